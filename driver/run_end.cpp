@@ -1,0 +1,7 @@
+#include "driver/run_end.h"
+
+namespace bioslogo {
+
+void EndRun(int code) { throw RunEnded{code}; }
+
+}  // namespace bioslogo

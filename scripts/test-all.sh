@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the normal build, the sanitizer build, then the fuzz targets
+# for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+for preset in default asan; do
+  echo "=== $preset build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "=== $preset tests"
+  ctest --preset "$preset" -j "$jobs"
+done
+if [ -x scripts/fuzz.sh ]; then
+  echo "=== fuzz targets"
+  scripts/fuzz.sh
+fi

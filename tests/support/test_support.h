@@ -1,0 +1,82 @@
+// Helpers shared by the tests: the shared reference data, scratch directories, running the
+// real binaries, files as bytes, and capturing the console of library calls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bioslogo::testing {
+
+namespace fs = std::filesystem;
+
+// ../shared beside the checkout, when it is there.
+std::optional<fs::path> SharedDir();
+
+// Skips the current test with a message when ../shared is absent.
+#define BIOSLOGO_REQUIRE_SHARED()                                                   \
+  do {                                                                              \
+    if (!::bioslogo::testing::SharedDir()) {                                        \
+      GTEST_SKIP() << "../shared is absent: skipping the reference-data test";      \
+    }                                                                               \
+  } while (0)
+
+fs::path BioslogoBinary();
+fs::path BiostoolBinary();
+fs::path SourceDir();
+
+// A fresh directory under the system's temporary directory, removed with its content.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  // Names of the entries, sorted (hidden ones included).
+  std::vector<std::string> Entries() const;
+
+ private:
+  fs::path path_;
+};
+
+struct ProcessResult {
+  int exit_code = -1;  // the exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+struct ProcessOptions {
+  fs::path cwd;                 // empty: the test's own
+  std::string stdin_data;       // fed to standard input, then closed
+  std::string argv0;            // empty: the binary's path
+  std::vector<std::string> env;  // extra NAME=VALUE entries
+};
+
+ProcessResult RunProcess(const fs::path& binary, const std::vector<std::string>& args,
+                         const ProcessOptions& options = {});
+
+// bioslogo with argv[0] "bioslogo", in `cwd`.
+ProcessResult RunBioslogo(const std::vector<std::string>& args, const fs::path& cwd,
+                          const std::string& stdin_data = "");
+
+std::vector<uint8_t> ReadBytes(const fs::path& path);
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes);
+std::string ReadText(const fs::path& path);
+
+// Captures what library code prints through the console, and the exit code when it ends
+// the run. Streams are restored when the capture ends.
+struct Captured {
+  std::optional<int> exit_code;  // set when the code ended the run
+  std::string out;
+  std::string err;
+};
+Captured Capture(const std::function<void()>& body);
+
+}  // namespace bioslogo::testing

@@ -1,0 +1,12 @@
+// The companion tool's subcommands; each gets the arguments after its own name.
+#pragma once
+
+namespace bioslogo {
+
+int BiostoolPack(int argc, char** argv);    // pack INPUT MEMBER_FILE NAME
+int BiostoolUnpack(int argc, char** argv);  // unpack IMAGE OFFSET OUTPUT
+int BiostoolWalk(int argc, char** argv);    // walk IMAGE [--insertion]
+int BiostoolRender(int argc, char** argv);  // render LOGO_DATA OUT.png [NAME]
+int BiostoolSample(int argc, char** argv);  // sample BIOS_OUT BMP_OUT
+
+}  // namespace bioslogo
