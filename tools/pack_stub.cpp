@@ -10,9 +10,4 @@ int BiostoolPack(int, char**) {
   return 1;
 }
 
-int BiostoolUnpack(int, char**) {
-  std::puts("not built yet");
-  return 1;
-}
-
 }  // namespace bioslogo

@@ -1,0 +1,22 @@
+// The colours of the boot messages: black, white and gray, looked up in a colour table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bioslogo {
+
+constexpr int kNoColour = -1;
+
+struct MessageColours {
+  int black = kNoColour;
+  int white = kNoColour;
+  int gray = kNoColour;
+};
+
+// Walks `entries` RGBQUAD entries (blue, green, red, reserved) in ascending order and
+// takes the first black (all 6-bit components 0), the first white (all above 58) and the
+// first gray (all exactly 42); 6-bit components are the 8-bit ones divided by 4.
+MessageColours FindMessageColours(const uint8_t* rgbquad_table, size_t entries);
+
+}  // namespace bioslogo

@@ -1,0 +1,13 @@
+// Placeholder until the subcommand lands.
+#include <cstdio>
+
+#include "tools/biostool.h"
+
+namespace bioslogo {
+
+int BiostoolUnpack(int, char**) {
+  std::puts("not built yet");
+  return 1;
+}
+
+}  // namespace bioslogo
