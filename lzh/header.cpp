@@ -37,7 +37,7 @@ LoadAddress ParseLoadAddress(const char* text) {
     } else if (*c >= 'a' && *c <= 'f') {
       digit = static_cast<unsigned>(*c - 'a' + 10);
     }
-    accumulator = static_cast<uint16_t>((accumulator << 4) + digit);
+    accumulator = static_cast<uint16_t>((static_cast<unsigned>(accumulator) << 4) + digit);
   }
   return LoadAddress{segment, accumulator};
 }
