@@ -49,7 +49,7 @@ for target in build/fuzz/fuzz_*; do
   (
     cd "$work/$name.artifacts"
     "$OLDPWD/$target" "$work/$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
-      -max_len=300000 -print_final_stats=1 >"$work/$name.log" 2>&1
+      -max_len=320000 -print_final_stats=1 >"$work/$name.log" 2>&1
   ) &
   pids+=($!)
   names+=("$name")
