@@ -1,0 +1,59 @@
+#include "driver/name_pattern.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "driver/file_util.h"
+
+namespace bioslogo {
+namespace {
+
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool MatchesNamePattern(const std::string& pattern, const std::string& name) {
+  // Iterative match with one backtracking point for the last '*'.
+  size_t p = 0, n = 0, star = std::string::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::vector<std::string> FindMatchingFiles(const std::string& pattern) {
+  std::string prefix = DirectoryPrefix(pattern);
+  std::string name_part = pattern.substr(prefix.size());
+  std::vector<std::string> found;
+  DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
+  if (dir == nullptr) return found;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    if (!MatchesNamePattern(name_part, name)) continue;
+    struct stat st;
+    if (stat((prefix + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    found.push_back(name);
+  }
+  closedir(dir);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace bioslogo

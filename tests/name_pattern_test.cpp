@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "driver/name_pattern.h"
+#include "support/test_support.h"
+
+namespace bioslogo {
+namespace {
+
+using testing::ScratchDir;
+
+TEST(NamePattern, MatchesLikeDosNames) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.BIN", "bios.bin", true},
+      {"*.BIN", "BIOS.BIN", true},
+      {"*.BIN", "bios.bmp", false},
+      {"*.BIN", "a.b.bin", true},
+      {"b?os.BIN", "bios.bin", true},
+      {"b?os.BIN", "bos.bin", false},
+      {"*", "anything", true},
+      {"*.*", "x.y", true},
+      {"bios.BIN", "bios.bin", true},
+      {"bios.BIN", "bios.bin2", false},
+      {"*a*b", "xxaxxb", true},
+      {"*a*b", "xxaxxbx", false},
+      {"", "", true},
+      {"?", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesNamePattern(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
+  }
+}
+
+TEST(NamePattern, FindsFilesInNameOrderSkippingDirectoriesAndHidden) {
+  ScratchDir dir;
+  for (const char* name : {"c.bin", "A.BIN", "b.bin", ".hidden.bin", "x.bmp"}) {
+    testing::WriteBytes(dir / name, {1});
+  }
+  ASSERT_EQ(mkdir((dir / "sub.bin").c_str(), 0700), 0);
+  std::vector<std::string> found = FindMatchingFiles((dir.path() / "*.BIN").string());
+  EXPECT_EQ(found, (std::vector<std::string>{"A.BIN", "b.bin", "c.bin"}));
+  EXPECT_TRUE(FindMatchingFiles((dir.path() / "none*.BIN").string()).empty());
+  EXPECT_TRUE(FindMatchingFiles("/no/such/dir/*.BIN").empty());
+}
+
+}  // namespace
+}  // namespace bioslogo
