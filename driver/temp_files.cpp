@@ -91,6 +91,9 @@ void InstallSignalCleanup() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     sigaction(sig, &sa, nullptr);
   }
+  // A write beyond the file size limit fails with EFBIG instead of killing the program, so
+  // the failure is reported and the temporary files are removed like after any other.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace bioslogo

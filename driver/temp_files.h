@@ -20,7 +20,8 @@ bool IsTempFileRegistered(const std::string& name);
 // once; later calls find nothing left to do.
 void EndOfRunCleanup();
 
-// SIGINT, SIGTERM and SIGHUP run the cleanup, then end the program by the signal.
+// SIGINT, SIGTERM and SIGHUP run the cleanup, then end the program by the signal; SIGXFSZ
+// is ignored so that a write beyond the file size limit fails like any other write.
 void InstallSignalCleanup();
 
 }  // namespace bioslogo
