@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kTempAttempts = 255;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool IsRegularFile(const std::string& name) {
   struct stat st;
@@ -179,16 +181,23 @@ std::vector<uint8_t> LoadWholeFile(const std::string& name) {
   }
   int64_t length = FileLength(f.get());
   std::vector<uint8_t> data;
+  // The length is only a hint (the file may grow while it is read); every byte read lands in
+  // the block, and running out of memory at any point is the same failure.
   try {
     data.reserve(length > 0 ? static_cast<size_t>(length) : 0);
+    uint8_t buffer[1 << 15];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) {
+      data.insert(data.end(), buffer, buffer + n);
+    }
   } catch (const std::bad_alloc&) {
     Print("Out of memory!\n");
     EndRun(1);
   }
-  uint8_t buffer[1 << 15];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) {
-    data.insert(data.end(), buffer, buffer + n);
+  // A read that fails half way must not pass for the whole file.
+  if (std::ferror(f.get())) {
+    Print("Not open file %s", name.c_str());
+    EndRun(0);
   }
   return data;
 }

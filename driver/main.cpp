@@ -1,5 +1,7 @@
 #include <cstdio>
+#include <new>
 
+#include "driver/console.h"
 #include "driver/driver.h"
 #include "driver/run_end.h"
 #include "driver/temp_files.h"
@@ -11,6 +13,11 @@ int main(int argc, char** argv) {
     bioslogo::RunTool(argc, argv);
   } catch (const bioslogo::RunEnded& end) {
     code = end.code;
+  } catch (const std::bad_alloc&) {
+    // Memory runs out somewhere no step checks: the run still ends through the cleanup.
+    bioslogo::RestoreTextMode();
+    bioslogo::Print("Out of memory!\n");
+    code = 1;
   }
   bioslogo::EndOfRunCleanup();
   if (std::fflush(stdout) != 0) code = 1;

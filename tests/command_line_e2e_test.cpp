@@ -1,0 +1,125 @@
+// The command line of the real binary: refusals, help, version.
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace bioslogo {
+namespace {
+
+using testing::ProcessResult;
+using testing::RunBioslogo;
+using testing::ScratchDir;
+
+const std::string kBanner = "bioslogo Version 2.0  Copyright (C) 2026 The bioslogo Authors\n";
+
+std::string UsageText(const std::string& base, const std::string& path) {
+  return base + " Version 2.0  Copyright (C) 2026 The bioslogo Authors\n" + "Usage:" + base +
+         " [BIOSfile] [BmpFile] [/s][/f[<command1>]|/a[<command2>]]\n" + "      " + base +
+         " [BIOSfile] [BmpFile] [/g]\n" + "      " + base + " [BIOSfile] [/d]\n" +
+         "Bmpfile must be Windows bitmap file (256 color).\n"
+         "/f: Display logo only while booting. [Default]\n"
+         "/a: Display logo and booting message.\n"
+         "    <command1> define logo position:\n"
+         "    0: center of the screen. [Default]  1: top left corner.\n"
+         "    2: top right corner.                3: bottom right corner.\n"
+         "    4: bottom left corner.\n"
+         "    <command2> define logo position:\n"
+         "    2: top right corner. [Default]      3: bottom right corner.\n"
+         "/g: Get logo bitmap from BIOSfile.\n"
+         "/d: Display Logo of BIOSfile.\n"
+         "/s: Translate BmpFile color logo to gray logo.\n"
+         "Examples:" +
+         path + " 256logo.bin myphoto.bmp\n" + "         " + path +
+         " 256logo.bin myfirst.bmp /f2\n" + "         " + path + " 256logo.bin myfirst.bmp /a3\n" +
+         "         " + path + " 256logo.bin myfirst.bmp /g\n" + "         " + path +
+         " 256logo.bin /d";
+}
+
+const std::string kUsage = UsageText("bioslogo", "bioslogo");
+const std::string kNoName = "You didn't indicate any file name option! \n";
+
+struct LineCase {
+  std::vector<std::string> args;
+  std::string out;
+  int exit_code;
+};
+
+// The files a refused line could touch; they stay as they are.
+void MakeFixtures(const ScratchDir& dir) {
+  testing::WriteBytes(dir / "bios.bin", {0x21, 0x7F, '-', 'l', 'h', '5', '-'});
+  testing::WriteBytes(dir / "logo.bmp", {'B', 'M', 0, 1, 2});
+}
+
+TEST(CommandLineEndToEnd, RefusalsHelpAndVersion) {
+  const LineCase cases[] = {
+      {{}, kUsage, 1},
+      {{"--help"}, kUsage, 0},
+      {{"--version"}, kBanner, 0},
+      {{""}, kNoName + kUsage, 1},
+      {{"/d"}, kNoName + kUsage, 1},
+      {{"/", "/"}, kNoName + kUsage, 1},
+      {{"bios.bin", "/h"}, kUsage, 1},
+      {{"/?", "bios.bin"}, kUsage, 1},
+      {{"bios.bin/H"}, kUsage, 1},
+      {{"bios.bin", "logo.bmp", "/f", "/a"}, kUsage, 1},
+      {{"bios.bin", "logo.bmp", "/a", "/f2"}, kUsage, 1},
+      {{"bios.bin", "logo.bmp", "/f2", "/a"}, kUsage, 1},
+      {{"bios.bin", "logo.bmp", "/a2", "/a3"}, kUsage, 1},
+      {{"bios.bin", "logo.bmp", "/s", "/s"}, kUsage, 1},
+      {{"bios.bin", "/x"}, kUsage, 1},
+      {{"bios.bin", "/g", "/s"}, kUsage, 1},
+      {{"bios.bin", "/c", "/d"}, kUsage, 1},
+      {{"bios.bin", "/t", "/n"}, kUsage, 1},
+      {{"bios.bin", "logo.bmp", "/f5"}, kUsage, 1},
+      {{"bios.bin", "logo.bmp", "/f12"}, kUsage, 1},
+      {{"bios.bin", "logo.bmp", "/a1"}, kUsage, 1},
+      {{"bios.bin", "logo.bmp", "/ax"}, kUsage, 1},
+      {{"bios.bin", "logo.bmp", "/sn"}, kUsage, 1},
+      {{"roms/none.bin"}, kUsage, 1},
+  };
+  for (const LineCase& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += "{" + a + "}";
+    ScratchDir dir;
+    MakeFixtures(dir);
+    const std::vector<std::string> before = dir.Entries();
+    ProcessResult r = RunBioslogo(c.args, dir.path());
+    EXPECT_EQ(r.out, c.out) << line;
+    EXPECT_EQ(r.err, "") << line;
+    EXPECT_EQ(r.exit_code, c.exit_code) << line;
+    EXPECT_EQ(dir.Entries(), before) << line;
+    EXPECT_EQ(testing::ReadBytes(dir / "bios.bin"),
+              (std::vector<uint8_t>{0x21, 0x7F, '-', 'l', 'h', '5', '-'}))
+        << line;
+  }
+}
+
+TEST(CommandLineEndToEnd, UsageShowsBaseNameAndProgramPath) {
+  ScratchDir dir;
+  testing::ProcessOptions o;
+  o.cwd = dir.path();
+  o.argv0 = "./tools.d/BiosLogo.exe";
+  ProcessResult r = testing::RunProcess(testing::BioslogoBinary(), {"/h"}, o);
+  EXPECT_EQ(r.out, UsageText("BiosLogo", "./tools.d/BiosLogo.exe"));
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST(CommandLineEndToEnd, AcceptedLinesStartWithTheBanner) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"bios.bin"},         {"bios.bin", "logo.bmp", "/s/n/f3"}, {"bios.bin", "/d", "/t"},
+      {"roms/a.bin", "/d"}, {"/d", "--", "roms/*.bin"},
+  };
+  for (const auto& args : lines) {
+    ScratchDir dir;
+    MakeFixtures(dir);
+    testing::fs::create_directory(dir / "roms");
+    testing::WriteBytes(dir / "roms" / "a.bin", {1});
+    ProcessResult r = RunBioslogo(args, dir.path());
+    EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner) << args[0];
+    EXPECT_EQ(r.out.find("Usage:"), std::string::npos) << args[0];
+  }
+}
+
+}  // namespace
+}  // namespace bioslogo

@@ -1,0 +1,255 @@
+#include "driver/file_util.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "driver/temp_files.h"
+#include "support/test_support.h"
+
+namespace bioslogo {
+namespace {
+
+using testing::Capture;
+using testing::Captured;
+using testing::ScratchDir;
+namespace fs = testing::fs;
+
+// Runs the test body in another current directory and comes back.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const fs::path& path) : saved_(fs::current_path()) {
+    fs::current_path(path);
+  }
+  ~CurrentDirectory() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+bool RunningAsRoot() {
+  return geteuid() == 0;
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST(TempName, ReservedRegisteredAndDistinct) {
+  ScratchDir dir;
+  CurrentDirectory here(dir.path());
+  std::string first = MakeTempName();
+  std::string second = MakeTempName();
+  EXPECT_EQ(first.substr(0, 2), "./");
+  EXPECT_NE(first, second);
+  for (const std::string& name : {first, second}) {
+    EXPECT_TRUE(fs::is_regular_file(name)) << name;
+    EXPECT_EQ(fs::file_size(name), 0u) << name;
+    EXPECT_EQ(ModeOf(name), 0600u) << name;
+    EXPECT_TRUE(IsTempFileRegistered(name)) << name;
+  }
+  RemoveTempFile(first);
+  RemoveTempFile(second);
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(IsTempFileRegistered(first));
+}
+
+TEST(TempName, UnwritableDirectoryEndsTheRun) {
+  if (RunningAsRoot()) GTEST_SKIP() << "root can write into any directory";
+  ScratchDir dir;
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  CurrentDirectory here(dir / "locked");
+  Captured c = Capture([] { MakeTempName(); });
+  EXPECT_EQ(c.out, "Created file failed!\n");
+  EXPECT_EQ(c.exit_code, 1);
+}
+
+TEST(DirectoryPrefix, UpToTheLastSeparator) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\BIOS\\*.BIN", "C:\\BIOS\\"},
+      {"A:*.BIN", "A:"},
+      {"\\*.BIN", "\\"},
+      {"*.BIN", ""},
+      {"roms/*.bin", "roms/"},
+      {"/srv/roms/a?.bin", "/srv/roms/"},
+      {"a/b\\c:d*.x", "a/b\\c:"},
+      {"", ""},
+  };
+  for (const auto& [pattern, prefix] : cases) {
+    EXPECT_EQ(DirectoryPrefix(pattern), prefix) << pattern;
+  }
+}
+
+TEST(FileLength, KeepsThePosition) {
+  FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(FileLength(f), 0);
+  EXPECT_EQ(std::ftell(f), 0);
+  std::fputs("0123456789", f);
+  std::fseek(f, 3, SEEK_SET);
+  EXPECT_EQ(FileLength(f), 10);
+  EXPECT_EQ(std::ftell(f), 3);
+  std::fclose(f);
+}
+
+TEST(LoadWholeFile, LoadsAHundredThousandBytes) {
+  ScratchDir dir;
+  std::vector<uint8_t> bytes(100000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  testing::WriteBytes(dir / "big.bin", bytes);
+  std::vector<uint8_t> loaded;
+  Captured c = Capture([&] { loaded = LoadWholeFile((dir / "big.bin").string()); });
+  EXPECT_FALSE(c.exit_code.has_value());
+  EXPECT_EQ(c.out, "");
+  EXPECT_EQ(loaded, bytes);
+}
+
+TEST(LoadWholeFile, MissingFileEndsWithZero) {
+  ScratchDir dir;
+  const std::string name = (dir / "none.bmp").string();
+  Captured c = Capture([&] { LoadWholeFile(name); });
+  EXPECT_EQ(c.out, "Not open file " + name);
+  EXPECT_EQ(c.exit_code, 0);
+}
+
+TEST(OpenExisting, CaseBlindWhenExactlyOneEntryMatches) {
+  ScratchDir dir;
+  testing::WriteBytes(dir / "Bios.Bin", {'o', 'n', 'e'});
+  FilePtr f = OpenExisting((dir / "BIOS.BIN").string(), "rb");
+  ASSERT_TRUE(f);
+  char text[4] = {};
+  EXPECT_EQ(std::fread(text, 1, 3, f.get()), 3u);
+  EXPECT_STREQ(text, "one");
+  EXPECT_EQ(ResolveExistingName((dir / "bios.bin").string()), (dir / "Bios.Bin").string());
+
+  testing::WriteBytes(dir / "BIOS.bin", {'t', 'w', 'o'});
+  EXPECT_FALSE(OpenExisting((dir / "bios.BIN").string(), "rb"));
+  EXPECT_EQ(ResolveExistingName((dir / "bios.BIN").string()), "");
+  // The exact name wins over its case-blind twins.
+  EXPECT_TRUE(OpenExisting((dir / "BIOS.bin").string(), "rb"));
+  // A directory is not a file to open.
+  fs::create_directory(dir / "Roms");
+  EXPECT_FALSE(OpenExisting((dir / "roms").string(), "rb"));
+}
+
+// AskOverwrite with the keys read from a pipe that holds `keys`.
+struct Answer {
+  int result = 99;
+  Captured console;
+};
+
+Answer AskWithKeys(const std::string& name, const std::string& keys) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  if (!keys.empty() && write(fds[1], keys.data(), keys.size()) < 0) std::abort();
+  close(fds[1]);
+  SetKeyInput(fds[0]);
+  Answer a;
+  a.console = Capture([&] { a.result = AskOverwrite(name); });
+  SetKeyInput(STDIN_FILENO);
+  close(fds[0]);
+  return a;
+}
+
+struct QuestionCase {
+  std::string keys;
+  int result;
+  std::string out;
+};
+
+TEST(AskOverwrite, ScriptedAnswers) {
+  ScratchDir dir;
+  CurrentDirectory here(dir.path());
+  testing::WriteBytes("logo.bmp", {'B', 'M'});
+  const std::string q = "Overwrite LOGO.BMP (Yes/No/All)?";
+  const QuestionCase cases[] = {
+      {"y", -1, q + "y\n"},
+      {"Y", -1, q + "Y\n"},
+      {"a", 1, q + "a\n"},
+      {"A", 1, q + "A\n"},
+      {"n", 0, q + "n"},
+      {"N", 0, q + "N"},
+      {"xy", -1, q + "x\n" + q + "y\n"},
+      {"x\nN", 0, q + "x\n" + q + "\n\n" + q + "N"},
+      {"", 0, q},
+      {"x", 0, q + "x\n" + q},
+  };
+  for (const QuestionCase& c : cases) {
+    Answer a = AskWithKeys("logo.bmp", c.keys);
+    EXPECT_EQ(a.result, c.result) << c.keys;
+    EXPECT_EQ(a.console.out, c.out) << c.keys;
+    EXPECT_FALSE(a.console.exit_code.has_value()) << c.keys;
+  }
+}
+
+TEST(AskOverwrite, ReadOnlyFileIsWritableOnceAsked) {
+  ScratchDir dir;
+  CurrentDirectory here(dir.path());
+  testing::WriteBytes("logo.bmp", {'B', 'M'});
+  fs::permissions("logo.bmp", fs::perms::owner_read | fs::perms::group_read);
+  Answer a = AskWithKeys("logo.bmp", "N");
+  EXPECT_EQ(a.result, 0);
+  EXPECT_EQ(ModeOf("logo.bmp"), 0640u);
+  EXPECT_EQ(PrepareOverwrite("logo.bmp"), 1);
+}
+
+TEST(AskOverwrite, MissingFileAsksNothing) {
+  ScratchDir dir;
+  CurrentDirectory here(dir.path());
+  fs::create_directory("folder.bmp");
+  for (const char* name : {"none.bmp", "folder.bmp"}) {
+    Answer a = AskWithKeys(name, "n");
+    EXPECT_EQ(a.result, -1) << name;
+    EXPECT_EQ(a.console.out, "") << name;
+    EXPECT_EQ(PrepareOverwrite(name), 0) << name;
+  }
+}
+
+TEST(ReplaceFile, NewContentKeepsThePermissionBits) {
+  ScratchDir dir;
+  CurrentDirectory here(dir.path());
+  fs::create_directory("out");
+  testing::WriteBytes("out/bios.bin", {1, 2, 3});
+  fs::permissions("out/bios.bin", static_cast<fs::perms>(0640));
+  const std::string source = MakeTempName();
+  testing::WriteBytes(source, {9, 8, 7, 6});
+  bool replaced = false;
+  Captured c = Capture([&] { replaced = ReplaceFile("out/bios.bin", source); });
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(c.out, "");
+  EXPECT_EQ(testing::ReadBytes("out/bios.bin"), (std::vector<uint8_t>{9, 8, 7, 6}));
+  EXPECT_EQ(ModeOf("out/bios.bin"), 0640u);
+  EXPECT_FALSE(fs::exists(source));
+  EXPECT_FALSE(IsTempFileRegistered(source));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out"});
+  EXPECT_EQ(fs::directory_iterator("out")->path().filename(), "bios.bin");
+}
+
+TEST(ReplaceFile, UnwritableDirectoryLeavesTheTargetAlone) {
+  if (RunningAsRoot()) GTEST_SKIP() << "root can write into any directory";
+  ScratchDir dir;
+  CurrentDirectory here(dir.path());
+  fs::create_directory("locked");
+  testing::WriteBytes("locked/bios.bin", {1, 2, 3});
+  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string source = MakeTempName();
+  testing::WriteBytes(source, {9, 8, 7, 6});
+  bool replaced = true;
+  Captured c = Capture([&] { replaced = ReplaceFile("locked/bios.bin", source); });
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(c.out.rfind("Could not replace locked/bios.bin (", 0), 0u) << c.out;
+  EXPECT_EQ(testing::ReadBytes("locked/bios.bin"), (std::vector<uint8_t>{1, 2, 3}));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator("locked")) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"bios.bin"});
+  RemoveTempFile(source);
+}
+
+}  // namespace
+}  // namespace bioslogo
