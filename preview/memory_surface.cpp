@@ -49,11 +49,11 @@ void MemorySurface::ReadModeInfo(VesaBuffer& info) {
 
 void MemorySurface::MoveWindow(uint16_t position) {
   window_moves_.push_back(position);
-  window_base_ = static_cast<uint32_t>(position) * granularity_kib_ * 1024u;
+  window_base_ = static_cast<uint64_t>(position) * granularity_kib_ * 1024u;
 }
 
 void MemorySurface::WriteWindowByte(uint16_t offset, uint8_t value) {
-  uint64_t address = static_cast<uint64_t>(window_base_) + offset;
+  uint64_t address = window_base_ + offset;
   if (address >= frame_.size()) {
     ++stray_writes_;
     return;

@@ -61,7 +61,7 @@ class MemorySurface : public ScreenSurface {
   std::vector<uint16_t> window_moves_;
   std::vector<std::string> operations_;
   uint64_t stray_writes_ = 0;
-  uint32_t window_base_ = 0;
+  uint64_t window_base_ = 0;
   uint16_t granularity_kib_ = 64;
   bool extension_present_ = true;
   bool graphics_mode_ = false;
