@@ -2,7 +2,7 @@
 // graphics mode is the terminal's alternate screen (the console's video mode), and each
 // time the preview waits, for a key or for a pause, the current frame is drawn there,
 // scaled to fit the terminal with its aspect kept, with the best graphics that the
-// terminal supports (kitty, iTerm2 or sixel images, or Unicode blocks in true colour).
+// terminal supports (its own image protocol, sixels, or Unicode blocks in true colour).
 // When standard output is not a terminal the memory screen still runs and nothing is
 // drawn.
 #pragma once

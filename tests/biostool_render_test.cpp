@@ -23,11 +23,11 @@ std::vector<uint8_t> DecodePng(const fs::path& path) {
 
 TEST(BiostoolRenderTest, WritesTheFinalFrameAsPng) {
   ScratchDir dir;
-  LogoDataSpec spec;
-  spec.placement = 0x0041;
-  spec.width = 21;
-  spec.height = 13;
-  WriteBytes(dir / "logo.dat", BuildLogoData(spec));
+  LogoRecipe recipe;
+  recipe.placement = 0x0041;
+  recipe.width = 21;
+  recipe.height = 13;
+  WriteBytes(dir / "logo.dat", BuildLogoData(recipe));
   ProcessOptions o;
   o.cwd = dir.path();
   ProcessResult r =
@@ -37,7 +37,7 @@ TEST(BiostoolRenderTest, WritesTheFinalFrameAsPng) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"frame.png", "logo.dat"}));
 
-  Frame indices = ExpectedFrame(spec, {0, 467, true});
+  Frame indices = ExpectedFrame(recipe, {0, 467, true});
   auto colours = StandardColours();
   std::vector<uint8_t> expected;
   for (uint8_t i : indices) {
@@ -50,9 +50,9 @@ TEST(BiostoolRenderTest, WritesTheFinalFrameAsPng) {
 
 TEST(BiostoolRenderTest, WritesNothingForLogoDataItCannotShow) {
   ScratchDir dir;
-  LogoDataSpec spec;
-  spec.bit_count = 24;
-  WriteBytes(dir / "deep.dat", BuildLogoData(spec));
+  LogoRecipe recipe;
+  recipe.bit_count = 24;
+  WriteBytes(dir / "deep.dat", BuildLogoData(recipe));
   WriteBytes(dir / "old.png", {1, 2, 3});
   ProcessOptions o;
   o.cwd = dir.path();

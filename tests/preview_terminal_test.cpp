@@ -56,9 +56,9 @@ TEST(PreviewTerminalTest, ViewDrawsOnTheAlternateScreenAndLeavesTheTextBefore) {
   std::string tmux = FindTmux();
   if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: skipping the terminal test";
   ScratchDir dir;
-  LogoDataSpec spec;
-  spec.placement = 0x0041;
-  WriteBytes(dir / "logo.dat", BuildLogoData(spec));
+  LogoRecipe recipe;
+  recipe.placement = 0x0041;
+  WriteBytes(dir / "logo.dat", BuildLogoData(recipe));
   std::string script = "printf 'text that stood there before\\n'\n'" + BiostoolBinary().string() +
                        "' view logo.dat BIOS.BIN\necho \"view ended with $?\"\nexec sleep 600\n";
   WriteBytes(dir / "run.sh", std::vector<uint8_t>(script.begin(), script.end()));

@@ -33,7 +33,7 @@ PreviewRun RunPreview(MemorySurface& screen, const fs::path& logo, bool pause_mo
 
 class PreviewTest : public ::testing::Test {
  protected:
-  fs::path Logo(const LogoDataSpec& spec) { return Write(BuildLogoData(spec)); }
+  fs::path Logo(const LogoRecipe& recipe) { return Write(BuildLogoData(recipe)); }
   fs::path Write(const std::vector<uint8_t>& bytes) {
     fs::path p = dir_ / ("logo" + std::to_string(files_++) + ".dat");
     WriteBytes(p, bytes);
@@ -62,18 +62,18 @@ TEST_F(PreviewTest, PlacesThePictureAsItsPlacementWordAsks) {
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "placement 0x" << std::hex << c.placement);
-    LogoDataSpec spec;
-    spec.placement = c.placement;
-    spec.width = c.width;
-    spec.height = c.height;
+    LogoRecipe recipe;
+    recipe.placement = c.placement;
+    recipe.width = c.width;
+    recipe.height = c.height;
     MemorySurface screen;
     screen.ScriptKeys({'x'});
-    PreviewRun run = RunPreview(screen, Logo(spec));
+    PreviewRun run = RunPreview(screen, Logo(recipe));
     EXPECT_EQ(run.result, 0);
     EXPECT_FALSE(run.not_shown);
     EXPECT_EQ(run.console.out, "");
     ExpectedScreen e{c.x, c.y, (c.placement & 0x0F) != 0};
-    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(spec, e)), "");
+    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, e)), "");
     EXPECT_EQ(screen.StrayWrites(), 0u);
     EXPECT_TRUE(screen.InGraphicsMode());
     EXPECT_EQ(screen.BorderColour(), kStandardBlack);
@@ -92,29 +92,29 @@ TEST_F(PreviewTest, LabelTakesTheDefaultColoursWhenTheTableLacksThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    LogoDataSpec spec;
-    spec.placement = 0x0041;
-    spec.colours = StandardColours();
-    if (!c.has_black) spec.colours[kStandardBlack] = {4, 4, 8};
-    if (!c.has_white) spec.colours[kStandardWhite] = {236, 236, 232};  // 59, 59, 58
+    LogoRecipe recipe;
+    recipe.placement = 0x0041;
+    recipe.colours = StandardColours();
+    if (!c.has_black) recipe.colours[kStandardBlack] = {4, 4, 8};
+    if (!c.has_white) recipe.colours[kStandardWhite] = {236, 236, 232};  // 59, 59, 58
     MemorySurface screen;
     screen.ScriptKeys({'x'});
-    RunPreview(screen, Logo(spec));
+    RunPreview(screen, Logo(recipe));
     ExpectedScreen e{0, 280, true, c.black, c.white};
-    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(spec, e)), "");
+    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, e)), "");
   }
 }
 
 TEST_F(PreviewTest, ColourRegistersHoldTheTableInSixBitsAndZeroBeyondAShortTable) {
-  LogoDataSpec spec;
-  spec.width = 8;
-  spec.height = 2;
-  spec.colours = {{255, 254, 3}, {4, 8, 12}, {7, 0, 200}};
-  for (int i = 3; i < 16; ++i) spec.colours.push_back({100, 100, 100});
-  spec.pixel = [](int, int) { return uint8_t{0xEE}; };  // not taken for colours
+  LogoRecipe recipe;
+  recipe.width = 8;
+  recipe.height = 2;
+  recipe.colours = {{255, 254, 3}, {4, 8, 12}, {7, 0, 200}};
+  for (int i = 3; i < 16; ++i) recipe.colours.push_back({100, 100, 100});
+  recipe.pixel = [](int, int) { return uint8_t{0xEE}; };  // not taken for colours
   MemorySurface screen;
   screen.ScriptKeys({'x'});
-  RunPreview(screen, Logo(spec));
+  RunPreview(screen, Logo(recipe));
   EXPECT_EQ(screen.Register(0), (Rgb6{63, 63, 0}));
   EXPECT_EQ(screen.Register(1), (Rgb6{1, 2, 3}));
   EXPECT_EQ(screen.Register(2), (Rgb6{1, 0, 50}));
@@ -123,11 +123,11 @@ TEST_F(PreviewTest, ColourRegistersHoldTheTableInSixBitsAndZeroBeyondAShortTable
   // No black in the table: the first zero register beyond it is black.
   ExpectedScreen e{316, 239};
   e.black = 16;
-  EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(spec, e)), "");
+  EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, e)), "");
 }
 
 TEST_F(PreviewTest, WindowMovesOnlyToAnotherBankByTheGranularity) {
-  LogoDataSpec spec;  // 320 x 200 centred: lines 140 to 339, banks 1 to 3
+  LogoRecipe recipe;  // 320 x 200 centred: lines 140 to 339, banks 1 to 3
   struct Case {
     uint16_t granularity;
     std::vector<uint16_t> moves;
@@ -141,18 +141,18 @@ TEST_F(PreviewTest, WindowMovesOnlyToAnotherBankByTheGranularity) {
     MemorySurface screen;
     screen.SetGranularity(c.granularity);
     screen.ScriptKeys({'x'});
-    RunPreview(screen, Logo(spec));
+    RunPreview(screen, Logo(recipe));
     EXPECT_EQ(screen.WindowMoves(), c.moves);
-    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(spec, {160, 140})), "");
+    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, {160, 140})), "");
   }
 }
 
 TEST_F(PreviewTest, RemembersTheWindowBankFromOneCallToTheNext) {
-  LogoDataSpec spec;
-  spec.placement = 0x0010;  // top left: the last pixel lies in bank 0
-  spec.width = 10;
-  spec.height = 10;
-  fs::path logo = Logo(spec);
+  LogoRecipe recipe;
+  recipe.placement = 0x0010;  // top left: the last pixel lies in bank 0
+  recipe.width = 10;
+  recipe.height = 10;
+  fs::path logo = Logo(recipe);
   MemorySurface screen;
   screen.ScriptKeys({'x', 'x'});
   RunPreview(screen, logo);
@@ -166,8 +166,8 @@ TEST_F(PreviewTest, RemembersTheWindowBankFromOneCallToTheNext) {
 TEST_F(PreviewTest, WaitsForAKeyOrPausesWithT) {
   const std::vector<std::string> drawn = {"mode",   "probe",     "info",
                                           "border", "load-font", "get-font"};
-  LogoDataSpec spec;
-  fs::path logo = Logo(spec);
+  LogoRecipe recipe;
+  fs::path logo = Logo(recipe);
   {
     MemorySurface screen;
     screen.ScriptKeys({'a'});
@@ -201,12 +201,12 @@ TEST_F(PreviewTest, EscAfterADrawnPicturePrintsTheInformationLine) {
        "The bitmap build-in the BIOS.BIN file width=3, hight=2, wb=4, is a 256colors bitmap\n"},
   };
   for (const Case& c : cases) {
-    LogoDataSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
+    LogoRecipe recipe;
+    recipe.width = c.width;
+    recipe.height = c.height;
     MemorySurface screen;
     screen.ScriptKeys({kEscKey});
-    PreviewRun run = RunPreview(screen, Logo(spec));
+    PreviewRun run = RunPreview(screen, Logo(recipe));
     EXPECT_EQ(run.result, 1);
     EXPECT_FALSE(run.not_shown);
     EXPECT_EQ(run.console.out, c.line);
@@ -216,10 +216,10 @@ TEST_F(PreviewTest, EscAfterADrawnPicturePrintsTheInformationLine) {
 }
 
 TEST_F(PreviewTest, AnotherDepthPrintsTheDepthMessageAndIsNotShown) {
-  LogoDataSpec spec;
-  spec.bit_count = 4;
-  spec.colours.assign(16, {1, 2, 3});
-  fs::path logo = Logo(spec);
+  LogoRecipe recipe;
+  recipe.bit_count = 4;
+  recipe.colours.assign(16, {1, 2, 3});
+  fs::path logo = Logo(recipe);
   const std::string message = "This is a 4bit bitmap in BIOS.BIN file not supported\n";
   struct Case {
     std::vector<int> keys;
@@ -243,7 +243,7 @@ TEST_F(PreviewTest, AnotherDepthPrintsTheDepthMessageAndIsNotShown) {
 }
 
 TEST_F(PreviewTest, LogoDataWhoseHeadersDoNotFitIsNotDrawn) {
-  std::vector<uint8_t> good = BuildLogoData(LogoDataSpec{});
+  std::vector<uint8_t> good = BuildLogoData(LogoRecipe{});
   auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + n); };
   auto with_offset = [&](uint32_t offset) {
     std::vector<uint8_t> d = good;
@@ -278,9 +278,9 @@ TEST_F(PreviewTest, LogoDataWhoseHeadersDoNotFitIsNotDrawn) {
 }
 
 TEST_F(PreviewTest, MissingPixelBytesReadAsZero) {
-  LogoDataSpec spec;
-  std::vector<uint8_t> data = BuildLogoData(spec);
-  uint32_t offset = PixelOffset(spec);
+  LogoRecipe recipe;
+  std::vector<uint8_t> data = BuildLogoData(recipe);
+  uint32_t offset = PixelOffset(recipe);
   const uint64_t kept[] = {0, 1, 100 * 320 + 50, data.size() - offset - 1};
   for (uint64_t pixel_bytes : kept) {
     SCOPED_TRACE(pixel_bytes);
@@ -291,7 +291,7 @@ TEST_F(PreviewTest, MissingPixelBytesReadAsZero) {
     EXPECT_FALSE(run.not_shown);
     ExpectedScreen e{160, 140};
     e.pixel_bytes = pixel_bytes;
-    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(spec, e)), "");
+    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, e)), "");
   }
 }
 
@@ -304,17 +304,17 @@ TEST_F(PreviewTest, PicturesBiggerThanTheScreenAreClipped) {
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
-    LogoDataSpec spec;
-    spec.placement = c.placement;
-    spec.width = c.width;
-    spec.height = c.height;
+    LogoRecipe recipe;
+    recipe.placement = c.placement;
+    recipe.width = c.width;
+    recipe.height = c.height;
     MemorySurface screen;
     screen.ScriptKeys({'x'});
-    PreviewRun run = RunPreview(screen, Logo(spec));
+    PreviewRun run = RunPreview(screen, Logo(recipe));
     EXPECT_EQ(run.result, 0);
     EXPECT_FALSE(run.not_shown);
     ExpectedScreen e{c.x, c.y, (c.placement & 0x0F) != 0};
-    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(spec, e)), "");
+    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, e)), "");
     EXPECT_EQ(screen.StrayWrites(), 0u);
   }
 }
@@ -323,7 +323,7 @@ TEST_F(PreviewTest, EndsTheRunWithoutTheExtensionOrTheFile) {
   MemorySurface screen;
   screen.SetExtensionPresent(false);
   screen.ScriptKeys({'x'});
-  PreviewRun run = RunPreview(screen, Logo(LogoDataSpec{}));
+  PreviewRun run = RunPreview(screen, Logo(LogoRecipe{}));
   EXPECT_EQ(run.result, 1);
   EXPECT_EQ(run.console.out, "Not found the device VESA supported!");
   EXPECT_EQ(screen.Operations(), (std::vector<std::string>{"mode", "probe", "info"}));

@@ -32,30 +32,30 @@ void PutDword(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
   PutWord(bytes, at + 2, static_cast<uint16_t>(value >> 16));
 }
 
-uint32_t PixelOffset(const LogoDataSpec& spec) {
-  size_t entries = spec.colours.empty() ? 256 : spec.colours.size();
+uint32_t PixelOffset(const LogoRecipe& recipe) {
+  size_t entries = recipe.colours.empty() ? 256 : recipe.colours.size();
   return static_cast<uint32_t>(54 + 4 * entries);
 }
 
-std::vector<uint8_t> BuildLogoData(const LogoDataSpec& spec) {
-  auto colours = spec.colours.empty() ? StandardColours() : spec.colours;
-  auto pixel = spec.pixel ? spec.pixel : StandardPixel;
-  uint32_t offset = PixelOffset(spec);
-  uint32_t stride = BitmapRowStride(static_cast<uint32_t>(spec.width), spec.bit_count);
-  uint32_t image_size = stride * static_cast<uint32_t>(spec.height);
-  uint32_t length = spec.height == 0
-                        ? offset
-                        : offset + (spec.height - 1) * stride + static_cast<uint32_t>(spec.width);
+std::vector<uint8_t> BuildLogoData(const LogoRecipe& recipe) {
+  auto colours = recipe.colours.empty() ? StandardColours() : recipe.colours;
+  auto pixel = recipe.pixel ? recipe.pixel : StandardPixel;
+  uint32_t offset = PixelOffset(recipe);
+  uint32_t stride = BitmapRowStride(static_cast<uint32_t>(recipe.width), recipe.bit_count);
+  uint32_t image_size = stride * static_cast<uint32_t>(recipe.height);
+  uint32_t length = recipe.height == 0 ? offset
+                                       : offset + (recipe.height - 1) * stride +
+                                             static_cast<uint32_t>(recipe.width);
 
   std::vector<uint8_t> data(length, 0);
-  PutWord(data, 0, spec.placement);
+  PutWord(data, 0, recipe.placement);
   PutDword(data, 2, offset + image_size);
   PutDword(data, 10, offset);
   PutDword(data, 14, 40);
-  PutDword(data, 18, static_cast<uint32_t>(spec.width));
-  PutDword(data, 22, static_cast<uint32_t>(spec.height));
+  PutDword(data, 18, static_cast<uint32_t>(recipe.width));
+  PutDword(data, 22, static_cast<uint32_t>(recipe.height));
   PutWord(data, 26, 1);
-  PutWord(data, 28, spec.bit_count);
+  PutWord(data, 28, recipe.bit_count);
   PutDword(data, 34, image_size);
   PutDword(data, 46, colours.size() == 256 ? 0 : static_cast<uint32_t>(colours.size()));
   for (size_t i = 0; i < colours.size(); ++i) {
@@ -63,10 +63,10 @@ std::vector<uint8_t> BuildLogoData(const LogoDataSpec& spec) {
     data[54 + 4 * i + 1] = colours[i][1];
     data[54 + 4 * i + 2] = colours[i][0];
   }
-  if (spec.bit_count == 8) {
-    for (int line = 0; line < spec.height; ++line) {
-      size_t row = offset + static_cast<size_t>(spec.height - 1 - line) * stride;
-      for (int x = 0; x < spec.width; ++x) data[row + x] = pixel(x, line);
+  if (recipe.bit_count == 8) {
+    for (int line = 0; line < recipe.height; ++line) {
+      size_t row = offset + static_cast<size_t>(recipe.height - 1 - line) * stride;
+      for (int x = 0; x < recipe.width; ++x) data[row + x] = pixel(x, line);
     }
   }
   return data;
@@ -89,17 +89,17 @@ void DrawExpectedLabel(Frame& frame, uint8_t white, uint8_t black) {
 
 }  // namespace
 
-Frame ExpectedFrame(const LogoDataSpec& spec, const ExpectedScreen& e) {
+Frame ExpectedFrame(const LogoRecipe& recipe, const ExpectedScreen& e) {
   Frame frame(640 * 480, e.black);
-  auto pixel = spec.pixel ? spec.pixel : StandardPixel;
-  uint32_t stride = BitmapRowStride(static_cast<uint32_t>(spec.width), 8);
-  for (int line = 0; line < spec.height; ++line) {
+  auto pixel = recipe.pixel ? recipe.pixel : StandardPixel;
+  uint32_t stride = BitmapRowStride(static_cast<uint32_t>(recipe.width), 8);
+  for (int line = 0; line < recipe.height; ++line) {
     int y = e.y + line;
     if (y < 0 || y >= 480) continue;
-    for (int column = 0; column < spec.width; ++column) {
+    for (int column = 0; column < recipe.width; ++column) {
       int x = e.x + column;
       if (x < 0 || x >= 640) continue;
-      uint64_t at = static_cast<uint64_t>(spec.height - 1 - line) * stride + column;
+      uint64_t at = static_cast<uint64_t>(recipe.height - 1 - line) * stride + column;
       frame[y * 640 + x] = at < e.pixel_bytes ? pixel(column, line) : 0;
     }
   }

@@ -10,7 +10,7 @@
 
 namespace bioslogo::testing {
 
-struct LogoDataSpec {
+struct LogoRecipe {
   uint16_t placement = 0;
   int width = 320;
   int height = 200;
@@ -30,10 +30,10 @@ uint8_t StandardPixel(int x, int line);
 
 // The logo data: file header, info header, colour table, then the stored rows bottom-up,
 // ending right after the last pixel of the top line.
-std::vector<uint8_t> BuildLogoData(const LogoDataSpec& spec);
+std::vector<uint8_t> BuildLogoData(const LogoRecipe& recipe);
 
 // Offset of the pixel rows in logo data made by BuildLogoData.
-uint32_t PixelOffset(const LogoDataSpec& spec);
+uint32_t PixelOffset(const LogoRecipe& recipe);
 
 using Frame = std::vector<uint8_t>;
 
@@ -48,7 +48,7 @@ struct ExpectedScreen {
   // Bytes of the stored pixel rows that the file really holds (the rest read as 0).
   uint64_t pixel_bytes = UINT64_MAX;
 };
-Frame ExpectedFrame(const LogoDataSpec& spec, const ExpectedScreen& expected);
+Frame ExpectedFrame(const LogoRecipe& recipe, const ExpectedScreen& expected);
 
 // Empty when the frames are equal; otherwise where they first differ.
 std::string FrameDifference(const Frame& actual, const Frame& expected);
