@@ -15,6 +15,7 @@ void PrintUsage() {
       "       biostool unpack IMAGE OFFSET OUTPUT\n"
       "       biostool walk IMAGE [--insertion]\n"
       "       biostool render LOGO_DATA OUT.png [NAME]\n"
+      "       biostool view LOGO_DATA [NAME]\n"
       "       biostool sample BIOS_OUT BMP_OUT\n",
       stdout);
 }
@@ -25,9 +26,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"pack", bioslogo::BiostoolPack},     {"unpack", bioslogo::BiostoolUnpack},
-    {"walk", bioslogo::BiostoolWalk},     {"render", bioslogo::BiostoolRender},
-    {"sample", bioslogo::BiostoolSample},
+    {"pack", bioslogo::BiostoolPack}, {"unpack", bioslogo::BiostoolUnpack},
+    {"walk", bioslogo::BiostoolWalk}, {"render", bioslogo::BiostoolRender},
+    {"view", bioslogo::BiostoolView}, {"sample", bioslogo::BiostoolSample},
 };
 
 }  // namespace

@@ -1,0 +1,173 @@
+#include "preview/terminal_surface.h"
+
+#include <chafa.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "driver/console.h"
+
+namespace bioslogo {
+namespace {
+
+// The console's video mode while the preview's graphics are shown (VESA mode 0101h).
+constexpr int kGraphicsVideoMode = 0x101;
+constexpr int kRgbRowBytes = kScreenWidth * 3;
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 24;
+  int cell_width = 0;  // pixels, 0 when the terminal does not say
+  int cell_height = 0;
+};
+
+TerminalSize MeasureTerminal() {
+  TerminalSize size;
+  struct winsize ws = {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    size.columns = ws.ws_col;
+    size.rows = ws.ws_row;
+    if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+      size.cell_width = ws.ws_xpixel / ws.ws_col;
+      size.cell_height = ws.ws_ypixel / ws.ws_row;
+    }
+  }
+  return size;
+}
+
+ChafaPixelMode BestPixelMode(const ChafaTermInfo* term) {
+  if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+    return CHAFA_PIXEL_MODE_KITTY;
+  if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
+    return CHAFA_PIXEL_MODE_ITERM2;
+  if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return CHAFA_PIXEL_MODE_SIXELS;
+  return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+ChafaCanvasMode BestCanvasMode(const ChafaTermInfo* term) {
+  if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+    return CHAFA_CANVAS_MODE_TRUECOLOR;
+  if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
+    return CHAFA_CANVAS_MODE_INDEXED_240;
+  return CHAFA_CANVAS_MODE_INDEXED_16;
+}
+
+std::string Render(const std::vector<uint8_t>& rgb, const TerminalSize& size) {
+  if (rgb.size() != static_cast<size_t>(kRgbRowBytes) * kScreenHeight) return {};
+  gchar** environment = g_get_environ();
+  ChafaTermInfo* term = chafa_term_db_detect(chafa_term_db_get_default(), environment);
+  g_strfreev(environment);
+  if (term == nullptr) return {};
+
+  float font_ratio = 0.5f;
+  if (size.cell_width > 0 && size.cell_height > 0) {
+    font_ratio = static_cast<float>(size.cell_width) / static_cast<float>(size.cell_height);
+  }
+  gint width = size.columns;
+  gint height = size.rows;
+  chafa_calc_canvas_geometry(kScreenWidth, kScreenHeight, &width, &height, font_ratio, TRUE, FALSE);
+
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, width, height);
+  if (size.cell_width > 0 && size.cell_height > 0) {
+    chafa_canvas_config_set_cell_geometry(config, size.cell_width, size.cell_height);
+  }
+  ChafaPixelMode pixel_mode = BestPixelMode(term);
+  chafa_canvas_config_set_pixel_mode(config, pixel_mode);
+  chafa_canvas_config_set_canvas_mode(config, BestCanvasMode(term));
+  ChafaSymbolMap* symbols = chafa_symbol_map_new();
+  chafa_symbol_map_add_by_tags(
+      symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+  chafa_canvas_config_set_symbol_map(config, symbols);
+
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  std::string text;
+  if (canvas != nullptr) {
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb.data(), kScreenWidth, kScreenHeight,
+                                 kRgbRowBytes);
+    GString* printed = chafa_canvas_print(canvas, term);
+    if (printed != nullptr) {
+      text.assign(printed->str, printed->len);
+      g_string_free(printed, TRUE);
+    }
+    chafa_canvas_unref(canvas);
+  }
+  chafa_symbol_map_unref(symbols);
+  chafa_canvas_config_unref(config);
+  chafa_term_info_unref(term);
+  return text;
+}
+
+class TerminalSurface final : public ScreenSurface {
+ public:
+  void SetGraphicsMode() override {
+    memory_.SetGraphicsMode();
+    SetVideoMode(kGraphicsVideoMode);
+  }
+  uint16_t ProbeExtension(VesaBuffer& info) override { return memory_.ProbeExtension(info); }
+  void ReadModeInfo(VesaBuffer& info) override { memory_.ReadModeInfo(info); }
+  void MoveWindow(uint16_t position) override { memory_.MoveWindow(position); }
+  void WriteWindowByte(uint16_t offset, uint8_t value) override {
+    memory_.WriteWindowByte(offset, value);
+  }
+  void SetColourRegister(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override {
+    memory_.SetColourRegister(index, red, green, blue);
+  }
+  void SetBorderColour(uint8_t index) override { memory_.SetBorderColour(index); }
+  void LoadFont8x16() override { memory_.LoadFont8x16(); }
+  Font8x16Info GetFont8x16() override { return memory_.GetFont8x16(); }
+  void SetTextMode() override {
+    memory_.SetTextMode();
+    RestoreTextMode();
+  }
+  int ReadKey() override {
+    Show();
+    return memory_.ReadKey();
+  }
+  void Pause(int milliseconds) override {
+    Show();
+    memory_.Pause(milliseconds);
+  }
+
+ private:
+  // Draws the current frame over the whole alternate screen.
+  void Show() {
+    if (!memory_.InGraphicsMode() || GetVideoMode() == kTextMode || !OutputIsTerminal()) return;
+    TerminalSize size = MeasureTerminal();
+    std::string picture = Render(FrameAsRgb(memory_), size);
+    std::fflush(stdout);
+    std::fputs("\x1b[H\x1b[2J", stdout);
+    std::fwrite(picture.data(), 1, picture.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  MemorySurface memory_;
+};
+
+}  // namespace
+
+std::vector<uint8_t> FrameAsRgb(const MemorySurface& surface) {
+  const std::vector<uint8_t>& frame = surface.Frame();
+  std::vector<uint8_t> rgb(frame.size() * 3);
+  for (size_t i = 0; i < frame.size(); ++i) {
+    Rgb6 c = surface.Register(frame[i]);
+    rgb[3 * i] = static_cast<uint8_t>(c.red * 4);
+    rgb[3 * i + 1] = static_cast<uint8_t>(c.green * 4);
+    rgb[3 * i + 2] = static_cast<uint8_t>(c.blue * 4);
+  }
+  return rgb;
+}
+
+std::string RenderForTerminal(const std::vector<uint8_t>& rgb, int columns, int rows) {
+  TerminalSize size;
+  size.columns = columns;
+  size.rows = rows;
+  return Render(rgb, size);
+}
+
+std::unique_ptr<ScreenSurface> MakeConsoleSurface() {
+  return std::make_unique<TerminalSurface>();
+}
+
+}  // namespace bioslogo

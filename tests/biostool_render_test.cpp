@@ -1,0 +1,77 @@
+// biostool render end to end: the PNG holds the frame that the preview leaves.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "support/logo_data_fixture.h"
+#include "support/test_support.h"
+
+namespace bioslogo::testing {
+namespace {
+
+// The PNG as 8-bit RGB; empty when it does not decode as a 640 x 480 picture.
+std::vector<uint8_t> DecodePng(const fs::path& path) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  bool ok = image.width == 640 && image.height == 480 &&
+            png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr);
+  png_image_free(&image);
+  return ok ? rgb : std::vector<uint8_t>{};
+}
+
+TEST(BiostoolRenderTest, WritesTheFinalFrameAsPng) {
+  ScratchDir dir;
+  LogoRecipe recipe;
+  recipe.placement = 0x0041;
+  recipe.width = 21;
+  recipe.height = 13;
+  WriteBytes(dir / "logo.dat", BuildLogoData(recipe));
+  ProcessOptions o;
+  o.cwd = dir.path();
+  ProcessResult r =
+      RunProcess(BiostoolBinary(), {"render", "logo.dat", "frame.png", "BIOS.BIN"}, o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"frame.png", "logo.dat"}));
+
+  Frame indices = ExpectedFrame(recipe, {0, 467, true});
+  auto colours = StandardColours();
+  std::vector<uint8_t> expected;
+  for (uint8_t i : indices) {
+    for (uint8_t component : colours[i]) expected.push_back(component / 4 * 4);
+  }
+  std::vector<uint8_t> rgb = DecodePng(dir / "frame.png");
+  ASSERT_EQ(rgb.size(), expected.size());
+  EXPECT_TRUE(rgb == expected);
+}
+
+TEST(BiostoolRenderTest, WritesNothingForLogoDataItCannotShow) {
+  ScratchDir dir;
+  LogoRecipe recipe;
+  recipe.bit_count = 24;
+  WriteBytes(dir / "deep.dat", BuildLogoData(recipe));
+  WriteBytes(dir / "old.png", {1, 2, 3});
+  ProcessOptions o;
+  o.cwd = dir.path();
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"render", "deep.dat", "old.png", "BIOS.BIN"},
+       "This is a 24bit bitmap in BIOS.BIN file not supported\n"},
+      {{"render", "missing.dat", "old.png"}, "Not open file missing.dat\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = RunProcess(BiostoolBinary(), c.args, o);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"deep.dat", "old.png"}));
+    EXPECT_EQ(ReadBytes(dir / "old.png"), (std::vector<uint8_t>{1, 2, 3}));
+  }
+}
+
+}  // namespace
+}  // namespace bioslogo::testing

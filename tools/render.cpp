@@ -1,0 +1,73 @@
+// biostool render: the preview of logo data as a PNG picture of the final screen.
+// biostool view: the preview of logo data on the terminal, as the display run shows it.
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/file_util.h"
+#include "driver/temp_files.h"
+#include "preview/logo_preview.h"
+#include "preview/memory_surface.h"
+#include "preview/terminal_surface.h"
+#include "tools/biostool.h"
+
+namespace bioslogo {
+namespace {
+
+// Writes the 640 x 480 RGB frame as a PNG file.
+bool WritePng(const std::string& name, const std::vector<uint8_t>& rgb) {
+  FilePtr file(std::fopen(name.c_str(), "wb"));
+  if (!file) return false;
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kScreenWidth;
+  image.height = kScreenHeight;
+  image.format = PNG_FORMAT_RGB;
+  bool written =
+      png_image_write_to_stdio(&image, file.get(), 0, rgb.data(), kScreenWidth * 3, nullptr) != 0;
+  png_image_free(&image);
+  return std::fclose(file.release()) == 0 && written;
+}
+
+}  // namespace
+
+int BiostoolRender(int argc, char** argv) {
+  if (argc < 2 || argc > 3) return -1;
+  std::string logo_data = argv[0];
+  std::string png_name = argv[1];
+  std::string name = argc == 3 ? argv[2] : logo_data;
+
+  // As /t shows it, without the pause.
+  MemorySurface screen;
+  screen.ScriptKeys({});
+  bool not_shown = false;
+  if (PreviewLogo(screen, logo_data, name, true, not_shown) != 0) {
+    Print("\n");
+    return 1;
+  }
+  if (not_shown) return 1;
+
+  std::string temp = MakeTempName();
+  if (!WritePng(temp, FrameAsRgb(screen))) {
+    RemoveTempFile(temp);
+    Print("Can't write %s\n", png_name.c_str());
+    return 1;
+  }
+  return ReplaceFile(png_name, temp) ? 0 : 1;
+}
+
+int BiostoolView(int argc, char** argv) {
+  if (argc < 1 || argc > 2) return -1;
+  std::string logo_data = argv[0];
+  std::string name = argc == 2 ? argv[1] : logo_data;
+
+  std::unique_ptr<ScreenSurface> screen = MakeConsoleSurface();
+  bool not_shown = false;
+  int result = PreviewLogo(*screen, logo_data, name, false, not_shown);
+  RestoreTextMode();
+  return result;
+}
+
+}  // namespace bioslogo
