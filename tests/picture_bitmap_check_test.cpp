@@ -1,0 +1,418 @@
+// The check of the insertion's bitmap file and the expansion of RLE8 files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "driver/temp_files.h"
+#include "lzh/header.h"
+#include "picture/bitmap_file.h"
+#include "picture/logo_data.h"
+#include "picture_test_bitmaps.h"
+#include "support/test_support.h"
+
+namespace bioslogo {
+namespace {
+
+using testing::Captured;
+using testing::ScratchDir;
+using testing::TestBitmap;
+using testing::WorkingDirectory;
+
+std::string UsageText() {
+  return testing::Capture([] { ShowUsage("bioslogo", false); }).out;
+}
+
+std::string Checking(const std::string& name) {
+  return "Checking " + name + " file, please wait moment... \n";
+}
+
+struct CheckRun {
+  Captured captured;
+  std::string logo_name;              // the returned name, for an accepted bitmap
+  std::vector<uint8_t> logo;          // its content
+  std::vector<std::string> leftover;  // what the scratch directory holds but the bitmap
+};
+
+// Runs CheckBitmap on `path` with the scratch directory as the working directory. An
+// accepted bitmap's logo data file is read and removed.
+CheckRun RunCheck(const ScratchDir& dir, const std::string& path, const RunOptions& options) {
+  CheckRun run;
+  WorkingDirectory in(dir.path());
+  run.captured = testing::Capture([&] { run.logo_name = CheckBitmap(path, options); });
+  for (const std::string& e : dir.Entries()) {
+    if (e != "logo.bmp") run.leftover.push_back(e);
+  }
+  if (!run.logo_name.empty()) {
+    run.logo = testing::ReadBytes(dir.path() / run.logo_name);
+    EXPECT_TRUE(IsTempFileRegistered(run.logo_name));
+    RemoveTempFile(run.logo_name);
+  }
+  return run;
+}
+
+CheckRun RunCheck(const ScratchDir& dir, const TestBitmap& bitmap, bool n = false) {
+  testing::WriteBytes(dir / "logo.bmp", bitmap.Bytes());
+  RunOptions options;
+  options.n = n;
+  options.program_path = "bioslogo";
+  return RunCheck(dir, "logo.bmp", options);
+}
+
+TestBitmap With(TestBitmap t, const std::function<void(TestBitmap&)>& change) {
+  change(t);
+  return t;
+}
+
+TestBitmap Rle8(uint32_t width, uint32_t height, std::vector<uint8_t> data) {
+  TestBitmap t;
+  t.Colours(testing::PlainColours(4));
+  t.width = width;
+  t.height = height;
+  t.compression = 1;
+  t.pixels = std::move(data);
+  return t;
+}
+
+const char kWidthMessage[] = "The width of the logo.bmp bitmap couldn't be larger than 640!\n\n";
+const char kHeightMessage[] = "The height of the logo.bmp bitmap couldn't be larger than 480!\n\n";
+const char kDamagedMessage[] = "logo.bmp is a damaged bitmap file\n\n";
+
+struct CheckCase {
+  const char* what;
+  TestBitmap bitmap;
+  bool n;
+  std::string message;  // after the "Checking" line; empty for an accepted bitmap
+  bool usage;
+};
+
+TEST(CheckBitmap, AcceptsOrRejectsInItsOrder) {
+  TestBitmap small = testing::PlainBitmap(4, 2);
+  const uint32_t negative_two = 0xFFFFFFFEu;
+  const std::vector<CheckCase> cases = {
+      {"640 x 480", testing::PlainBitmap(640, 480), false, "", false},
+      {"641 wide", testing::PlainBitmap(641, 1), false, kWidthMessage, false},
+      {"481 high", testing::PlainBitmap(1, 481), false, kHeightMessage, false},
+      {"top-down", With(small, [&](TestBitmap& t) { t.height = negative_two; }), false,
+       kHeightMessage, false},
+      {"too high and too wide", testing::PlainBitmap(641, 481), false, kHeightMessage, false},
+      {"24 bits", With(small, [](TestBitmap& t) { t.bits = 24; }), false,
+       "logo.bmp is a 24bit bitmap file not supported\n\n", true},
+      {"24 bits and too wide",
+       With(testing::PlainBitmap(700, 1), [](TestBitmap& t) { t.bits = 24; }), false,
+       "logo.bmp is a 24bit bitmap file not supported\n\n", true},
+      {"no signature", With(small, [](TestBitmap& t) { t.signature = 0x5858; }), false,
+       "logo.bmp is not a bitmap file\n\n", true},
+      {"no signature with /n", With(small, [](TestBitmap& t) { t.signature = 0x5858; }), true, "",
+       false},
+      {"pixel offset below the headers", With(small, [](TestBitmap& t) { t.off_bits = 53; }), false,
+       kDamagedMessage, true},
+      {"pixel offset beyond the end",
+       With(small, [](TestBitmap& t) { t.off_bits = static_cast<uint32_t>(t.Bytes().size() + 1); }),
+       false, kDamagedMessage, true},
+      {"pixel offset beyond the end before the depth",
+       With(small,
+            [](TestBitmap& t) {
+              t.bits = 24;
+              t.off_bits = 0x7FFFFFF0;
+            }),
+       false, kDamagedMessage, true},
+      {"pixels at the very end", With(small, [](TestBitmap& t) { t.pixels.clear(); }), false, "",
+       false},
+      {"shorter than the file header", With(small, [](TestBitmap& t) { t.truncate_to = 12; }),
+       false, kDamagedMessage, true},
+      {"shorter than the info header", With(small, [](TestBitmap& t) { t.truncate_to = 40; }),
+       false, kDamagedMessage, true},
+      {"colour table beyond the pixels",
+       With(small, [](TestBitmap& t) { t.clr_used = 0x12345678; }), false, kDamagedMessage, true},
+      {"0 entries stand for 256 that do not fit",
+       With(small,
+            [](TestBitmap& t) {
+              t.Colours(testing::PlainColours(16));
+              t.clr_used = 0;
+            }),
+       false, kDamagedMessage, true},
+      {"colour table beyond the pixels, too wide",
+       With(testing::PlainBitmap(641, 1), [](TestBitmap& t) { t.clr_used = 0x12345678; }), false,
+       kWidthMessage, false},
+      {"300 entries inside the file",
+       With(small, [](TestBitmap& t) { t.Colours(testing::PlainColours(300)); }), false, "", false},
+      {"RLE8 700 wide", Rle8(700, 2, {3, 1, 0, 0, 3, 1, 0, 1}), false, kWidthMessage, false},
+      {"RLE8 481 high", Rle8(2, 481, {3, 1, 0, 1}), false, kHeightMessage, false},
+      {"RLE8 24 bits", With(Rle8(2, 2, {3, 1, 0, 1}), [](TestBitmap& t) { t.bits = 24; }), false,
+       "logo.bmp is a 24bit bitmap file not supported\n\n", true},
+      {"RLE8 with a damaged table",
+       With(Rle8(2, 2, {3, 1, 0, 1}), [](TestBitmap& t) { t.clr_used = 1000; }), false,
+       kDamagedMessage, true},
+  };
+  const std::string usage = UsageText();
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    CheckRun run = RunCheck(dir, c.bitmap, c.n);
+    if (c.message.empty()) {
+      EXPECT_EQ(run.captured.out, Checking("logo.bmp"));
+      EXPECT_FALSE(run.captured.exit_code.has_value());
+      ASSERT_EQ(run.leftover.size(), 1u);
+      EXPECT_EQ("./" + run.leftover[0], run.logo_name);
+      EXPECT_FALSE(run.logo.empty());
+    } else {
+      EXPECT_EQ(run.captured.out, Checking("logo.bmp") + c.message + (c.usage ? usage : ""));
+      EXPECT_EQ(run.captured.exit_code, 0);
+      EXPECT_TRUE(run.leftover.empty()) << run.leftover[0];
+    }
+    EXPECT_EQ(run.captured.err, "");
+  }
+}
+
+TEST(CheckBitmap, FileThatCannotBeOpenedEndsWithOne) {
+  ScratchDir dir;
+  RunOptions options;
+  options.program_path = "bioslogo";
+  CheckRun run = RunCheck(dir, "absent.bmp", options);
+  EXPECT_EQ(run.captured.out, "Not open file absent.bmp\n\n" + UsageText());
+  EXPECT_EQ(run.captured.exit_code, 1);
+  EXPECT_TRUE(run.leftover.empty());
+}
+
+TEST(CheckBitmap, AcceptedBitmapBecomesItsLogoData) {
+  TestBitmap t = testing::PlainBitmap(5, 3);
+  std::vector<uint8_t> bytes = t.Bytes();
+  std::vector<uint8_t> expected;
+  ASSERT_EQ(BuildLogoData(bytes, false, 0, expected), LogoConversion::kConverted);
+  ScratchDir dir;
+  EXPECT_EQ(RunCheck(dir, t).logo, expected);
+
+  // With /s the table is gray.
+  RunOptions options;
+  options.s = true;
+  testing::WriteBytes(dir / "logo.bmp", t.Bytes());
+  bytes = t.Bytes();
+  ASSERT_EQ(BuildLogoData(bytes, true, 0, expected), LogoConversion::kConverted);
+  EXPECT_EQ(RunCheck(dir, "logo.bmp", options).logo, expected);
+}
+
+// An RLE8 bitmap is converted from its expansion: the same logo data as the uncompressed
+// bitmap with the header fields the expansion sets.
+TEST(CheckBitmap, Rle8BitmapIsConvertedFromItsExpansion) {
+  TestBitmap rle = Rle8(3, 2, {2, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 1});
+  TestBitmap plain = rle;
+  plain.compression = 0;
+  plain.Picture(3, 2, [](uint32_t x, uint32_t line) {
+    return static_cast<uint8_t>(line == 1 ? (x < 2 ? 1 : 2) : 3 - x);
+  });
+  std::vector<uint8_t> bytes = plain.Bytes();
+  WriteLe32(bytes.data() + 2, plain.OffBits() + 8);
+  WriteLe32(bytes.data() + 34, 8);
+  std::vector<uint8_t> expected;
+  ASSERT_EQ(BuildLogoData(bytes, false, 0, expected), LogoConversion::kConverted);
+
+  ScratchDir dir;
+  CheckRun run = RunCheck(dir, rle);
+  EXPECT_EQ(run.logo, expected);
+  EXPECT_EQ(run.leftover.size(), 1u);  // the expanded copy is gone
+}
+
+TEST(CheckBitmap, TableTooSmallForTheMessageColours) {
+  int with_messages = -1;
+  for (int i = 0; i < kPlacementCount; ++i) {
+    if ((PlacementCode(i) & kPlacementWithMessages) != 0) with_messages = i;
+  }
+  if (with_messages < 0) GTEST_SKIP() << "no placement code with the boot messages yet";
+  TestBitmap t;
+  t.Colours(testing::PlainColours(2));
+  t.Picture(2, 1, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x); });
+  ScratchDir dir;
+  testing::WriteBytes(dir / "logo.bmp", t.Bytes());
+  RunOptions options;
+  options.placement_index = with_messages;
+  CheckRun run = RunCheck(dir, "logo.bmp", options);
+  EXPECT_EQ(run.captured.out,
+            Checking("logo.bmp") + "Not enough colours in logo.bmp for the boot messages!\n\n");
+  EXPECT_EQ(run.captured.exit_code, 0);
+  EXPECT_TRUE(run.leftover.empty());
+}
+
+// --- RLE8 expansion ---
+
+struct ExpandCase {
+  const char* what;
+  uint32_t width, height;
+  std::vector<uint8_t> data;
+  std::vector<uint8_t> pixels;  // the copy after bfOffBits
+};
+
+TEST(ExpandRle8, DecodesRunsAndEscapes) {
+  const std::vector<ExpandCase> cases = {
+      {"encoded runs, end of line, end of bitmap",
+       3,
+       2,
+       {3, 7, 0, 0, 2, 9, 0, 1},
+       {7, 7, 7, 0, 9, 9}},
+      {"absolute run of 3 skips a byte", 3, 2, {0, 3, 1, 2, 3, 0xEE, 1, 5, 0, 1}, {1, 2, 3, 5}},
+      {"absolute run of 4 skips none", 4, 2, {0, 4, 1, 2, 3, 4, 1, 5, 0, 1}, {1, 2, 3, 4, 5}},
+      {"runs are not clipped at the row end", 3, 2, {6, 8, 0, 0, 1, 9, 0, 1}, {8, 8, 8, 8, 9, 8}},
+      {"delta stops the decoding", 3, 2, {1, 1, 0, 2, 1, 1, 0, 0, 3, 3}, {1}},
+      {"data ending without end of bitmap", 3, 3, {2, 4, 0, 0, 1, 6}, {4, 4, 0, 0, 6}},
+      {"data ending inside an absolute run", 3, 2, {0, 5, 1, 2}, {1, 2}},
+      {"data ending inside a pair", 3, 2, {2, 4, 0}, {4, 4}},
+      {"data ending before the padding byte", 3, 2, {0, 3, 1, 2, 3}, {1, 2, 3}},
+      {"end of line on the last row stops", 3, 2, {1, 1, 0, 0, 1, 2, 0, 0, 1, 3}, {1, 0, 0, 0, 2}},
+      {"pixels past the last row are dropped", 3, 1, {6, 8, 0, 1}, {8, 8, 8, 8}},
+      {"no pixels at all", 3, 2, {}, {}},
+  };
+  for (const ExpandCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestBitmap t = Rle8(c.width, c.height, c.data);
+    std::vector<uint8_t> source = t.Bytes();
+    std::optional<std::vector<uint8_t>> copy = ExpandRle8Data(source);
+    ASSERT_TRUE(copy.has_value());
+    const uint32_t off = t.OffBits();
+    ASSERT_GE(copy->size(), off);
+    EXPECT_EQ(std::vector<uint8_t>(copy->begin() + off, copy->end()), c.pixels);
+  }
+}
+
+TEST(ExpandRle8, SetsTheHeaderAndKeepsTheRestOfThePrefix) {
+  TestBitmap t = Rle8(5, 3, {0, 1});
+  t.gap = {0xA1, 0xA2, 0xA3};
+  std::vector<uint8_t> source = t.Bytes();
+  std::optional<std::vector<uint8_t>> copy = ExpandRle8Data(source);
+  ASSERT_TRUE(copy.has_value());
+  const uint32_t off = t.OffBits();
+  ASSERT_EQ(copy->size(), off);
+  std::vector<uint8_t> expected(source.begin(), source.begin() + off);
+  WriteLe32(expected.data() + 2, 8 * 3 + off);
+  WriteLe32(expected.data() + 30, 0);
+  WriteLe32(expected.data() + 34, 8 * 3);
+  EXPECT_EQ(*copy, expected);
+}
+
+TEST(ExpandRle8, RefusesAPixelOffsetOutsideTheFile) {
+  for (uint32_t off : {0u, 53u, 1000u}) {
+    TestBitmap t = Rle8(3, 2, {1, 1, 0, 1});
+    t.off_bits = off;
+    EXPECT_FALSE(ExpandRle8Data(t.Bytes()).has_value()) << off;
+  }
+}
+
+TEST(ExpandRle8, WritesTheCopyFile) {
+  ScratchDir dir;
+  TestBitmap t = Rle8(3, 2, {2, 4, 0, 0, 1, 6});
+  testing::WriteBytes(dir / "in.bmp", t.Bytes());
+  bool ok = false;
+  Captured c = testing::Capture(
+      [&] { ok = ExpandRle8Bitmap((dir / "in.bmp").string(), (dir / "out.bmp").string()); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(c.out, "");
+  EXPECT_EQ(testing::ReadBytes(dir / "out.bmp"), *ExpandRle8Data(t.Bytes()));
+
+  std::string unwritable = (dir / "no" / "out.bmp").string();
+  c = testing::Capture([&] { ExpandRle8Bitmap((dir / "in.bmp").string(), unwritable); });
+  EXPECT_EQ(c.out, "Not open file " + unwritable);
+  EXPECT_EQ(c.exit_code, 1);
+}
+
+// --- The public test bitmaps ---
+
+std::string ExpectedMessage(const std::string& name, const std::string& outcome,
+                            const std::string& usage) {
+  if (outcome == "accepted") return "";
+  if (outcome == "not-bitmap") return name + " is not a bitmap file\n\n" + usage;
+  if (outcome.rfind("depth-", 0) == 0) {
+    return name + " is a " + outcome.substr(6) + "bit bitmap file not supported\n\n" + usage;
+  }
+  if (outcome == "height") {
+    return "The height of the " + name + " bitmap couldn't be larger than 480!\n\n";
+  }
+  if (outcome == "width") {
+    return "The width of the " + name + " bitmap couldn't be larger than 640!\n\n";
+  }
+  if (outcome.rfind("damaged-", 0) == 0) return name + " is a damaged bitmap file\n\n" + usage;
+  ADD_FAILURE() << "unknown outcome " << outcome;
+  return "";
+}
+
+TEST(CheckBitmap, PublicTestBitmapsGiveTheirOutcome) {
+  BIOSLOGO_REQUIRE_SHARED();
+  const testing::fs::path bmp = *testing::SharedDir() / "corpus" / "bmp";
+  std::ifstream index(bmp / "index.tsv");
+  ASSERT_TRUE(index) << "no index.tsv in " << bmp;
+  const std::string usage = UsageText();
+  std::string line;
+  std::getline(index, line);  // the column names
+  int files = 0;
+  while (std::getline(index, line)) {
+    std::istringstream fields(line);
+    std::string file, outcome;
+    if (!(fields >> file >> outcome)) continue;
+    SCOPED_TRACE(file);
+    ++files;
+    const std::string path = (bmp / file).string();
+    RunOptions options;
+    options.program_path = "bioslogo";
+    ScratchDir dir;
+    CheckRun run = RunCheck(dir, path, options);
+    std::string message = ExpectedMessage(path, outcome, usage);
+    EXPECT_EQ(run.captured.out, Checking(path) + message);
+    if (message.empty()) {
+      EXPECT_FALSE(run.captured.exit_code.has_value());
+      EXPECT_EQ(run.leftover.size(), 1u);
+      EXPECT_GE(run.logo.size(), 54u);
+    } else {
+      EXPECT_EQ(run.captured.exit_code, 0);
+      EXPECT_TRUE(run.leftover.empty());
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+// The raw pixels of a bitmap file as a common decoder gives them (top line first, `width`
+// bytes a line); nothing when python3 with PIL is not there.
+std::optional<std::vector<uint8_t>> DecodeWithPil(const std::string& path) {
+  for (const char* python : {"/usr/bin/python3", "/usr/local/bin/python3"}) {
+    if (!testing::fs::exists(python)) continue;
+    testing::ProcessResult r = testing::RunProcess(
+        python, {"-c",
+                 "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                 "assert im.mode == 'P'\nsys.stdout.buffer.write(im.tobytes())",
+                 path});
+    if (r.exit_code == 0) return std::vector<uint8_t>(r.out.begin(), r.out.end());
+  }
+  return std::nullopt;
+}
+
+TEST(ExpandRle8, PublicRle8BitmapsWithoutDeltaMatchACommonDecoder) {
+  BIOSLOGO_REQUIRE_SHARED();
+  const testing::fs::path bmp = *testing::SharedDir() / "corpus" / "bmp";
+  for (const char* file : {"suite-g-pal8rle.bmp", "im_logo640_rle8.bmp"}) {
+    SCOPED_TRACE(file);
+    const std::string path = (bmp / file).string();
+    if (!testing::fs::exists(path)) GTEST_SKIP() << path << " is absent";
+    std::optional<std::vector<uint8_t>> reference = DecodeWithPil(path);
+    if (!reference) GTEST_SKIP() << "python3 with PIL is not available";
+    std::vector<uint8_t> source = testing::ReadBytes(path);
+    std::optional<std::vector<uint8_t>> copy = ExpandRle8Data(source);
+    ASSERT_TRUE(copy.has_value());
+    const uint32_t off = ReadLe32(source.data() + 10);
+    const uint32_t width = ReadLe32(source.data() + 18);
+    const uint32_t height = ReadLe32(source.data() + 22);
+    const uint32_t stride = (width + 3) / 4 * 4;
+    ASSERT_EQ(reference->size(), size_t{width} * height);
+    copy->resize(size_t{off} + size_t{stride} * height, 0);
+    int differences = 0;
+    for (uint32_t line = 0; line < height; ++line) {
+      for (uint32_t x = 0; x < width; ++x) {
+        uint8_t ours = (*copy)[off + size_t{height - 1 - line} * stride + x];
+        if (ours != (*reference)[size_t{line} * width + x] && ++differences <= 5) {
+          ADD_FAILURE() << "line " << line << " column " << x << ": " << int{ours} << " vs "
+                        << int{(*reference)[size_t{line} * width + x]};
+        }
+      }
+    }
+    EXPECT_EQ(differences, 0);
+  }
+}
+
+}  // namespace
+}  // namespace bioslogo
