@@ -1,0 +1,103 @@
+// The get run and the display run: the logo of a BIOS file is extracted into a temporary
+// file and shown; get then saves it as the bitmap file, display goes on with the next file
+// that the name pattern matches.
+#include <memory>
+#include <string>
+
+#include "bios/logo_extraction.h"
+#include "bios/module_chain.h"
+#include "driver/console.h"
+#include "driver/driver.h"
+#include "driver/file_util.h"
+#include "driver/name_pattern.h"
+#include "driver/run_end.h"
+#include "driver/temp_files.h"
+#include "picture/logo_data.h"
+#include "preview/logo_preview.h"
+#include "preview/terminal_surface.h"
+
+namespace bioslogo {
+
+void RunGet(const RunOptions& options) {
+  FilePtr bios = OpenExisting(options.bios_name, "rb");
+  if (!bios) {
+    Print("Not open file %s\n\n", options.bios_name.c_str());
+    RestoreTextMode();
+    EndRun(0);
+  }
+  if (options.bmp_name.empty()) {
+    Print("You have to indicate BmpFile option! \n");
+    ShowUsage(options.program_path, false);
+    RestoreTextMode();
+    EndRun(0);
+  }
+  WalkNames names{options.bios_name, std::string(), options.program_path};
+  std::string extract_name = ExtractLogo(std::move(bios), names);
+  if (extract_name.empty()) {
+    RestoreTextMode();
+    EndRun(0);
+  }
+  std::unique_ptr<ScreenSurface> screen = MakeConsoleSurface();
+  bool not_shown = false;
+  if (PreviewLogo(*screen, extract_name, options.bios_name, false, not_shown) == 1) EndRun(0);
+  if (not_shown) {
+    RemoveTempFile(extract_name);
+    RestoreTextMode();
+    EndRun(0);
+  }
+  RestoreTextMode();
+  if (AskOverwrite(options.bmp_name) == 0) {
+    RemoveTempFile(extract_name);
+    EndRun(0);
+  }
+  if (RestoreSignature(extract_name) != 0) {
+    Print("Modified bitmap file not successfully!\n");
+    RemoveTempFile(extract_name);
+    EndRun(1);
+  }
+  if (!ReplaceFile(options.bmp_name, extract_name)) EndRun(1);
+  RestoreTextMode();
+}
+
+void RunDisplay(const RunOptions& options) {
+  const std::string& pattern = options.bios_name;
+  const std::string prefix = DirectoryPrefix(pattern);
+  std::unique_ptr<ScreenSurface> screen = MakeConsoleSurface();
+  int count = 0;
+  bool left_with_esc = false;
+  for (const std::string& found : FindMatchingFiles(pattern)) {
+    std::string current = prefix + found;
+    ++count;
+    FilePtr bios = OpenExisting(current, "rb");
+    if (!bios) {
+      RestoreTextMode();
+      Print("Not open file %s\n\n", current.c_str());
+      continue;
+    }
+    WalkNames names{current, std::string(), options.program_path};
+    std::string extract_name = ExtractLogo(std::move(bios), names);
+    if (extract_name.empty()) {
+      // The walk's messages stay on the screen for the user to read.
+      if (options.t) {
+        PauseMs(1000);
+      } else if (ReadKey() == kEscKey) {
+        left_with_esc = true;
+        break;
+      }
+      continue;
+    }
+    bool not_shown = false;
+    if (PreviewLogo(*screen, extract_name, current, options.t, not_shown) == 1) EndRun(0);
+    RemoveTempFile(extract_name);
+  }
+  RestoreTextMode();
+  if (!left_with_esc) {
+    if (count >= 2) {
+      Print("Total such %s files : %d\n", ToUpperAscii(pattern).c_str(), count);
+    } else if (count == 0) {
+      Print("No such %s file(s) found \n", ToUpperAscii(pattern).c_str());
+    }
+  }
+}
+
+}  // namespace bioslogo

@@ -1,0 +1,89 @@
+// The insertion run and the clear run: both open the BIOS file for a change, which makes a
+// working copy with any old logo member wiped; insertion then puts a new logo member into
+// the copy, clear puts the copy in the BIOS file's place as it is.
+#include <string>
+
+#include "bios/logo_insertion.h"
+#include "bios/module_chain.h"
+#include "driver/console.h"
+#include "driver/driver.h"
+#include "driver/file_util.h"
+#include "driver/run_end.h"
+#include "driver/temp_files.h"
+#include "lzh/member_writer.h"
+#include "picture/bitmap_file.h"
+#include "picture/logo_data.h"
+
+namespace bioslogo {
+namespace {
+
+struct OpenedForChange {
+  std::string work_name;
+  WalkResult walk;
+};
+
+// Opens the BIOS file for a change: the walk in insertion mode makes the working copy. The
+// logo data file, when the run has one, is removed on every end here.
+OpenedForChange OpenBiosForChange(const RunOptions& options, const std::string& logo_name) {
+  FilePtr bios = OpenExisting(options.bios_name, "rb");
+  if (!bios) {
+    Print("Not open file %s\n\n", options.bios_name.c_str());
+    ShowUsage(options.program_path, false);
+    RemoveTempFile(logo_name);
+    EndRun(1);
+  }
+  OpenedForChange opened;
+  opened.work_name = MakeTempName();
+  WalkNames names{options.bios_name, opened.work_name, options.program_path};
+  opened.walk = WalkModules(bios.get(), names);
+  bios.reset();
+  if (opened.walk.walk_header_error) {
+    RemoveTempFile(logo_name);
+    RemoveTempFile(opened.work_name);
+    EndRun(0);
+  }
+  return opened;
+}
+
+}  // namespace
+
+void RunInsertion(const RunOptions& options) {
+  if (options.bmp_name.empty()) {
+    Print("You have to indicate BmpFile option! \n");
+    ShowUsage(options.program_path, false);
+    EndRun(1);
+  }
+  std::string logo_name = CheckBitmap(options.bmp_name, options);
+  OpenedForChange opened = OpenBiosForChange(options, logo_name);
+  StampPlacement(logo_name, PlacementCode(options.placement_index));
+
+  std::string input = logo_name;
+  std::string member_name;
+  PackMember(input, member_name, options.bmp_name);
+  RemoveTempFile(logo_name);
+  if (input.empty()) {
+    // The logo data could not be read back: an empty member would wipe the old logo and
+    // report success. Nothing is changed instead.
+    RemoveTempFile(opened.work_name);
+    RemoveTempFile(member_name);
+    EndRun(1);
+  }
+
+  InsertionInput insertion;
+  insertion.bios_name = options.bios_name;
+  insertion.work_name = opened.work_name;
+  insertion.member_name = member_name;
+  insertion.program_path = options.program_path;
+  insertion.logo_pos = opened.walk.logo_pos;
+  insertion.room = opened.walk.room;
+  insertion.walk_resynced = opened.walk.walk_resynced;
+  InsertLogoMember(insertion);
+  RemoveTempFile(member_name);
+}
+
+void RunClear(const RunOptions& options) {
+  OpenedForChange opened = OpenBiosForChange(options, std::string());
+  if (!ReplaceFile(options.bios_name, opened.work_name)) EndRun(1);
+}
+
+}  // namespace bioslogo
