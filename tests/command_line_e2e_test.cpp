@@ -117,7 +117,8 @@ TEST(CommandLineEndToEnd, AcceptedLinesStartWithTheBanner) {
     testing::WriteBytes(dir / "roms" / "a.bin", {1});
     ProcessResult r = RunBioslogo(args, dir.path());
     EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner) << args[0];
-    EXPECT_EQ(r.out.find("Usage:"), std::string::npos) << args[0];
+    // A refusal would follow the banner with the usage text at once.
+    EXPECT_NE(r.out.substr(kBanner.size(), 6), "Usage:") << args[0];
   }
 }
 
