@@ -12,15 +12,6 @@ constexpr unsigned kCharCountBits = 9;
 constexpr unsigned kLengthCodeCountBits = 5;
 constexpr unsigned kPositionCountBits = 4;
 
-unsigned SignificantBits(unsigned value) {
-  unsigned bits = 0;
-  while (value != 0) {
-    value >>= 1;
-    ++bits;
-  }
-  return bits;
-}
-
 void ClearCounters(BlockWriter& w) {
   std::memset(w.char_freq, 0, sizeof w.char_freq);
   std::memset(w.position_freq, 0, sizeof w.position_freq);
@@ -175,22 +166,6 @@ void WriteBlock(BlockWriter& w) {
   ClearCounters(w);
 }
 
-// Opens a new group when the last one is full; false when the block written to make room
-// found the data unpackable.
-bool PrepareItem(BlockWriter& w) {
-  w.flag_mask >>= 1;
-  if (w.flag_mask != 0) return true;
-  w.flag_mask = 0x80;
-  if (w.write_pos >= w.items_size - 24) {
-    WriteBlock(w);
-    if (w.bits.counters->unpackable) return false;
-    w.write_pos = 0;
-  }
-  w.flag_pos = w.write_pos;
-  w.items[w.write_pos++] = 0;
-  return true;
-}
-
 }  // namespace
 
 void StartBlockWriter(BlockWriter& writer, FILE* out, PackCounters* counters) {
@@ -213,21 +188,16 @@ void StartBlockWriter(BlockWriter& writer, FILE* out, PackCounters* counters) {
   StartBitWriter(writer.bits, out, counters);
 }
 
-void AddLiteral(BlockWriter& writer, uint8_t byte) {
-  if (!PrepareItem(writer)) return;
-  writer.items[writer.write_pos++] = byte;
-  ++writer.char_freq[byte];
-}
-
-void AddMatch(BlockWriter& writer, unsigned symbol, unsigned distance_code) {
-  if (!PrepareItem(writer)) return;
-  writer.items[writer.write_pos++] = static_cast<uint8_t>(symbol);
-  ++writer.char_freq[symbol];
-  writer.items[writer.flag_pos] =
-      static_cast<uint8_t>(writer.items[writer.flag_pos] | writer.flag_mask);
-  writer.items[writer.write_pos++] = static_cast<uint8_t>(distance_code >> 8);
-  writer.items[writer.write_pos++] = static_cast<uint8_t>(distance_code);
-  ++writer.position_freq[SignificantBits(distance_code)];
+bool OpenItemGroup(BlockWriter& w) {
+  w.flag_mask = 0x80;
+  if (w.write_pos >= w.items_size - 24) {
+    WriteBlock(w);
+    if (w.bits.counters->unpackable) return false;
+    w.write_pos = 0;
+  }
+  w.flag_pos = w.write_pos;
+  w.items[w.write_pos++] = 0;
+  return true;
 }
 
 void FinishBlockWriter(BlockWriter& writer) {

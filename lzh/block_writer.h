@@ -51,14 +51,45 @@ struct BlockWriter {
 // bytes can be had), clears the counters and the buffer state, and empties the bit writer.
 void StartBlockWriter(BlockWriter& writer, FILE* out, PackCounters* counters);
 
-void AddLiteral(BlockWriter& writer, uint8_t byte);
+inline void AddLiteral(BlockWriter& writer, uint8_t byte);
 // `symbol` 256 to 509 (match length + 253), `distance_code` 0 to 8190.
-void AddMatch(BlockWriter& writer, unsigned symbol, unsigned distance_code);
+inline void AddMatch(BlockWriter& writer, unsigned symbol, unsigned distance_code);
 
 // Unless the data is unpackable: writes the buffered items as a block and completes the last
 // byte with zero bits. Hands every byte to the output file.
 void FinishBlockWriter(BlockWriter& writer);
 
 void ReleaseBlockWriter(BlockWriter& writer);
+
+// Opens a new group, writing the block first when the buffer is nearly full; false when that
+// block found the data unpackable (the item is then dropped).
+bool OpenItemGroup(BlockWriter& writer);
+
+// ---- inline definitions ----
+
+inline unsigned SignificantBits(unsigned value) {
+  return value == 0 ? 0u : 32u - static_cast<unsigned>(__builtin_clz(value));
+}
+
+inline void AddLiteral(BlockWriter& writer, uint8_t byte) {
+  writer.flag_mask >>= 1;
+  if (writer.flag_mask == 0 && !OpenItemGroup(writer)) return;
+  writer.items[writer.write_pos++] = byte;
+  ++writer.char_freq[byte];
+}
+
+inline void AddMatch(BlockWriter& writer, unsigned symbol, unsigned distance_code) {
+  writer.flag_mask >>= 1;
+  if (writer.flag_mask == 0 && !OpenItemGroup(writer)) return;
+  uint8_t* items = writer.items.get();
+  unsigned at = writer.write_pos;
+  items[at] = static_cast<uint8_t>(symbol);
+  items[at + 1] = static_cast<uint8_t>(distance_code >> 8);
+  items[at + 2] = static_cast<uint8_t>(distance_code);
+  writer.write_pos = static_cast<uint16_t>(at + 3);
+  items[writer.flag_pos] = static_cast<uint8_t>(items[writer.flag_pos] | writer.flag_mask);
+  ++writer.char_freq[symbol];
+  ++writer.position_freq[SignificantBits(distance_code)];
+}
 
 }  // namespace bioslogo

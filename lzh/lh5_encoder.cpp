@@ -22,7 +22,7 @@ void CutMatch(Lh5Encoder& e) {
   }
 }
 
-void Advance(Lh5Encoder& e) {
+[[gnu::always_inline]] inline void Advance(Lh5Encoder& e) {
   --e.remaining;
   if (++e.pos == 2 * kWindowSize) {
     std::memmove(e.text, e.text + kWindowSize, kWindowSize + kMaxMatch);

@@ -13,20 +13,7 @@ void InitMatchTree(MatchTree& t) {
 
 namespace match_tree_detail {
 
-void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old) {
-  // The new branch lands on the group's path when `old` is on it.
-  if (old < kWindowSize && t.in_group[old] != 0) DissolveGroup(t);
-  const unsigned fresh = t.free_head;
-  t.free_head = t.next[fresh];
-  t.child_count[fresh] = 0;
-  TakePlace(t, old, fresh);
-  t.parent[fresh] = t.parent[old];
-  const unsigned m = t.match_length;
-  t.level[fresh] = static_cast<uint8_t>(m);
-  t.position[fresh] = static_cast<uint16_t>(pos);
-  AddChild(t, fresh, text[t.match_position + m], old);
-  AddChild(t, fresh, text[pos + m], pos);
-}
+constexpr unsigned kGroupMinimumPath = 16;
 
 void DissolveGroup(MatchTree& t) {
   for (unsigned a = t.group_anchor; a < kWindowSize; a = t.parent[a]) {
@@ -42,19 +29,28 @@ void SetPathPosition(MatchTree& t, unsigned q, unsigned pos) {
     t.group_position = static_cast<uint16_t>(pos);
     return;
   }
-  // Up from q until the group's path (or the root); these branches join the group.
+  // Up from q, writing directly, until the group's path or the root.
+  unsigned steps = 0;
   unsigned meet = q;
   while (meet < kWindowSize && t.in_group[meet] == 0) {
-    t.in_group[meet] = 1;
+    t.position[meet] = static_cast<uint16_t>(pos);
     meet = t.parent[meet];
+    ++steps;
   }
-  if (t.group_active) {
-    // The old path's branches below the meeting point keep the old position.
-    for (unsigned a = t.group_anchor; a != meet && a < kWindowSize; a = t.parent[a]) {
+  if (meet < kWindowSize) {
+    // The group's branches below the meeting point keep the old position; the path from q
+    // to the meeting point joins the group, which now stands for q's path.
+    for (unsigned a = t.group_anchor; a != meet; a = t.parent[a]) {
       t.position[a] = t.group_position;
       t.in_group[a] = 0;
     }
+  } else if (steps >= kGroupMinimumPath) {
+    // A long path of its own becomes the group, in the place of the old one.
+    if (t.group_active) DissolveGroup(t);
+  } else {
+    return;  // a short path of its own stays written out
   }
+  for (unsigned a = q; a != meet; a = t.parent[a]) t.in_group[a] = 1;
   t.group_active = true;
   t.group_anchor = static_cast<uint16_t>(q);
   t.group_position = static_cast<uint16_t>(pos);

@@ -65,8 +65,6 @@ inline void DeleteLeaf(MatchTree& tree, const uint8_t* text, unsigned pos);
 
 // Out-of-line parts.
 namespace match_tree_detail {
-// Branch `old` gets a new parent branch of level match_length with children old and pos.
-void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old);
 // Position `pos` for branch q and every branch above it.
 void SetPathPosition(MatchTree& t, unsigned q, unsigned pos);
 // Writes the group's position into its branches and ends the group.
@@ -145,9 +143,26 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned from, 
   return limit;
 }
 
+// `old` (a branch or leaf) gets a new parent branch of level match_length, whose other child
+// is leaf pos.
+inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old) {
+  // The new branch lands on the group's path when `old` is on it.
+  if (old < kWindowSize && t.in_group[old] != 0) DissolveGroup(t);
+  const unsigned fresh = t.free_head;
+  t.free_head = t.next[fresh];
+  t.child_count[fresh] = 0;
+  TakePlace(t, old, fresh);
+  t.parent[fresh] = t.parent[old];
+  const unsigned m = t.match_length;
+  t.level[fresh] = static_cast<uint8_t>(m);
+  t.position[fresh] = static_cast<uint16_t>(pos);
+  AddChild(t, fresh, text[t.match_position + m], old);
+  AddChild(t, fresh, text[pos + m], pos);
+}
+
 }  // namespace match_tree_detail
 
-inline void InsertPosition(MatchTree& t, const uint8_t* text, unsigned pos) {
+[[gnu::always_inline]] inline void InsertPosition(MatchTree& t, const uint8_t* text, unsigned pos) {
   using namespace match_tree_detail;
   unsigned q;
   unsigned r;
@@ -215,7 +230,7 @@ inline void InsertPosition(MatchTree& t, const uint8_t* text, unsigned pos) {
   t.next[r] = static_cast<uint16_t>(pos);
 }
 
-inline void DeleteLeaf(MatchTree& t, const uint8_t* text, unsigned pos) {
+[[gnu::always_inline]] inline void DeleteLeaf(MatchTree& t, const uint8_t* text, unsigned pos) {
   using namespace match_tree_detail;
   if (t.parent[pos] == 0) return;
   Unlink(t, pos);
