@@ -2,6 +2,7 @@
 // (../shared/corpus/lh5-encode/*640-*.in); nothing is measured when they are absent.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
