@@ -53,8 +53,12 @@ void BuildLzhHeader(LzhHeader& header, const char method[5], uint32_t packed_siz
                     uint32_t original_size, LoadAddress address, const std::string& name,
                     uint16_t crc);
 
-inline size_t LzhHeaderSize(const LzhHeader& h) { return h.bytes[0]; }
-inline size_t LzhHeaderTotal(const LzhHeader& h) { return h.bytes[0] + 2u; }
+inline size_t LzhHeaderSize(const LzhHeader& h) {
+  return h.bytes[0];
+}
+inline size_t LzhHeaderTotal(const LzhHeader& h) {
+  return h.bytes[0] + 2u;
+}
 
 // Places the CRC at absolute offset size - 3, computes the checksum, and writes the size
 // byte, checksum and body at the stream's position. Returns the bytes the stream took.
@@ -63,10 +67,10 @@ size_t WriteLzhHeader(LzhHeader& header, uint16_t crc, FILE* out);
 struct LzhHeaderFields {
   bool end_of_archive;  // a size byte of 0
   bool checksum_ok;
-  bool complete;        // the whole body was there
+  bool complete;  // the whole body was there
   uint32_t packed_size;
   uint32_t original_size;
-  uint16_t crc;         // from absolute offset size - 3
+  uint16_t crc;  // from absolute offset size - 3
   char method[5];
   LoadAddress address;
 };

@@ -1,0 +1,216 @@
+#include "lzh/block_writer.h"
+
+#include <cstring>
+#include <new>
+
+#include "lzh/fatal.h"
+
+namespace bioslogo {
+namespace {
+
+constexpr unsigned kCharCountBits = 9;
+constexpr unsigned kLengthCodeCountBits = 5;
+constexpr unsigned kPositionCountBits = 4;
+
+void ClearCounters(BlockWriter& w) {
+  std::memset(w.char_freq, 0, sizeof w.char_freq);
+  std::memset(w.position_freq, 0, sizeof w.position_freq);
+}
+
+// The number of character/length lengths up to the last one that is not 0.
+unsigned UsedCharLengths(const BlockWriter& w) {
+  unsigned n = kCharLengthSymbols;
+  while (n > 0 && w.char_length[n - 1] == 0) --n;
+  return n;
+}
+
+void CountLengthCodeFrequencies(BlockWriter& w) {
+  std::memset(w.length_code_freq, 0, sizeof w.length_code_freq);
+  const unsigned n = UsedCharLengths(w);
+  unsigned i = 0;
+  while (i < n) {
+    unsigned length = w.char_length[i++];
+    if (length != 0) {
+      ++w.length_code_freq[length + 2];
+      continue;
+    }
+    unsigned run = 1;
+    while (i < n && w.char_length[i] == 0) {
+      ++i;
+      ++run;
+    }
+    if (run <= 2) {
+      w.length_code_freq[0] = static_cast<uint16_t>(w.length_code_freq[0] + run);
+    } else if (run <= 18) {
+      ++w.length_code_freq[1];
+    } else if (run == 19) {
+      ++w.length_code_freq[0];
+      ++w.length_code_freq[1];
+    } else {
+      ++w.length_code_freq[2];
+    }
+  }
+}
+
+void PutSmallCode(BlockWriter& w, unsigned symbol) {
+  PutBits(w.bits, w.small_length[symbol], w.small_code[symbol]);
+}
+
+// Lengths of the length code (count width 5, zero run after index 2) or of the position
+// code (count width 4, no zero run).
+void WriteSmallLengths(BlockWriter& w, unsigned alphabet, unsigned count_bits, bool zero_run) {
+  unsigned n = alphabet;
+  while (n > 0 && w.small_length[n - 1] == 0) --n;
+  PutBits(w.bits, count_bits, n);
+  unsigned i = 0;
+  while (i < n) {
+    unsigned length = w.small_length[i++];
+    if (length <= 6) {
+      PutBits(w.bits, 3, length);
+    } else {
+      PutBits(w.bits, length - 3, (1u << (length - 3)) - 2);
+    }
+    if (zero_run && i == 3) {
+      while (i < 6 && w.small_length[i] == 0) ++i;
+      PutBits(w.bits, 2, (i - 3) & 3);
+    }
+  }
+}
+
+void WriteCharLengths(BlockWriter& w) {
+  const unsigned n = UsedCharLengths(w);
+  PutBits(w.bits, kCharCountBits, n);
+  unsigned i = 0;
+  while (i < n) {
+    unsigned length = w.char_length[i++];
+    if (length != 0) {
+      PutSmallCode(w, length + 2);
+      continue;
+    }
+    unsigned run = 1;
+    while (i < n && w.char_length[i] == 0) {
+      ++i;
+      ++run;
+    }
+    if (run <= 2) {
+      for (unsigned k = 0; k < run; ++k) PutSmallCode(w, 0);
+    } else if (run <= 18) {
+      PutSmallCode(w, 1);
+      PutBits(w.bits, 4, run - 3);
+    } else if (run == 19) {
+      PutSmallCode(w, 0);
+      PutSmallCode(w, 1);
+      PutBits(w.bits, 4, 15);
+    } else {
+      PutSmallCode(w, 2);
+      PutBits(w.bits, kCharCountBits, run - 20);
+    }
+  }
+}
+
+void WriteBlock(BlockWriter& w) {
+  unsigned root =
+      MakeHuffmanCode(w.tree, kCharLengthSymbols, w.char_freq, w.char_length, w.char_code);
+  const unsigned item_count = w.char_freq[root];
+  PutBits(w.bits, 16, item_count);
+  if (root >= kCharLengthSymbols) {
+    CountLengthCodeFrequencies(w);
+    unsigned length_root = MakeHuffmanCode(w.tree, kLengthCodeSymbols, w.length_code_freq,
+                                           w.small_length, w.small_code);
+    if (length_root >= kLengthCodeSymbols) {
+      WriteSmallLengths(w, kLengthCodeSymbols, kLengthCodeCountBits, true);
+    } else {
+      PutBits(w.bits, kLengthCodeCountBits, 0);
+      PutBits(w.bits, kLengthCodeCountBits, length_root);
+    }
+    WriteCharLengths(w);
+  } else {
+    PutBits(w.bits, kLengthCodeCountBits, 0);
+    PutBits(w.bits, kLengthCodeCountBits, 0);
+    PutBits(w.bits, kCharCountBits, 0);
+    PutBits(w.bits, kCharCountBits, root);
+  }
+
+  unsigned position_root =
+      MakeHuffmanCode(w.tree, kPositionSymbols, w.position_freq, w.small_length, w.small_code);
+  if (position_root >= kPositionSymbols) {
+    WriteSmallLengths(w, kPositionSymbols, kPositionCountBits, false);
+  } else {
+    PutBits(w.bits, kPositionCountBits, 0);
+    PutBits(w.bits, kPositionCountBits, position_root);
+  }
+
+  const uint8_t* items = w.items.get();
+  unsigned at = 0;
+  unsigned flags = 0;
+  for (unsigned i = 0; i < item_count; ++i) {
+    if (i % 8 == 0) {
+      flags = items[at++];
+    } else {
+      flags <<= 1;
+    }
+    if ((flags & 0x80u) != 0) {
+      unsigned symbol = items[at++] + 256u;
+      PutBits(w.bits, w.char_length[symbol], w.char_code[symbol]);
+      unsigned distance = static_cast<unsigned>(items[at] << 8) | items[at + 1];
+      at += 2;
+      unsigned bits = SignificantBits(distance);
+      PutSmallCode(w, bits);
+      if (bits > 1) PutBits(w.bits, bits - 1, distance & (0xFFFFu >> (17 - bits)));
+    } else {
+      unsigned symbol = items[at++];
+      PutBits(w.bits, w.char_length[symbol], w.char_code[symbol]);
+    }
+    if (w.bits.counters->unpackable) return;
+  }
+  ClearCounters(w);
+}
+
+}  // namespace
+
+void StartBlockWriter(BlockWriter& writer, FILE* out, PackCounters* counters) {
+  if (!writer.items) {
+    // Where memory is short, smaller buffers are tried, down to the floor.
+    for (unsigned size = kItemBufferStart; size >= kItemBufferFloor; size = (size / 10) * 9) {
+      writer.items.reset(new (std::nothrow) uint8_t[size]);
+      if (writer.items) {
+        writer.items_size = size;
+        break;
+      }
+    }
+    if (!writer.items) EncoderFatal("Out of memory.");
+  }
+  writer.items[0] = 0;
+  ClearCounters(writer);
+  writer.write_pos = 0;
+  writer.flag_pos = 0;
+  writer.flag_mask = 0;
+  StartBitWriter(writer.bits, out, counters);
+}
+
+bool OpenItemGroup(BlockWriter& w) {
+  w.flag_mask = 0x80;
+  if (w.write_pos >= w.items_size - 24) {
+    WriteBlock(w);
+    if (w.bits.counters->unpackable) return false;
+    w.write_pos = 0;
+  }
+  w.flag_pos = w.write_pos;
+  w.items[w.write_pos++] = 0;
+  return true;
+}
+
+void FinishBlockWriter(BlockWriter& writer) {
+  if (!writer.bits.counters->unpackable) {
+    WriteBlock(writer);
+    PutBits(writer.bits, 7, 0);
+  }
+  FlushBitWriter(writer.bits);
+}
+
+void ReleaseBlockWriter(BlockWriter& writer) {
+  writer.items.reset();
+  writer.items_size = 0;
+}
+
+}  // namespace bioslogo
