@@ -1,0 +1,137 @@
+// biostool sample: makes the demo's own sample files. No real firmware is involved: the
+// BIOS image is a chain of LZH members of generated content, laid out as real images are
+// (a 0x5000:0000 member first with its two-byte trailer, other modules behind it, 0xFF free
+// space, and a block of other bytes at the end where a real image keeps its boot block); the
+// bitmap is a 256-colour picture drawn by code.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+#include "driver/file_util.h"
+#include "driver/temp_files.h"
+#include "lzh/header.h"
+#include "lzh/member_writer.h"
+#include "picture/bitmap_geometry.h"
+#include "tools/biostool.h"
+#include "tools/sample_picture.h"
+
+namespace bioslogo {
+namespace {
+
+constexpr size_t kImageSize = 256 * 1024;
+constexpr size_t kBootBlockSize = 8 * 1024;
+
+struct SampleModule {
+  const char* name;
+  uint16_t segment;
+  uint16_t offset;
+  size_t size;
+  uint32_t seed;
+};
+
+const SampleModule kModules[] = {
+    {"system.bin", 0x5000, 0x0000, 65536, 1},
+    {"setup.bin", 0x1000, 0x0000, 24000, 2},
+    {"option.rom", 0x4100, 0x0000, 12000, 3},
+    {"fonts.bin", 0x1800, 0x0000, 8192, 4},
+};
+
+// Code-like content: short instruction-like patterns, tables and text, repeated with
+// variation so it compresses the way real modules do.
+std::vector<uint8_t> ModuleContent(size_t size, uint32_t seed) {
+  std::vector<uint8_t> data;
+  data.reserve(size);
+  uint32_t state = seed * 2654435761u + 12345u;
+  auto next = [&state]() {
+    state = state * 1103515245u + 12345u;
+    return static_cast<uint8_t>(state >> 16);
+  };
+  static const char kText[] = "bioslogo sample module - generated content, not firmware. ";
+  while (data.size() < size) {
+    switch (next() % 4) {
+      case 0:
+        for (const char* c = kText; *c != '\0'; ++c) data.push_back(static_cast<uint8_t>(*c));
+        break;
+      case 1:
+        for (int i = 0; i < 32; ++i) data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(i) * (seed + 1)));
+        break;
+      case 2: {
+        uint8_t op = next();
+        for (int i = 0; i < 16; ++i) {
+          data.push_back(op);
+          data.push_back(next());
+        }
+        break;
+      }
+      default:
+        for (int i = 0; i < 24; ++i) data.push_back(next());
+        break;
+    }
+  }
+  data.resize(size);
+  return data;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FilePtr f(std::fopen(path.c_str(), "wb"));
+  if (!f) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return false;
+  return std::fclose(f.release()) == 0;
+}
+
+// One member of the image: the member file that PackMember makes, its load address put in.
+std::vector<uint8_t> MakeMember(const SampleModule& m) {
+  std::string content_name = MakeTempName();
+  if (!WriteFileBytes(content_name, ModuleContent(m.size, m.seed))) return {};
+  std::string input = content_name;
+  std::string member_file;
+  PackMember(input, member_file, m.name);
+  std::vector<uint8_t> member = LoadWholeFile(member_file);
+  RemoveTempFile(content_name);
+  RemoveTempFile(member_file);
+  if (member.size() < kLzhHeaderFixedBytes) return {};
+  WriteLe16(member.data() + 15, m.offset);
+  WriteLe16(member.data() + 17, m.segment);
+  member[1] = HeaderChecksum(member.data() + 2, member[0]);
+  // The member file ends with one 0x00 byte, the member's trailer in the image; the
+  // 0x5000:0000 module has a trailer of two bytes.
+  if (m.segment == kTrailer2LoadSegment && m.offset == 0) member.push_back(0x00);
+  return member;
+}
+
+}  // namespace
+
+int BiostoolSample(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("Usage: biostool sample BIOS_OUT BMP_OUT\n", stdout);
+    return 1;
+  }
+  // PackMember reports its progress; the sample is made quietly.
+  FILE* quiet = std::fopen("/dev/null", "w");
+  SetConsoleStreams(quiet, quiet);
+  std::vector<uint8_t> image;
+  for (const SampleModule& m : kModules) {
+    std::vector<uint8_t> member = MakeMember(m);
+    if (member.empty()) break;
+    image.insert(image.end(), member.begin(), member.end());
+  }
+  SetConsoleStreams(nullptr, nullptr);
+  if (quiet != nullptr) std::fclose(quiet);
+  if (image.empty() || image.size() + kBootBlockSize >= kImageSize) {
+    std::fputs("biostool: could not make the sample modules\n", stdout);
+    return 1;
+  }
+  image.resize(kImageSize - kBootBlockSize, 0xFF);
+  std::vector<uint8_t> boot = ModuleContent(kBootBlockSize, 9);
+  image.insert(image.end(), boot.begin(), boot.end());
+
+  if (!WriteFileBytes(argv[0], image) || !WriteFileBytes(argv[1], SamplePicture())) {
+    std::printf("biostool: cannot write %s or %s\n", argv[0], argv[1]);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace bioslogo

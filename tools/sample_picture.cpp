@@ -1,0 +1,62 @@
+#include "tools/sample_picture.h"
+
+#include <cstring>
+
+#include "lzh/header.h"
+#include "picture/bitmap_geometry.h"
+
+namespace bioslogo {
+namespace {
+
+constexpr uint32_t kWidth = 320;
+constexpr uint32_t kHeight = 120;
+constexpr uint32_t kPixelOffset = 54 + 256 * 4;
+
+// Colours 0-223: a ramp from deep blue through purple to orange; 224-255: grays.
+void FillPalette(uint8_t* table) {
+  for (int i = 0; i < 256; ++i) {
+    uint8_t* q = table + 4 * i;
+    if (i < 224) {
+      int t = i * 255 / 223;
+      q[0] = static_cast<uint8_t>(160 - t * 120 / 255);  // blue
+      q[1] = static_cast<uint8_t>(20 + t * 130 / 255);   // green
+      q[2] = static_cast<uint8_t>(30 + t * 225 / 255);   // red
+    } else {
+      uint8_t v = static_cast<uint8_t>((i - 224) * 255 / 31);
+      q[0] = q[1] = q[2] = v;
+    }
+    q[3] = 0;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> SamplePicture() {
+  const uint32_t stride = BitmapRowStride(kWidth, 8);
+  std::vector<uint8_t> file(kPixelOffset + stride * kHeight, 0);
+  uint8_t* h = file.data();
+  h[0] = 'B';
+  h[1] = 'M';
+  WriteLe32(h + 2, static_cast<uint32_t>(file.size()));
+  WriteLe32(h + 10, kPixelOffset);
+  WriteLe32(h + 14, 40);
+  WriteLe32(h + 18, kWidth);
+  WriteLe32(h + 22, kHeight);
+  WriteLe16(h + 26, 1);
+  WriteLe16(h + 28, 8);
+  WriteLe32(h + 34, stride * kHeight);
+  WriteLe32(h + 38, 2835);
+  WriteLe32(h + 42, 2835);
+  FillPalette(h + 54);
+
+  // Picture lines from the top; stored rows run bottom-up.
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    uint8_t* row = h + kPixelOffset + (kHeight - 1 - y) * stride;
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      row[x] = static_cast<uint8_t>((x * 223 / (kWidth - 1) + y / 8) % 224);
+    }
+  }
+  return file;
+}
+
+}  // namespace bioslogo
