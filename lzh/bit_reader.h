@@ -17,9 +17,9 @@ constexpr size_t kBitReaderPieceBytes = 4096;
 struct BitReader {
   FILE* in;
   uint32_t packed_left;  // packed bytes not yet taken from the file
-  // The next `count` bits of the stream, aligned to bit 31; count is 25 to 32 between calls,
-  // so the top 16 bits are always the look-ahead.
-  uint32_t bits;
+  // The next `count` bits of the stream, aligned to bit 63. Between calls count is at least
+  // 16, so the top 16 bits are always the look-ahead.
+  uint64_t bits;
   unsigned count;
   // The piece of packed data taken from the file, and the position of its next byte.
   size_t next;
@@ -27,18 +27,15 @@ struct BitReader {
   uint8_t piece[kBitReaderPieceBytes];
 };
 
-// Reads the next piece of packed data, or gives a zero byte after the last one. Out of line:
-// it runs once per piece.
+// Reads the next piece of packed data and gives its first byte, or a zero byte once the
+// member's packed bytes are used up. Out of line: it runs once per piece.
 uint8_t TakeNextPiece(BitReader& reader);
 
-inline uint8_t NextPackedByte(BitReader& reader) {
-  if (reader.next < reader.end) return reader.piece[reader.next++];
-  return TakeNextPiece(reader);
-}
-
+// Tops the bits up to more than 56.
 inline void FillBits(BitReader& reader) {
-  while (reader.count <= 24) {
-    reader.bits |= static_cast<uint32_t>(NextPackedByte(reader)) << (24 - reader.count);
+  while (reader.count <= 56) {
+    uint8_t byte = reader.next < reader.end ? reader.piece[reader.next++] : TakeNextPiece(reader);
+    reader.bits |= static_cast<uint64_t>(byte) << (56 - reader.count);
     reader.count += 8;
   }
 }
@@ -48,20 +45,20 @@ void StartBitReader(BitReader& reader, FILE* in, uint32_t packed_size);
 
 // The next 16 bits of the stream, not consumed.
 inline uint16_t PeekBits(const BitReader& reader) {
-  return static_cast<uint16_t>(reader.bits >> 16);
+  return static_cast<uint16_t>(reader.bits >> 48);
 }
 
 // Drops n bits (0 to 16).
 inline void ConsumeBits(BitReader& reader, unsigned n) {
   reader.bits <<= n;
   reader.count -= n;
-  FillBits(reader);
+  if (reader.count < 16) FillBits(reader);
 }
 
 // The next n bits (0 to 16) as a number, consumed.
 inline uint16_t GetBits(BitReader& reader, unsigned n) {
   if (n == 0) return 0;
-  uint16_t value = static_cast<uint16_t>(reader.bits >> (32 - n));
+  uint16_t value = static_cast<uint16_t>(reader.bits >> (64 - n));
   ConsumeBits(reader, n);
   return value;
 }

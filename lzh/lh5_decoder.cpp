@@ -10,13 +10,18 @@ namespace {
 constexpr const char* kBadTable = "Bad table";
 
 // Follows the tree below a lookup entry: one look-ahead bit per level, from `mask` down.
-inline unsigned WalkTree(const Lh5Decoder& d, unsigned symbol, unsigned symbols, uint16_t look,
-                         unsigned mask) {
+inline unsigned WalkTree(const Lh5Decoder& d, unsigned symbol, unsigned symbols, uint64_t bits,
+                         uint64_t mask) {
   while (symbol >= symbols) {
-    symbol = (look & mask) != 0 ? d.right[symbol] : d.left[symbol];
+    symbol = (bits & mask) != 0 ? d.right[symbol] : d.left[symbol];
     mask >>= 1;
   }
   return symbol;
+}
+
+// The look-ahead's bit 2^n within the reader's 64 bits.
+constexpr uint64_t LookBit(unsigned n) {
+  return 1ull << (48 + n);
 }
 
 // A length of the length code or the position code: 3 bits, or 111 followed by one 1-bit per
@@ -69,8 +74,8 @@ void ReadCharLengths(Lh5Decoder& d) {
   if (n > kLh5CharCount) DecoderFatal(kBadTable);
   unsigned i = 0;
   while (i < n) {
-    uint16_t look = PeekBits(d.bits);
-    unsigned c = WalkTree(d, d.small_table[look >> 8], kLh5LengthCodeCount, look, 1u << 7);
+    unsigned c = WalkTree(d, d.small_table[PeekBits(d.bits) >> 8], kLh5LengthCodeCount, d.bits.bits,
+                          LookBit(7));
     ConsumeBits(d.bits, d.small_length[c]);
     if (c <= 2) {
       unsigned zeros = c == 0 ? 1u : c == 1 ? GetBits(d.bits, 4) + 3u : GetBits(d.bits, 9) + 20u;
@@ -94,24 +99,155 @@ void ReadBlockHead(Lh5Decoder& d) {
   ReadSmallLengths(d, kLh5PositionCount, 4, false);
 }
 
-inline unsigned DecodeChar(Lh5Decoder& d) {
-  if (d.items_left == 0) ReadBlockHead(d);
-  --d.items_left;
-  uint16_t look = PeekBits(d.bits);
-  unsigned c = d.char_table[look >> 4];
-  if (c >= kLh5CharCount) c = WalkTree(d, c, kLh5CharCount, look, 1u << 3);
-  ConsumeBits(d.bits, d.char_length[c]);
-  return c;
+// The decoder's running state held in locals while a chunk is decoded: the window stores are
+// byte stores, which may alias anything, so fields of the record would be reloaded after each.
+struct HotState {
+  uint64_t bits;
+  unsigned count;
+  size_t next;
+  size_t end;
+  unsigned source;
+  unsigned pending;
+  unsigned items_left;
+
+  explicit HotState(const Lh5Decoder& d)
+      : bits(d.bits.bits),
+        count(d.bits.count),
+        next(d.bits.next),
+        end(d.bits.end),
+        source(d.copy_source),
+        pending(d.pending),
+        items_left(d.items_left) {}
+
+  // Back into the record, with the look-ahead full again for the bit reader's own calls.
+  void Save(Lh5Decoder& d) {
+    if (count < kLh5MaxCodeLength) Fill(d);
+    d.bits.bits = bits;
+    d.bits.count = count;
+    d.bits.next = next;
+    d.bits.end = end;
+    d.copy_source = static_cast<uint16_t>(source);
+    d.pending = static_cast<uint16_t>(pending);
+    d.items_left = static_cast<uint16_t>(items_left);
+  }
+
+  void Fill(Lh5Decoder& d) {
+    if (end - next >= 8) {
+      // Eight bytes at once; the bits of a byte only partly taken in are taken in again,
+      // unchanged, by the next fill.
+      uint64_t word;
+      std::memcpy(&word, d.bits.piece + next, 8);
+      bits |= __builtin_bswap64(word) >> count;
+      unsigned taken = (63 - count) >> 3;
+      next += taken;
+      count += taken * 8;
+      return;
+    }
+    while (count <= 56) {
+      uint8_t byte;
+      if (next < end) {
+        byte = d.bits.piece[next++];
+      } else {
+        d.bits.next = next;
+        byte = TakeNextPiece(d.bits);
+        next = d.bits.next;
+        end = d.bits.end;
+      }
+      bits |= static_cast<uint64_t>(byte) << (56 - count);
+      count += 8;
+    }
+  }
+
+  // Drops n bits; the caller has made sure that they are there.
+  void Drop(unsigned n) {
+    bits <<= n;
+    count -= n;
+  }
+};
+
+constexpr unsigned kLh5MaxMatch = 256;
+
+// `n` table entries of one symbol; n is a power of two and the entries are aligned to it, so
+// from 4 on they go four at a time.
+void FillEntries(uint16_t* entries, uint32_t n, uint16_t symbol) {
+  if (n < 4) {
+    entries[0] = symbol;
+    if (n == 2) entries[1] = symbol;
+    return;
+  }
+  uint64_t four = symbol * 0x0001000100010001ull;
+  if (n == 4) {
+    std::memcpy(entries, &four, sizeof four);
+    return;
+  }
+  for (uint32_t i = 0; i < n; i += 8) {
+    std::memcpy(entries + i, &four, sizeof four);
+    std::memcpy(entries + i + 4, &four, sizeof four);
+  }
 }
 
-// The distance code: 0, or 2^(p-1) plus p - 1 more bits for position symbol p.
-inline unsigned DecodePosition(Lh5Decoder& d) {
-  uint16_t look = PeekBits(d.bits);
-  unsigned p = d.small_table[look >> 8];
-  if (p >= kLh5PositionCount) p = WalkTree(d, p, kLh5PositionCount, look, 1u << 7);
-  ConsumeBits(d.bits, d.small_length[p]);
-  if (p <= 1) return p;
-  return (1u << (p - 1)) + GetBits(d.bits, p - 1);
+// The number of bits that follow position symbol p.
+constexpr uint8_t kPositionExtraBits[kLh5PositionCount] = {0, 0, 1, 2, 3,  4,  5,
+                                                           6, 7, 8, 9, 10, 11, 12};
+
+// Copies up to `length` bytes of a match from h.source on, forward and one byte at a time (a
+// match may repeat the bytes it produces), stopping at the end of the chunk; what is left
+// stays pending for the next chunk.
+void CopyMatch(Lh5Decoder& d, HotState& h, unsigned& r, unsigned count, unsigned length) {
+  unsigned n = length < count - r ? length : count - r;
+  h.pending = length - n;
+  for (; n > 0; --n) {
+    d.window[r++] = d.window[h.source];
+    h.source = (h.source + 1) & (kLh5WindowSize - 1);
+  }
+}
+
+// One item: a literal byte, or a match. Without kNearEnd the caller has made sure that the
+// chunk has room for a whole match.
+template <bool kNearEnd>
+inline __attribute__((always_inline)) void DecodeItem(Lh5Decoder& d, HotState& h, unsigned& r,
+                                                      unsigned count) {
+  uint8_t* const window = d.window;
+  if (h.count < kLh5MaxCodeLength) h.Fill(d);
+  unsigned c = d.char_table[h.bits >> 52];
+  if (c < 256) {
+    h.Drop(d.char_length[c]);
+    window[r++] = static_cast<uint8_t>(c);
+    return;
+  }
+  if (c >= kLh5CharCount) {
+    c = WalkTree(d, c, kLh5CharCount, h.bits, LookBit(3));
+    if (c < 256) {
+      h.Drop(d.char_length[c]);
+      window[r++] = static_cast<uint8_t>(c);
+      return;
+    }
+  }
+  h.Drop(d.char_length[c]);
+  // A position code of up to 16 bits and up to 12 more bits.
+  if (h.count < kLh5MaxCodeLength + 12) h.Fill(d);
+  unsigned p = d.small_table[h.bits >> 56];
+  if (p >= kLh5PositionCount) p = WalkTree(d, p, kLh5PositionCount, h.bits, LookBit(7));
+  // Distance code: 0 for p = 0, else a 1-bit followed by the next p - 1 bits.
+  uint64_t after = h.bits << d.small_length[p];
+  unsigned distance = static_cast<unsigned>((((after >> 1) | (1ull << 63)) >> (63 - p)) >> 1);
+  h.Drop(d.small_length[p] + kPositionExtraBits[p]);
+  p = distance;
+  h.source = (r - p - 1) & (kLh5WindowSize - 1);
+  unsigned length = c - 253;
+  if ((!kNearEnd || length <= count - r) && h.source + length <= kLh5WindowSize) {
+    // The common case: no wrap of the source, and the whole match inside the chunk.
+    uint8_t* to = window + r;
+    const uint8_t* from = window + h.source;
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    for (unsigned i = 3; i < length; ++i) to[i] = from[i];
+    r += length;
+    h.source = (h.source + length) & (kLh5WindowSize - 1);
+  } else {
+    CopyMatch(d, h, r, count, length);
+  }
 }
 
 }  // namespace
@@ -159,7 +295,7 @@ bool BuildLh5Table(Lh5Decoder& d, unsigned symbols, const uint8_t* lengths, unsi
     if (l == 0) continue;
     uint32_t next = start[l] + weight[l];
     if (l <= table_bits) {
-      for (uint32_t i = start[l]; i < next; ++i) table[i] = static_cast<uint16_t>(s);
+      FillEntries(table + start[l], weight[l], static_cast<uint16_t>(s));
     } else {
       uint32_t k = start[l];
       uint16_t* cell = &table[k >> shift];
@@ -192,33 +328,30 @@ void StartLh5Decoder(Lh5Decoder& d, FILE* in, uint32_t packed_size) {
 void DecodeLh5(Lh5Decoder& d, unsigned count) {
   if (count == 0) return;
   if (count > kLh5WindowSize) count = kLh5WindowSize;
+  HotState h(d);
   unsigned r = 0;
-  unsigned source = d.copy_source;
-  unsigned pending = d.pending;
-  for (;;) {
-    while (pending > 0) {
-      d.window[r++] = d.window[source];
-      source = (source + 1) & (kLh5WindowSize - 1);
-      --pending;
-      if (r == count) {
-        d.copy_source = static_cast<uint16_t>(source);
-        d.pending = static_cast<uint16_t>(pending);
-        return;
-      }
+  if (h.pending > 0) CopyMatch(d, h, r, count, h.pending);
+  while (r < count) {
+    if (h.items_left == 0) {
+      h.Save(d);
+      ReadBlockHead(d);
+      h = HotState(d);
     }
-    unsigned c = DecodeChar(d);
-    if (c < 256) {
-      d.window[r++] = static_cast<uint8_t>(c);
-      if (r == count) {
-        d.copy_source = static_cast<uint16_t>(source);
-        d.pending = 0;
-        return;
-      }
+    // No item gives more than 256 bytes: while that many items fit, no item needs the tests
+    // for the end of the chunk.
+    unsigned batch = (count - r) / kLh5MaxMatch;
+    if (batch > h.items_left) batch = h.items_left;
+    if (batch > 0) {
+      h.items_left -= batch;
+      do {
+        DecodeItem<false>(d, h, r, count);
+      } while (--batch != 0);
     } else {
-      pending = c - 253;
-      source = (r - DecodePosition(d) - 1) & (kLh5WindowSize - 1);
+      --h.items_left;
+      DecodeItem<true>(d, h, r, count);
     }
   }
+  h.Save(d);
 }
 
 }  // namespace bioslogo
