@@ -347,7 +347,8 @@ void DecodeLh5(Lh5Decoder& d, unsigned count) {
         DecodeItem<false>(d, h, r, count);
       } while (--batch != 0);
     } else {
-      --h.items_left;
+      // 16 bits: a block head with an item count of 0 stands for 65536 items.
+      h.items_left = static_cast<uint16_t>(h.items_left - 1);
       DecodeItem<true>(d, h, r, count);
     }
   }

@@ -316,6 +316,22 @@ TEST(MemberReader, DecodesMatchesOfStreamsMadeHere) {
   EXPECT_EQ(Expand(crossing).size(), 8193u);
 }
 
+TEST(MemberReader, ItemCountZeroStandsFor65536Items) {
+  // The count field holds the low 16 bits of 65536; the next block follows those items.
+  std::vector<Item> first = Literals(RandomBytes(65536, 2));
+  std::vector<Item> second = {Literal('Z'), Match(9, 1)};
+  BitWriter w;
+  PutBlock(w, first);
+  PutBlock(w, second);
+  Bytes expected = Expand(first);
+  Bytes tail = Expand(second);
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  ScratchDir dir;
+  ExpectDecodes(
+      UnpackFile(dir, MakeMember("-lh5-", w.bytes, static_cast<uint32_t>(expected.size()))),
+      expected);
+}
+
 TEST(MemberReader, MemberAtAnOffsetBetweenOtherBytes) {
   std::vector<Item> items = {Literal('h'), Literal('i'), Match(6, 2)};
   BitWriter w;
