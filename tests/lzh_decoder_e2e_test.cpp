@@ -1,0 +1,130 @@
+// biostool unpack IMAGE OFFSET OUTPUT, run as a process in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lzh/header.h"
+#include "support/test_support.h"
+
+namespace bioslogo {
+namespace {
+
+using testing::ProcessResult;
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+using Bytes = std::vector<uint8_t>;
+
+const char kUsage[] = "Usage: biostool unpack IMAGE OFFSET OUTPUT\n";
+
+Bytes StoredMember(const char method[5], const Bytes& data) {
+  LzhHeader h;
+  BuildLzhHeader(h, method, static_cast<uint32_t>(data.size()), static_cast<uint32_t>(data.size()),
+                 ParseLoadAddress(kLogoLoadAddress), "LOGO.BMP", 0);
+  Bytes out(h.bytes, h.bytes + LzhHeaderTotal(h));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+// An image of 0x30 bytes of 0xFF, the member, and free space behind it.
+Bytes ImageWith(const Bytes& member) {
+  Bytes image(0x30, 0xFF);
+  image.insert(image.end(), member.begin(), member.end());
+  image.insert(image.end(), 200, 0xFF);
+  return image;
+}
+
+ProcessResult Unpack(const ScratchDir& dir, const std::vector<std::string>& args) {
+  testing::ProcessOptions options;
+  options.cwd = dir.path();
+  std::vector<std::string> all = {"unpack"};
+  all.insert(all.end(), args.begin(), args.end());
+  return testing::RunProcess(testing::BiostoolBinary(), all, options);
+}
+
+TEST(BiostoolUnpack, WritesTheMemberAtADecimalOrHexadecimalOffset) {
+  Bytes data;
+  for (int i = 0; i < 10000; ++i) data.push_back(static_cast<uint8_t>(i * 7));
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", ImageWith(StoredMember("-lh0-", data)));
+  for (const char* offset : {"48", "0x30", "0X30", "0x0030"}) {
+    SCOPED_TRACE(offset);
+    ProcessResult r = Unpack(dir, {"bios.bin", offset, "out.bin"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(ReadBytes(dir / "out.bin") == data);
+  }
+  // Only the image and the output are there: nothing temporary is left.
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "out.bin"}));
+}
+
+TEST(BiostoolUnpack, RefusesOtherOffsetsAndArgumentCounts) {
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", ImageWith(StoredMember("-lh0-", Bytes(10, 1))));
+  const std::vector<std::vector<std::string>> cases = {
+      {"bios.bin", "", "out.bin"},
+      {"bios.bin", "0x", "out.bin"},
+      {"bios.bin", "12z", "out.bin"},
+      {"bios.bin", "-1", "out.bin"},
+      {"bios.bin", "+48", "out.bin"},
+      {"bios.bin", "0x1G", "out.bin"},
+      {"bios.bin", " 48", "out.bin"},
+      {"bios.bin", "4294967296", "out.bin"},
+      {"bios.bin", "0x100000000", "out.bin"},
+      {"bios.bin", "48"},
+      {"bios.bin", "48", "out.bin", "more"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.size() > 1 ? args[1] : "");
+    ProcessResult r = Unpack(dir, args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+}
+
+TEST(BiostoolUnpack, EndsWithTheCodecsMessagesAndCodes) {
+  ScratchDir dir;
+  Bytes bad_sum = StoredMember("-lh0-", Bytes(10, 1));
+  bad_sum[1] ^= 0xFF;
+  WriteBytes(dir / "bad_sum.bin", ImageWith(bad_sum));
+  WriteBytes(dir / "lh6.bin", ImageWith(StoredMember("-lh6-", Bytes(10, 1))));
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{"bad_sum.bin", "0x30", "a.out"}, 1, "Header sum error\n", ""},
+      {{"lh6.bin", "0x30", "b.out"}, 0, "", "Unknown method: 54\n"},
+      {{"missing.bin", "0", "c.out"}, 1, "Can't read\n", ""},
+      {{"lh6.bin", "4294967295", "d.out"}, 1, "Can't read\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    ProcessResult r = Unpack(dir, c.args);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  // Only the unknown method made an output file, and it is empty.
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"b.out", "bad_sum.bin", "lh6.bin"}));
+  EXPECT_TRUE(ReadBytes(dir / "b.out").empty());
+}
+
+TEST(BiostoolUnpack, DecodesAReferenceLogoMember) {
+  BIOSLOGO_REQUIRE_SHARED();
+  auto base = *testing::SharedDir() / "corpus" / "lh5-encode" / "logo-im_plasma640-0000";
+  ScratchDir dir;
+  ProcessResult r = Unpack(dir, {base.string() + ".member", "0", "logo.bin"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_TRUE(ReadBytes(dir / "logo.bin") == ReadBytes(base.string() + ".in"));
+}
+
+}  // namespace
+}  // namespace bioslogo

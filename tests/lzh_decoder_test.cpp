@@ -1,0 +1,642 @@
+// The member reader and the -lh5- decoder: reference members, streams made here bit by bit,
+// stored members, unknown methods, header and read failures, and malformed code tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lzh/crc16.h"
+#include "lzh/header.h"
+#include "lzh/member_reader.h"
+#include "support/test_support.h"
+
+namespace bioslogo {
+namespace {
+
+using testing::Capture;
+using testing::Captured;
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+using Bytes = std::vector<uint8_t>;
+
+// Bits, most significant first; the last byte is padded with zero bits.
+struct BitWriter {
+  Bytes bytes;
+  unsigned used = 8;  // bits used of the last byte
+
+  void Put(unsigned n, uint32_t value) {
+    for (unsigned i = n; i > 0; --i) {
+      if (used == 8) {
+        bytes.push_back(0);
+        used = 0;
+      }
+      if ((value >> (i - 1)) & 1u) bytes.back() |= static_cast<uint8_t>(0x80u >> used);
+      ++used;
+    }
+  }
+  void Ones(unsigned n) {
+    for (unsigned i = 0; i < n; ++i) Put(1, 1);
+  }
+};
+
+// A member in this system's header form, then `tail` (what follows the member in the file).
+Bytes MakeMember(const char method[5], const Bytes& data, uint32_t original_size,
+                 const Bytes& tail = {}) {
+  LzhHeader h;
+  BuildLzhHeader(h, method, static_cast<uint32_t>(data.size()), original_size,
+                 ParseLoadAddress(kLogoLoadAddress), "DATA.BIN", 0);
+  Bytes out(h.bytes, h.bytes + LzhHeaderTotal(h));
+  out.insert(out.end(), data.begin(), data.end());
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+// Canonical codes for a set of lengths, as the decoder assigns them.
+std::vector<uint16_t> CanonicalCodes(const std::vector<uint8_t>& lengths) {
+  unsigned count[18] = {};
+  for (uint8_t l : lengths) ++count[l];
+  count[0] = 0;
+  unsigned first[18] = {};
+  for (unsigned l = 1; l < 17; ++l) first[l + 1] = (first[l] + count[l]) * 2;
+  std::vector<uint16_t> codes(lengths.size());
+  for (size_t s = 0; s < lengths.size(); ++s) {
+    if (lengths[s] != 0) codes[s] = static_cast<uint16_t>(first[lengths[s]]++);
+  }
+  return codes;
+}
+
+// Lengths of a complete code over `symbols` (at least two) of an alphabet of `size`.
+std::vector<uint8_t> CompleteLengths(const std::vector<unsigned>& symbols, size_t size) {
+  unsigned m = 0;
+  while ((1u << m) < symbols.size()) ++m;
+  size_t shorter = (size_t{1} << m) - symbols.size();
+  std::vector<uint8_t> lengths(size, 0);
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    lengths[symbols[i]] = static_cast<uint8_t>(i < shorter ? m - 1 : m);
+  }
+  return lengths;
+}
+
+void PutSmallLength(BitWriter& w, unsigned length) {
+  if (length < 7) {
+    w.Put(3, length);
+  } else {
+    w.Put(3, 7);
+    w.Ones(length - 7);
+    w.Put(1, 0);
+  }
+}
+
+// Length-code or position lengths with the count up to the last one that is not 0.
+void PutSmallLengths(BitWriter& w, const std::vector<uint8_t>& lengths, unsigned count_bits,
+                     bool zero_run) {
+  size_t n = lengths.size();
+  while (n > 0 && lengths[n - 1] == 0) --n;
+  w.Put(count_bits, static_cast<uint32_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    PutSmallLength(w, lengths[i]);
+    if (zero_run && i == 2) {
+      unsigned k = 0;
+      while (k < 3 && 3 + k < n && lengths[3 + k] == 0) ++k;
+      w.Put(2, k);
+      i += k;
+    }
+  }
+}
+
+struct Item {
+  unsigned symbol;        // below 256 a literal, else a match of length symbol - 253
+  unsigned distance = 0;  // distance code: the match starts distance + 1 bytes back
+};
+Item Literal(uint8_t b) {
+  return Item{b};
+}
+Item Match(unsigned length, unsigned back) {
+  return Item{length + 253, back - 1};
+}
+
+unsigned BitCount(unsigned v) {
+  unsigned n = 0;
+  while (v >> n) ++n;
+  return n;
+}
+
+// One block with complete codes over exactly the symbols its items use (the position code
+// always holds symbol 0 as well, so that it has two symbols at least).
+void PutBlock(BitWriter& w, const std::vector<Item>& items) {
+  std::vector<unsigned> chars, positions{0};
+  for (const Item& item : items) {
+    if (std::find(chars.begin(), chars.end(), item.symbol) == chars.end()) {
+      chars.push_back(item.symbol);
+    }
+    unsigned p = BitCount(item.distance);
+    if (item.symbol >= 256 && std::find(positions.begin(), positions.end(), p) == positions.end()) {
+      positions.push_back(p);
+    }
+  }
+  if (chars.size() < 2) chars.push_back(chars.empty() || chars[0] != 0 ? 0 : 1);
+  if (positions.size() < 2) positions.push_back(1);
+  std::vector<uint8_t> char_len = CompleteLengths(chars, 510);
+  std::vector<uint8_t> pos_len = CompleteLengths(positions, 14);
+  // The length code: all 19 symbols, 13 of 4 bits and 6 of 5 bits.
+  std::vector<uint8_t> t_len(19, 4);
+  for (size_t i = 13; i < 19; ++i) t_len[i] = 5;
+  std::vector<uint16_t> t_code = CanonicalCodes(t_len);
+  std::vector<uint16_t> char_code = CanonicalCodes(char_len);
+  std::vector<uint16_t> pos_code = CanonicalCodes(pos_len);
+
+  w.Put(16, static_cast<uint32_t>(items.size()));
+  PutSmallLengths(w, t_len, 5, true);
+  size_t n = char_len.size();
+  while (n > 0 && char_len[n - 1] == 0) --n;
+  w.Put(9, static_cast<uint32_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    unsigned s = char_len[i] == 0 ? 0 : char_len[i] + 2u;
+    w.Put(t_len[s], t_code[s]);
+  }
+  PutSmallLengths(w, pos_len, 4, false);
+  for (const Item& item : items) {
+    w.Put(char_len[item.symbol], char_code[item.symbol]);
+    if (item.symbol < 256) continue;
+    unsigned p = BitCount(item.distance);
+    w.Put(pos_len[p], pos_code[p]);
+    if (p > 1) w.Put(p - 1, item.distance & ((1u << (p - 1)) - 1));
+  }
+}
+
+// What the items produce.
+Bytes Expand(const std::vector<Item>& items) {
+  Bytes out;
+  for (const Item& item : items) {
+    if (item.symbol < 256) {
+      out.push_back(static_cast<uint8_t>(item.symbol));
+      continue;
+    }
+    for (unsigned i = 0; i < item.symbol - 253; ++i)
+      out.push_back(out[out.size() - item.distance - 1]);
+  }
+  return out;
+}
+
+struct Unpacked {
+  Captured console;
+  Bytes output;
+  bool output_exists;
+};
+
+Unpacked UnpackFile(const ScratchDir& dir, const Bytes& image, uint32_t offset = 0) {
+  WriteBytes(dir / "image.bin", image);
+  std::filesystem::remove(dir / "out.bin");
+  Unpacked u;
+  u.console = Capture(
+      [&] { UnpackMember((dir / "image.bin").string(), offset, (dir / "out.bin").string()); });
+  u.output_exists = std::filesystem::exists(dir / "out.bin");
+  u.output = u.output_exists ? ReadBytes(dir / "out.bin") : Bytes{};
+  return u;
+}
+
+void ExpectDecodes(const Unpacked& u, const Bytes& expected) {
+  EXPECT_FALSE(u.console.exit_code.has_value()) << u.console.out;
+  EXPECT_EQ(u.console.out, "");
+  EXPECT_EQ(u.console.err, "");
+  ASSERT_EQ(u.output.size(), expected.size());
+  EXPECT_TRUE(u.output == expected);
+}
+
+void ExpectFatal(const Unpacked& u, const std::string& message) {
+  EXPECT_EQ(u.console.exit_code, std::optional<int>(1));
+  EXPECT_EQ(u.console.out, message + "\n");
+}
+
+Bytes RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  Bytes b(n);
+  for (uint8_t& x : b) x = static_cast<uint8_t>(gen());
+  return b;
+}
+
+std::vector<Item> Literals(const Bytes& bytes) {
+  std::vector<Item> items;
+  for (uint8_t b : bytes) items.push_back(Literal(b));
+  return items;
+}
+
+TEST(MemberReader, DecodesEveryReferenceMember) {
+  BIOSLOGO_REQUIRE_SHARED();
+  auto dir = *testing::SharedDir() / "corpus" / "lh-decode";
+  std::ifstream index(dir / "index.tsv");
+  std::string line;
+  std::getline(index, line);  // column names
+  ScratchDir scratch;
+  int members = 0;
+  while (std::getline(index, line)) {
+    std::istringstream fields(line);
+    std::string name, source, method, orig, crc;
+    fields >> name >> source >> method >> orig >> crc;
+    SCOPED_TRACE(name);
+    Unpacked u = UnpackFile(scratch, ReadBytes(dir / (name + ".lzh")));
+    ExpectDecodes(u, ReadBytes(dir / (name + ".out")));
+    EXPECT_EQ(u.output.size(), std::stoul(orig));
+    EXPECT_EQ(Crc16Update(0, u.output.data(), u.output.size()), std::stoul(crc, nullptr, 16));
+    ++members;
+  }
+  EXPECT_GT(members, 0);
+}
+
+TEST(MemberReader, DecodesTheMembersOfThisSystemsWriter) {
+  BIOSLOGO_REQUIRE_SHARED();
+  auto dir = *testing::SharedDir() / "corpus" / "lh5-encode";
+  ScratchDir scratch;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".member") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    auto input = entry.path();
+    ExpectDecodes(UnpackFile(scratch, ReadBytes(entry.path())),
+                  ReadBytes(input.replace_extension(".in")));
+  }
+}
+
+TEST(MemberReader, SingleSymbolBlockCostsNoBitsPerItem) {
+  BitWriter w;
+  // Block 1: five items of the only symbol 'A'; every code is of the single-symbol form.
+  w.Put(16, 5);
+  w.Put(5, 0);
+  w.Put(5, 0);
+  w.Put(9, 0);
+  w.Put(9, 'A');
+  w.Put(4, 0);
+  w.Put(4, 0);
+  // Block 2 follows at once: if the items had taken bits, it would be misread.
+  std::vector<Item> second = {Literal('B'), Literal('C'), Match(4, 2)};
+  PutBlock(w, second);
+  Bytes expected = {'A', 'A', 'A', 'A', 'A', 'B', 'C', 'B', 'C', 'B', 'C'};
+  ScratchDir dir;
+  ExpectDecodes(UnpackFile(dir, MakeMember("-lh5-", w.bytes, 11)), expected);
+}
+
+TEST(MemberReader, DecodesMatchesOfStreamsMadeHere) {
+  Bytes random = RandomBytes(8185, 7);
+  struct Case {
+    const char* what;
+    std::vector<Item> items;
+  };
+  std::vector<Item> one_chunk = Literals(Bytes(random.begin(), random.begin() + 8180));
+  one_chunk.push_back(Match(12, 100));
+  std::vector<Item> crossing = Literals(random);
+  crossing.push_back(Match(8, 300));  // 7 bytes in the first chunk, 1 in the second
+  std::vector<Item> reaching_back = crossing;
+  reaching_back.push_back(Match(256, 8000));  // from the first chunk, still in the window
+  reaching_back.push_back(Match(3, 8192));
+  const Case cases[] = {
+      {"one byte back", {Literal('x'), Match(10, 1)}},
+      {"overlapping copy", {Literal('a'), Literal('b'), Literal('c'), Match(200, 3)}},
+      {"8192 bytes in one chunk", one_chunk},
+      {"8193 bytes, match across the chunk end", crossing},
+      {"matches reaching into the previous chunk", reaching_back},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BitWriter w;
+    PutBlock(w, c.items);
+    Bytes expected = Expand(c.items);
+    ExpectDecodes(
+        UnpackFile(dir, MakeMember("-lh5-", w.bytes, static_cast<uint32_t>(expected.size()))),
+        expected);
+  }
+  EXPECT_EQ(Expand(one_chunk).size(), 8192u);
+  EXPECT_EQ(Expand(crossing).size(), 8193u);
+}
+
+TEST(MemberReader, ItemCountZeroStandsFor65536Items) {
+  // The count field holds the low 16 bits of 65536; the next block follows those items.
+  std::vector<Item> first = Literals(RandomBytes(65536, 2));
+  std::vector<Item> second = {Literal('Z'), Match(9, 1)};
+  BitWriter w;
+  PutBlock(w, first);
+  PutBlock(w, second);
+  Bytes expected = Expand(first);
+  Bytes tail = Expand(second);
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  ScratchDir dir;
+  ExpectDecodes(
+      UnpackFile(dir, MakeMember("-lh5-", w.bytes, static_cast<uint32_t>(expected.size()))),
+      expected);
+}
+
+TEST(MemberReader, MemberAtAnOffsetBetweenOtherBytes) {
+  std::vector<Item> items = {Literal('h'), Literal('i'), Match(6, 2)};
+  BitWriter w;
+  PutBlock(w, items);
+  Bytes image(100, 0xFF);
+  Bytes member = MakeMember("-lh5-", w.bytes, 8, Bytes(50, 0xAA));
+  image.insert(image.end(), member.begin(), member.end());
+  ScratchDir dir;
+  ExpectDecodes(UnpackFile(dir, image, 100), Expand(items));
+}
+
+TEST(MemberReader, StoredMemberIsCopiedByteForByte) {
+  Bytes data = RandomBytes(20000, 3);
+  ScratchDir dir;
+  ExpectDecodes(UnpackFile(dir, MakeMember("-lh0-", data, 20000, Bytes(64, 0xFF))), data);
+}
+
+TEST(MemberReader, StoredMemberShorterThanItsSizeStopsWithoutReadingTheNextModule) {
+  // The header claims 300 bytes but the member holds 200; the next module's bytes are not
+  // taken for its data.
+  Bytes image = MakeMember("-lh0-", RandomBytes(200, 4), 300, Bytes(500, 0x55));
+  ScratchDir dir;
+  ExpectFatal(UnpackFile(dir, image), "Can't read");
+}
+
+TEST(MemberReader, UncompressedSizeZeroGivesAnEmptyFile) {
+  ScratchDir dir;
+  for (const char* method : {"-lh0-", "-lh4-", "-lh5-"}) {
+    SCOPED_TRACE(method);
+    WriteBytes(dir / "out.bin", Bytes(10, 1));  // an existing file is replaced
+    WriteBytes(dir / "image.bin", MakeMember(method, Bytes{0x12, 0x34}, 0));
+    Captured c =
+        Capture([&] { UnpackMember((dir / "image.bin").string(), 0, (dir / "out.bin").string()); });
+    EXPECT_FALSE(c.exit_code.has_value());
+    EXPECT_EQ(c.out + c.err, "");
+    EXPECT_TRUE(ReadBytes(dir / "out.bin").empty());
+  }
+}
+
+TEST(MemberReader, UnknownMethodLeavesAnEmptyFileAndGoesOn) {
+  ScratchDir dir;
+  const struct {
+    const char* method;
+    const char* message;
+  } cases[] = {
+      {"-lh6-", "Unknown method: 54\n"},
+      {"-lz5-", "Unknown method: 53\n"},
+      {"-lh5x", "Unknown method: 53\n"},
+      {"-lh\xE9-", "Unknown method: 233\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    Unpacked u = UnpackFile(dir, MakeMember(c.method, RandomBytes(40, 1), 40));
+    EXPECT_FALSE(u.console.exit_code.has_value());
+    EXPECT_EQ(u.console.out, "");
+    EXPECT_EQ(u.console.err, c.message);
+    EXPECT_TRUE(u.output_exists);
+    EXPECT_TRUE(u.output.empty());
+  }
+}
+
+TEST(MemberReader, WrongHeaderChecksumStopsBeforeAnyOutput) {
+  Bytes image = MakeMember("-lh0-", Bytes(16, 'z'), 16);
+  image[1] ^= 0x01;
+  ScratchDir dir;
+  Unpacked u = UnpackFile(dir, image);
+  ExpectFatal(u, "Header sum error");
+  EXPECT_FALSE(u.output_exists);
+}
+
+TEST(MemberReader, UnreadableImagesStop) {
+  Bytes member = MakeMember("-lh0-", Bytes(16, 'z'), 16);
+  const struct {
+    const char* what;
+    Bytes image;
+    uint32_t offset;
+  } cases[] = {
+      {"offset at the end", member, static_cast<uint32_t>(member.size())},
+      {"offset beyond the end", member, 0xFFFFFFF0u},
+      {"header cut short", Bytes(member.begin(), member.begin() + 20), 0},
+      {"size byte alone", Bytes{33}, 0},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Unpacked u = UnpackFile(dir, c.image, c.offset);
+    ExpectFatal(u, "Can't read");
+    EXPECT_FALSE(u.output_exists);
+  }
+  Captured missing =
+      Capture([&] { UnpackMember((dir / "none.bin").string(), 0, (dir / "out.bin").string()); });
+  EXPECT_EQ(missing.exit_code, std::optional<int>(1));
+  EXPECT_EQ(missing.out, "Can't read\n");
+}
+
+TEST(MemberReader, ArchiveEndGivesAnEmptyFile) {
+  ScratchDir dir;
+  Unpacked u = UnpackFile(dir, Bytes{0x00, 0xFF, 0xFF});
+  ExpectDecodes(u, Bytes{});
+  EXPECT_TRUE(u.output_exists);
+}
+
+TEST(MemberReader, BytesBehindThePackedSizeNeverReachTheDecoder) {
+  std::vector<Item> items = Literals(RandomBytes(3000, 9));
+  items.push_back(Match(50, 1000));
+  BitWriter w;
+  PutBlock(w, items);
+  const uint32_t original = static_cast<uint32_t>(Expand(items).size());
+  Bytes cut(w.bytes.begin(), w.bytes.begin() + static_cast<long>(w.bytes.size() / 2));
+  // The same packed bytes, once followed by zeros that belong to the member, once by garbage
+  // and once by nothing: the missing bits read as zeros in all three.
+  Bytes padded = cut;
+  padded.resize(w.bytes.size() + 16, 0);
+  ScratchDir dir;
+  Unpacked reference = UnpackFile(dir, MakeMember("-lh5-", padded, original));
+  ExpectDecodes(reference, reference.output);
+  ASSERT_EQ(reference.output.size(), original);
+  for (const Bytes& tail : {Bytes(4096 * 3, 0xFF), Bytes(7, 0x5A), Bytes{}}) {
+    ExpectDecodes(UnpackFile(dir, MakeMember("-lh5-", cut, original, tail)), reference.output);
+  }
+  // The first half decodes as the stream did.
+  Bytes whole = Expand(items);
+  EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 1000, reference.output.begin()));
+}
+
+TEST(MemberReader, MatchBeforeTheFirstByteReadsZerosInEveryMember) {
+  ScratchDir dir;
+  BitWriter noise;
+  PutBlock(noise, Literals(RandomBytes(9000, 5)));
+  UnpackFile(dir, MakeMember("-lh5-", noise.bytes, 9000));
+  BitWriter w;
+  PutBlock(w, {Match(5, 100), Literal('q')});
+  ExpectDecodes(UnpackFile(dir, MakeMember("-lh5-", w.bytes, 6)), Bytes{0, 0, 0, 0, 0, 'q'});
+}
+
+// The length code that the character/length cases below use: symbols 0 to 3 of 2 bits.
+void PutShortLengthCode(BitWriter& w) {
+  w.Put(5, 4);
+  for (int i = 0; i < 3; ++i) w.Put(3, 2);
+  w.Put(2, 0);
+  w.Put(3, 2);
+}
+// Symbol s of that code.
+void PutLengthSymbol(BitWriter& w, unsigned s) {
+  w.Put(2, s);
+}
+
+TEST(MemberReader, MalformedTablesStopWithBadTable) {
+  const struct {
+    const char* what;
+    std::function<void(BitWriter&)> head;  // what follows the 16-bit item count
+  } cases[] = {
+      {"length-code count 20", [](BitWriter& w) { w.Put(5, 20); }},
+      {"length-code single symbol 19",
+       [](BitWriter& w) {
+         w.Put(5, 0);
+         w.Put(5, 19);
+       }},
+      {"length-code length 17",
+       [](BitWriter& w) {
+         w.Put(5, 1);
+         PutSmallLength(w, 17);
+       }},
+      {"length-code length 20 (all ones)",
+       [](BitWriter& w) {
+         w.Put(5, 1);
+         w.Ones(16);
+       }},
+      {"length-code incomplete",
+       [](BitWriter& w) {
+         w.Put(5, 2);
+         w.Put(3, 1);
+         w.Put(3, 2);
+       }},
+      {"length-code three of one bit",
+       [](BitWriter& w) {
+         w.Put(5, 3);
+         for (int i = 0; i < 3; ++i) w.Put(3, 1);
+         w.Put(2, 0);
+       }},
+      {"length-code over-subscribed to a multiple of 2^16",
+       [](BitWriter& w) {
+         w.Put(5, 4);
+         for (int i = 0; i < 3; ++i) w.Put(3, 1);
+         w.Put(2, 0);
+         w.Put(3, 1);
+       }},
+      {"character/length count 511",
+       [](BitWriter& w) {
+         PutShortLengthCode(w);
+         w.Put(9, 511);
+         PutLengthSymbol(w, 2);
+         w.Put(9, 490);          // 510 zeros
+         PutLengthSymbol(w, 3);  // and one length more than the alphabet holds
+       }},
+      {"character/length single symbol 510",
+       [](BitWriter& w) {
+         w.Put(5, 0);
+         w.Put(5, 0);
+         w.Put(9, 0);
+         w.Put(9, 510);
+       }},
+      {"character/length long zero run past the end",
+       [](BitWriter& w) {
+         PutShortLengthCode(w);
+         w.Put(9, 510);
+         PutLengthSymbol(w, 2);
+         w.Put(9, 511);  // 531 zeros
+       }},
+      {"character/length short zero run past the end",
+       [](BitWriter& w) {
+         PutShortLengthCode(w);
+         w.Put(9, 510);
+         PutLengthSymbol(w, 2);
+         w.Put(9, 480);  // 500 zeros
+         PutLengthSymbol(w, 1);
+         w.Put(4, 15);  // 18 more
+       }},
+      {"character/length incomplete",
+       [](BitWriter& w) {
+         PutShortLengthCode(w);
+         w.Put(9, 1);
+         PutLengthSymbol(w, 3);  // one code of length 1
+       }},
+      {"character/length over-subscribed",
+       [](BitWriter& w) {
+         PutShortLengthCode(w);
+         w.Put(9, 3);
+         for (int i = 0; i < 3; ++i) PutLengthSymbol(w, 3);  // three lengths of 1
+       }},
+      {"position count 15",
+       [](BitWriter& w) {
+         w.Put(5, 0);
+         w.Put(5, 0);
+         w.Put(9, 0);
+         w.Put(9, 'a');
+         w.Put(4, 15);
+       }},
+      {"position single symbol 14",
+       [](BitWriter& w) {
+         w.Put(5, 0);
+         w.Put(5, 0);
+         w.Put(9, 0);
+         w.Put(9, 'a');
+         w.Put(4, 0);
+         w.Put(4, 14);
+       }},
+      {"position length 17",
+       [](BitWriter& w) {
+         w.Put(5, 0);
+         w.Put(5, 0);
+         w.Put(9, 0);
+         w.Put(9, 'a');
+         w.Put(4, 2);
+         PutSmallLength(w, 1);
+         PutSmallLength(w, 17);
+       }},
+      {"position incomplete",
+       [](BitWriter& w) {
+         w.Put(5, 0);
+         w.Put(5, 0);
+         w.Put(9, 0);
+         w.Put(9, 'a');
+         w.Put(4, 1);
+         PutSmallLength(w, 1);
+       }},
+      {"position over-subscribed",
+       [](BitWriter& w) {
+         w.Put(5, 0);
+         w.Put(5, 0);
+         w.Put(9, 0);
+         w.Put(9, 'a');
+         w.Put(4, 5);
+         for (int i = 0; i < 5; ++i) PutSmallLength(w, 2);
+       }},
+  };
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BitWriter w;
+    w.Put(16, 100);
+    c.head(w);
+    w.Put(16, 0);
+    Unpacked u = UnpackFile(dir, MakeMember("-lh5-", w.bytes, 100, Bytes(64, 0xFF)));
+    ExpectFatal(u, "Bad table");
+    EXPECT_TRUE(u.output.empty());
+  }
+}
+
+TEST(MemberReader, MalformedTableInALaterBlockKeepsTheChunksBefore) {
+  // Block 1 decodes 9000 bytes; block 2's length code is over-subscribed. The first chunk
+  // was written before the stop.
+  Bytes data = RandomBytes(9000, 11);
+  BitWriter w;
+  PutBlock(w, Literals(data));
+  w.Put(16, 10);
+  w.Put(5, 3);
+  for (int i = 0; i < 3; ++i) w.Put(3, 1);
+  w.Put(2, 0);
+  ScratchDir dir;
+  Unpacked u = UnpackFile(dir, MakeMember("-lh5-", w.bytes, 9010));
+  ExpectFatal(u, "Bad table");
+  ASSERT_EQ(u.output.size(), 8192u);
+  EXPECT_TRUE(std::equal(u.output.begin(), u.output.end(), data.begin()));
+}
+
+}  // namespace
+}  // namespace bioslogo
