@@ -4,6 +4,7 @@
 
 #include "lzh/header.h"
 #include "picture/bitmap_geometry.h"
+#include "preview/font8x16.h"
 
 namespace bioslogo {
 namespace {
@@ -50,10 +51,35 @@ std::vector<uint8_t> SamplePicture() {
   FillPalette(h + 54);
 
   // Picture lines from the top; stored rows run bottom-up.
+  auto pixel = [&](uint32_t x, uint32_t y) -> uint8_t& {
+    return h[kPixelOffset + (kHeight - 1 - y) * stride + x];
+  };
   for (uint32_t y = 0; y < kHeight; ++y) {
-    uint8_t* row = h + kPixelOffset + (kHeight - 1 - y) * stride;
     for (uint32_t x = 0; x < kWidth; ++x) {
-      row[x] = static_cast<uint8_t>((x * 223 / (kWidth - 1) + y / 8) % 224);
+      pixel(x, y) = static_cast<uint8_t>((x * 223 / (kWidth - 1) + y / 8) % 224);
+    }
+  }
+  // The project's name in the font of the preview, four times its size, white with a dark
+  // shadow, centred.
+  constexpr char kName[] = "bioslogo";
+  constexpr uint32_t kScale = 4;
+  constexpr uint32_t kTextWidth = (sizeof kName - 1) * 8 * kScale;
+  constexpr uint32_t kLeft = (kWidth - kTextWidth) / 2;
+  constexpr uint32_t kTop = (kHeight - kFontGlyphHeight * kScale) / 2;
+  const auto& font = Font8x16();
+  for (int layer = 0; layer < 2; ++layer) {
+    const uint32_t shift = layer == 0 ? 3 : 0;
+    const uint8_t colour = layer == 0 ? 224 : 255;
+    for (uint32_t c = 0; c < sizeof kName - 1; ++c) {
+      const uint8_t* glyph = font.data() + static_cast<uint8_t>(kName[c]) * kFontGlyphHeight;
+      for (uint32_t gy = 0; gy < kFontGlyphHeight * kScale; ++gy) {
+        for (uint32_t gx = 0; gx < 8 * kScale; ++gx) {
+          if ((glyph[gy / kScale] & (0x80u >> (gx / kScale))) == 0) continue;
+          uint32_t x = kLeft + c * 8 * kScale + gx + shift;
+          uint32_t y = kTop + gy + shift;
+          if (x < kWidth && y < kHeight) pixel(x, y) = colour;
+        }
+      }
     }
   }
   return file;
