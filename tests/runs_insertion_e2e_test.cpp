@@ -1,0 +1,362 @@
+// The insertion run and the clear run of the real binary, in a scratch directory: console
+// output, exit code, the BIOS image byte for byte, and no temporary file left behind.
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/bios_image.h"
+#include "support/runs_fixture.h"
+#include "support/test_support.h"
+
+namespace bioslogo {
+namespace {
+
+using testing::CheckingLine;
+using testing::ImageBuilder;
+using testing::ImageWithMember;
+using testing::ImageWithoutLogo;
+using testing::kBanner;
+using testing::kChainEnd;
+using testing::kUsage;
+using testing::LogoDataOf;
+using testing::PackedMember;
+using testing::PackWithBiostool;
+using testing::ProcessResult;
+using testing::ReadBytes;
+using testing::RunBioslogo;
+using testing::ScratchDir;
+using testing::SmallBitmap;
+using testing::TestBitmap;
+using testing::WithBadAttribute;
+using testing::WithMemberAt;
+using testing::WriteBytes;
+
+using Files = std::map<std::string, std::vector<uint8_t>>;
+
+std::vector<uint8_t> Bytes(const TestBitmap& bitmap) {
+  return bitmap.Bytes();
+}
+
+std::string Hex(uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%" PRIX64, value);
+  return text;
+}
+
+// Writes the files, runs bioslogo and checks that the directory holds exactly the files it
+// held before, each with the content `expected` gives it (the written content by default).
+ProcessResult RunOn(const Files& files, const std::vector<std::string>& args,
+                    const Files& expected_changes = {}) {
+  ScratchDir dir;
+  for (const auto& [name, bytes] : files) WriteBytes(dir / name, bytes);
+  const std::vector<std::string> before = dir.Entries();
+  ProcessResult r = RunBioslogo(args, dir.path());
+  EXPECT_EQ(dir.Entries(), before) << args[0];
+  for (const auto& [name, bytes] : files) {
+    auto changed = expected_changes.find(name);
+    EXPECT_EQ(ReadBytes(dir / name), changed == expected_changes.end() ? bytes : changed->second)
+        << name;
+  }
+  return r;
+}
+
+// A bitmap whose pixels do not compress: its member is stored and longer than 84,736 bytes.
+TestBitmap NoisyBitmap() {
+  TestBitmap t = testing::PlainBitmap(320, 272);
+  uint32_t state = 12345;
+  for (uint8_t& p : t.pixels) {
+    state = state * 1103515245u + 12345u;
+    p = static_cast<uint8_t>(state >> 24);
+  }
+  return t;
+}
+
+std::vector<uint8_t> LogoNotLast() {
+  ImageBuilder b;
+  b.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
+  b.Logo(500);
+  b.Member("LATE.ROM", 0xE800, 0x0000, 10);
+  b.Fill(2000, 0xFF);
+  return b.bytes;
+}
+
+TEST(InsertionAndClearRuns, FailuresLeaveEveryFileAsItWas) {
+  const PackedMember small = PackWithBiostool(LogoDataOf(SmallBitmap(), 0), "logo.bmp");
+  const PackedMember noisy = PackWithBiostool(LogoDataOf(NoisyBitmap(), 0), "noisy.bmp");
+  ASSERT_GE(noisy.bytes.size(), 84736u);
+  const std::vector<uint8_t> image = ImageWithoutLogo();
+  const std::vector<uint8_t> logo = Bytes(SmallBitmap());
+  TestBitmap not_bm = SmallBitmap();
+  not_bm.signature = 0x4D43;
+  TestBitmap deep = SmallBitmap();
+  deep.bits = 24;
+  TestBitmap tall = testing::PlainBitmap(4, 481);
+  TestBitmap wide = testing::PlainBitmap(641, 2);
+  const std::string tall_msg = "The height of the tall.bmp bitmap couldn't be larger than 480!\n\n";
+  const std::string wide_msg = "The width of the wide.bmp bitmap couldn't be larger than 640!\n\n";
+  const std::string check = kBanner + CheckingLine("logo.bmp");
+  const std::string bad_attr = "position 19 not be 20h, file bios.bin error!\n";
+  const std::string not_last = "Bios Error:The placement of Logo is not at the last!";
+
+  struct Case {
+    const char* what;
+    Files files;
+    std::vector<std::string> args;
+    std::string out;
+    int exit_code;
+  };
+  const std::vector<Case> cases = {
+      {"no bitmap name",
+       {{"bios.bin", image}},
+       {"bios.bin", "/s"},
+       kBanner + "You have to indicate BmpFile option! \n" + kUsage,
+       1},
+      {"bitmap cannot be opened",
+       {{"bios.bin", image}},
+       {"bios.bin", "none.bmp"},
+       kBanner + "Not open file none.bmp\n\n" + kUsage,
+       1},
+      {"bitmap without BM",
+       {{"bios.bin", image}, {"logo.bmp", Bytes(not_bm)}},
+       {"bios.bin", "logo.bmp"},
+       check + "logo.bmp is not a bitmap file\n\n" + kUsage,
+       0},
+      {"24-bit bitmap",
+       {{"bios.bin", image}, {"logo.bmp", Bytes(deep)}},
+       {"bios.bin", "logo.bmp"},
+       check + "logo.bmp is a 24bit bitmap file not supported\n\n" + kUsage,
+       0},
+      {"bitmap too high",
+       {{"bios.bin", image}, {"tall.bmp", Bytes(tall)}},
+       {"bios.bin", "tall.bmp"},
+       kBanner + CheckingLine("tall.bmp") + tall_msg,
+       0},
+      {"bitmap too wide",
+       {{"bios.bin", image}, {"wide.bmp", Bytes(wide)}},
+       {"bios.bin", "wide.bmp"},
+       kBanner + CheckingLine("wide.bmp") + wide_msg,
+       0},
+      // The bitmap is checked before the BIOS file is opened.
+      {"bitmap too wide, no BIOS file",
+       {{"wide.bmp", Bytes(wide)}},
+       {"none.bin", "wide.bmp"},
+       kBanner + CheckingLine("wide.bmp") + wide_msg,
+       0},
+      {"BIOS file cannot be opened",
+       {{"logo.bmp", logo}},
+       {"none", "logo.bmp"},
+       check + "Not open file none.BIN\n\n" + kUsage,
+       1},
+      {"BIOS file cannot be opened, /c",
+       {},
+       {"none.bin", "/c"},
+       kBanner + "Not open file none.bin\n\n" + kUsage,
+       1},
+      {"header error",
+       {{"bios.bin", WithBadAttribute(image)}, {"logo.bmp", logo}},
+       {"bios.bin", "logo.bmp"},
+       check + bad_attr,
+       0},
+      {"header error, /c",
+       {{"bios.bin", WithBadAttribute(image)}},
+       {"bios.bin", "/c"},
+       kBanner + bad_attr,
+       0},
+      {"header error behind the first member",
+       {{"bios.bin", WithBadAttribute(image, 0x153)}, {"logo.bmp", logo}},
+       {"bios.bin", "logo.bmp"},
+       check + "position 19 not be 20h, file bios.bin error!\n",
+       0},
+      {"empty image",
+       {{"bios.bin", {}}, {"logo.bmp", logo}},
+       {"bios.bin", "logo.bmp"},
+       check + "Checksum error,file bios.bin error!\n",
+       0},
+      {"logo not the last member",
+       {{"bios.bin", LogoNotLast()}, {"logo.bmp", logo}},
+       {"bios.bin", "logo.bmp"},
+       check + not_last,
+       1},
+      {"logo not the last member, /c",
+       {{"bios.bin", LogoNotLast()}},
+       {"bios.bin", "/c"},
+       kBanner + not_last,
+       1},
+      {"no room",
+       {{"bios.bin", ImageWithoutLogo(40)}, {"logo.bmp", logo}},
+       {"bios.bin", "logo.bmp"},
+       check + small.out + "sbios.bin has not enough space for adding LOGO (over " +
+           Hex(small.bytes.size() - 40 + 60) + "h bytes)\n" + "Failed!\n",
+       0},
+      {"member one byte too long for the room",
+       {{"bios.bin", ImageWithoutLogo(small.bytes.size())}, {"logo.bmp", logo}},
+       {"bios.bin", "logo.bmp"},
+       check + small.out + "sbios.bin has not enough space for adding LOGO (over 3Ch bytes)\n" +
+           "Failed!\n",
+       0},
+      {"member over the size limit",
+       {{"bios.bin", ImageWithoutLogo(100000)}, {"noisy.bmp", Bytes(NoisyBitmap())}},
+       {"bios.bin", "noisy.bmp"},
+       kBanner + CheckingLine("noisy.bmp") + noisy.out +
+           "8bios.bin has not enough space for adding LOGO (over " +
+           Hex(noisy.bytes.size() - 84736 + 60) + "h bytes)\n" + "Failed!\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessResult r = RunOn(c.files, c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+  }
+}
+
+TEST(InsertionRun, PutsTheMemberWhereTheFillerBegins) {
+  const TestBitmap bitmap = SmallBitmap();
+  struct Case {
+    std::vector<std::string> options;
+    uint16_t placement;
+  };
+  const Case cases[] = {{{}, 0x0000}, {{"/f"}, 0x0000}, {{"/F2"}, 0x0020}, {{"/f41"}, 0x0041}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.placement);
+    const PackedMember member = PackWithBiostool(LogoDataOf(bitmap, c.placement), "logo.bmp");
+    const std::vector<uint8_t> before = ImageWithoutLogo();
+    std::vector<std::string> args = {"bios.bin", "logo.bmp"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessResult r = RunOn({{"bios.bin", before}, {"logo.bmp", bitmap.Bytes()}}, args,
+                            {{"bios.bin", WithMemberAt(before, kChainEnd, member.bytes)}});
+    EXPECT_EQ(r.out, kBanner + CheckingLine("logo.bmp") + member.out + "Successfully!\n");
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+TEST(InsertionRun, TheLongestMemberThatFitsLeavesOneFillerByte) {
+  const TestBitmap bitmap = SmallBitmap();
+  const PackedMember member = PackWithBiostool(LogoDataOf(bitmap, 0), "logo.bmp");
+  const std::vector<uint8_t> before = ImageWithoutLogo(member.bytes.size() + 1);
+  std::vector<uint8_t> after = WithMemberAt(before, kChainEnd, member.bytes);
+  EXPECT_EQ(after[kChainEnd + member.bytes.size()], 0xFF);
+  ProcessResult r = RunOn({{"bios.bin", before}, {"logo.bmp", bitmap.Bytes()}},
+                          {"bios.bin", "logo.bmp"}, {{"bios.bin", after}});
+  EXPECT_EQ(r.out, kBanner + CheckingLine("logo.bmp") + member.out + "Successfully!\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(InsertionRun, SecondInsertionAndClearGiveTheExpectedImages) {
+  ScratchDir dir;
+  const std::vector<uint8_t> original = ImageWithoutLogo();
+  const TestBitmap bitmap = SmallBitmap();
+  WriteBytes(dir / "bios.bin", original);
+  WriteBytes(dir / "logo.bmp", bitmap.Bytes());
+  const std::vector<std::string> files = dir.Entries();
+
+  ProcessResult first = RunBioslogo({"bios.bin", "logo.bmp", "/f41"}, dir.path());
+  EXPECT_EQ(first.exit_code, 0);
+  const std::vector<uint8_t> once = ReadBytes(dir / "bios.bin");
+  EXPECT_NE(once, original);
+  ProcessResult second = RunBioslogo({"bios.bin", "logo.bmp", "/f41"}, dir.path());
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(ReadBytes(dir / "bios.bin"), once);
+  EXPECT_EQ(dir.Entries(), files);
+
+  ProcessResult clear = RunBioslogo({"bios.bin", "/c"}, dir.path());
+  EXPECT_EQ(clear.out, kBanner);
+  EXPECT_EQ(clear.exit_code, 0);
+  EXPECT_EQ(ReadBytes(dir / "bios.bin"), original);
+  EXPECT_EQ(dir.Entries(), files);
+}
+
+TEST(InsertionRun, ReplacesALongerOldLogoAndFillsItsRest) {
+  const TestBitmap bitmap = SmallBitmap();
+  const PackedMember member = PackWithBiostool(LogoDataOf(bitmap, 0x0020), "logo.bmp");
+  const std::vector<uint8_t> old_logo = testing::MemberFile(member.bytes.size() + 300, 0x44);
+  const std::vector<uint8_t> before = ImageWithMember(old_logo, 100);
+  std::vector<uint8_t> after = before;
+  std::fill(after.begin() + kChainEnd, after.begin() + kChainEnd + old_logo.size(), 0xFF);
+  after = WithMemberAt(after, kChainEnd, member.bytes);
+  ProcessResult r = RunOn({{"bios.bin", before}, {"logo.bmp", bitmap.Bytes()}},
+                          {"bios.bin", "logo.bmp", "/f2"}, {{"bios.bin", after}});
+  EXPECT_EQ(r.out, kBanner + CheckingLine("logo.bmp") + member.out + "Successfully!\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(ClearRun, WipesTheLogoMemberAndKeepsTheLength) {
+  ImageBuilder with_logo;
+  with_logo.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
+  const uint32_t logo_pos = with_logo.Logo(500);
+  const uint32_t logo_end = with_logo.size();
+  with_logo.Fill(1000, 0xFF);
+  with_logo.Fill(4, 0x00);
+  std::vector<uint8_t> wiped = with_logo.bytes;
+  std::fill(wiped.begin() + logo_pos, wiped.begin() + logo_end, 0xFF);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> before;
+    std::vector<uint8_t> after;
+  };
+  const Case cases[] = {
+      {"logo member", with_logo.bytes, wiped},
+      {"no logo member", ImageWithoutLogo(), ImageWithoutLogo()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessResult r = RunOn({{"bios.bin", c.before}}, {"bios", "/c"}, {{"bios.bin", c.after}});
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+TEST(InsertionRun, WorksOnFilesInAnotherDirectory) {
+  ScratchDir dir;
+  testing::fs::create_directory(dir / "sub");
+  const TestBitmap bitmap = SmallBitmap();
+  const std::vector<uint8_t> before = ImageWithoutLogo();
+  WriteBytes(dir / "sub" / "bios.bin", before);
+  WriteBytes(dir / "sub" / "logo.bmp", bitmap.Bytes());
+  // The member carries the bitmap name as the user wrote it.
+  const PackedMember member = PackWithBiostool(LogoDataOf(bitmap, 0x0030), "sub/logo.bmp");
+  ProcessResult r = RunBioslogo({"sub/bios.bin", "sub/logo.bmp", "/f30"}, dir.path());
+  EXPECT_EQ(r.out, kBanner + CheckingLine("sub/logo.bmp") + member.out + "Successfully!\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(ReadBytes(dir / "sub" / "bios.bin"), WithMemberAt(before, kChainEnd, member.bytes));
+  EXPECT_EQ(ReadBytes(dir / "sub" / "logo.bmp"), bitmap.Bytes());
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"sub"});
+  EXPECT_EQ(testing::EntriesOf(dir / "sub"), (std::vector<std::string>{"bios.bin", "logo.bmp"}));
+}
+
+// The reference members: the corpus bitmap inserted as LOGO.BMP must give them exactly.
+TEST(InsertionRun, MatchesTheReferenceMembers) {
+  BIOSLOGO_REQUIRE_SHARED();
+  const testing::fs::path corpus = *testing::SharedDir() / "corpus";
+  struct Case {
+    std::vector<std::string> options;
+    const char* member;
+    const char* ratio;
+  };
+  const Case cases[] = {
+      {{}, "logo-im_logo640-0000.member", " 8.8%"},
+      {{"/a3"}, "logo-im_logo640-0130.member", " 8.4%"},
+      {{"/s", "/f41"}, "logo-im_logo640-0041-gray.member", " 8.7%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    const std::vector<uint8_t> reference = ReadBytes(corpus / "lh5-encode" / c.member);
+    ASSERT_FALSE(reference.empty());
+    const std::vector<uint8_t> before = ImageWithoutLogo(40000);
+    std::vector<std::string> args = {"bios.bin", "LOGO.BMP"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessResult r =
+        RunOn({{"bios.bin", before}, {"LOGO.BMP", ReadBytes(corpus / "bmp" / "im_logo640.bmp")}},
+              args, {{"bios.bin", WithMemberAt(before, kChainEnd, reference)}});
+    EXPECT_EQ(r.out, kBanner + CheckingLine("LOGO.BMP") + "Adding LOGO.BMP " + c.ratio + "\n" +
+                         "Successfully!\n");
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+}  // namespace
+}  // namespace bioslogo
