@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bios_image.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
 
@@ -89,6 +90,16 @@ Outcome RunOn(const Files& files, const std::vector<std::string>& args, const st
   return o;
 }
 
+// A stored logo member whose data the end of the file cuts short.
+std::vector<uint8_t> ImageWithCutLogo() {
+  testing::ImageBuilder b;
+  b.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
+  std::vector<uint8_t> logo = testing::StoredMember("LOGO.BMP", 0x4000, 0x0000, 5000);
+  logo.resize(logo.size() - 4900);
+  b.Append(logo);
+  return b.bytes;
+}
+
 TEST(GetRun, EndsWithoutWritingTheBitmap) {
   const std::vector<uint8_t> old_bitmap = {'O', 'L', 'D'};
   std::vector<uint8_t> four_bit = LogoData();
@@ -132,6 +143,12 @@ TEST(GetRun, EndsWithoutWritingTheBitmap) {
        "",
        kBanner + "position 19 not be 20h, file bios.bin error!\n",
        0},
+      {"logo data cut short",
+       {{"bios.bin", ImageWithCutLogo()}},
+       {"bios.bin", "out.bmp", "/g"},
+       "",
+       kBanner + "Can't read\n",
+       1},
       {"Esc at the preview",
        {{"bios.bin", ImageWithLogo()}},
        {"bios.bin", "out.bmp", "/g"},

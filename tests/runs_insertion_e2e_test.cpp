@@ -94,6 +94,10 @@ TEST(InsertionAndClearRuns, FailuresLeaveEveryFileAsItWas) {
   deep.bits = 24;
   TestBitmap tall = testing::PlainBitmap(4, 481);
   TestBitmap wide = testing::PlainBitmap(641, 2);
+  // RLE8: one run of 200 pixels per line, then the end of the bitmap.
+  TestBitmap wide_rle = testing::PlainBitmap(700, 2);
+  wide_rle.compression = 1;
+  wide_rle.pixels = {200, 7, 0, 0, 200, 8, 0, 1};
   const std::string tall_msg = "The height of the tall.bmp bitmap couldn't be larger than 480!\n\n";
   const std::string wide_msg = "The width of the wide.bmp bitmap couldn't be larger than 640!\n\n";
   const std::string check = kBanner + CheckingLine("logo.bmp");
@@ -135,6 +139,12 @@ TEST(InsertionAndClearRuns, FailuresLeaveEveryFileAsItWas) {
        0},
       {"bitmap too wide",
        {{"bios.bin", image}, {"wide.bmp", Bytes(wide)}},
+       {"bios.bin", "wide.bmp"},
+       kBanner + CheckingLine("wide.bmp") + wide_msg,
+       0},
+      // The expanded copy made for the check does not remain.
+      {"RLE8 bitmap too wide",
+       {{"bios.bin", image}, {"wide.bmp", Bytes(wide_rle)}},
        {"bios.bin", "wide.bmp"},
        kBanner + CheckingLine("wide.bmp") + wide_msg,
        0},
@@ -244,6 +254,22 @@ TEST(InsertionRun, TheLongestMemberThatFitsLeavesOneFillerByte) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+// After a resynchronisation the size limit does not hold: only the room counts.
+TEST(InsertionRun, ResynchronisedImageTakesAMemberOverTheSizeLimit) {
+  const TestBitmap bitmap = NoisyBitmap();
+  const PackedMember member = PackWithBiostool(LogoDataOf(bitmap, 0), "noisy.bmp");
+  ASSERT_GE(member.bytes.size(), 84736u);
+  // 0x11 bytes make no header (their checksum fails), so the chain is found at 0x10000.
+  std::vector<uint8_t> before(0x10000, 0x11);
+  const std::vector<uint8_t> chain = ImageWithoutLogo(member.bytes.size() + 1);
+  before.insert(before.end(), chain.begin(), chain.end());
+  ProcessResult r =
+      RunOn({{"bios.bin", before}, {"noisy.bmp", bitmap.Bytes()}}, {"bios.bin", "noisy.bmp"},
+            {{"bios.bin", WithMemberAt(before, 0x10000 + kChainEnd, member.bytes)}});
+  EXPECT_EQ(r.out, kBanner + CheckingLine("noisy.bmp") + member.out + "Successfully!\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
 TEST(InsertionRun, SecondInsertionAndClearGiveTheExpectedImages) {
   ScratchDir dir;
   const std::vector<uint8_t> original = ImageWithoutLogo();
@@ -333,14 +359,17 @@ TEST(InsertionRun, MatchesTheReferenceMembers) {
   BIOSLOGO_REQUIRE_SHARED();
   const testing::fs::path corpus = *testing::SharedDir() / "corpus";
   struct Case {
+    const char* bitmap;
     std::vector<std::string> options;
     const char* member;
     const char* ratio;
   };
+  // The RLE8 file holds the same picture; its expanded copy converts to the same logo data.
   const Case cases[] = {
-      {{}, "logo-im_logo640-0000.member", " 8.8%"},
-      {{"/a3"}, "logo-im_logo640-0130.member", " 8.4%"},
-      {{"/s", "/f41"}, "logo-im_logo640-0041-gray.member", " 8.7%"},
+      {"im_logo640.bmp", {}, "logo-im_logo640-0000.member", " 8.8%"},
+      {"im_logo640.bmp", {"/a3"}, "logo-im_logo640-0130.member", " 8.4%"},
+      {"im_logo640.bmp", {"/s", "/f41"}, "logo-im_logo640-0041-gray.member", " 8.7%"},
+      {"im_logo640_rle8.bmp", {}, "logo-im_logo640-0000.member", " 8.8%"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.member);
@@ -350,8 +379,8 @@ TEST(InsertionRun, MatchesTheReferenceMembers) {
     std::vector<std::string> args = {"bios.bin", "LOGO.BMP"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     ProcessResult r =
-        RunOn({{"bios.bin", before}, {"LOGO.BMP", ReadBytes(corpus / "bmp" / "im_logo640.bmp")}},
-              args, {{"bios.bin", WithMemberAt(before, kChainEnd, reference)}});
+        RunOn({{"bios.bin", before}, {"LOGO.BMP", ReadBytes(corpus / "bmp" / c.bitmap)}}, args,
+              {{"bios.bin", WithMemberAt(before, kChainEnd, reference)}});
     EXPECT_EQ(r.out, kBanner + CheckingLine("LOGO.BMP") + "Adding LOGO.BMP " + c.ratio + "\n" +
                          "Successfully!\n");
     EXPECT_EQ(r.exit_code, 0);
