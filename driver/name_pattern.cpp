@@ -47,8 +47,11 @@ std::vector<std::string> FindMatchingFiles(const std::string& pattern) {
     std::string name = entry->d_name;
     if (name.empty() || name[0] == '.') continue;
     if (!MatchesNamePattern(name_part, name)) continue;
+    // Directories are skipped, and so are pipes, sockets and devices, which are no images
+    // and could block the run when opened. An entry that cannot be looked at (a dangling
+    // link) is kept: opening it fails with a message, as for any file that cannot be read.
     struct stat st;
-    if (stat((prefix + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (stat((prefix + name).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) continue;
     found.push_back(name);
   }
   closedir(dir);

@@ -41,6 +41,7 @@ TEST(NamePattern, FindsFilesInNameOrderSkippingDirectoriesAndHidden) {
     testing::WriteBytes(dir / name, {1});
   }
   ASSERT_EQ(mkdir((dir / "sub.bin").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((dir / "pipe.bin").c_str(), 0600), 0);
   std::vector<std::string> found = FindMatchingFiles((dir.path() / "*.BIN").string());
   EXPECT_EQ(found, (std::vector<std::string>{"A.BIN", "b.bin", "c.bin"}));
   EXPECT_TRUE(FindMatchingFiles((dir.path() / "none*.BIN").string()).empty());
