@@ -59,12 +59,22 @@ seed() {  # seed TARGET GLOB...
   done
   return 0
 }
-seed fuzz_command_line
-seed fuzz_unpack_member "$shared/lh-decode/*.lzh" "$shared/lh5-encode/*-0000.member" "$shared/lh5-encode/run-*.member"
-seed fuzz_lh5_encoder "$shared/lh5-encode/[!l]*.in" "$shared/lh5-encode/logo-*rose*-0000.in" "$shared/lh5-encode/logo-im_text320-0000.in"
-seed fuzz_module_walk "$shared/bios/*.bin"
-seed fuzz_bitmap_check "$shared/bmp/*.bmp"
-seed fuzz_preview_header "$shared/lh5-encode/logo-*.in"
+# Reference files that seed a target besides its own regression inputs.
+shared_seeds() {
+  case $1 in
+    fuzz_unpack_member)
+      echo "$shared/lh-decode/*.lzh $shared/lh5-encode/*-0000.member $shared/lh5-encode/run-*.member" ;;
+    fuzz_lh5_encoder)
+      echo "$shared/lh5-encode/[!l]*.in $shared/lh5-encode/logo-*rose*-0000.in $shared/lh5-encode/logo-im_text320-0000.in" ;;
+    fuzz_module_walk) echo "$shared/bios/*.bin" ;;
+    fuzz_bitmap_check) echo "$shared/bmp/*.bmp" ;;
+    fuzz_preview_header) echo "$shared/lh5-encode/logo-*.in" ;;
+  esac
+}
+for name in "${targets[@]}"; do
+  # shellcheck disable=SC2046
+  seed "$name" $(shared_seeds "$name")
+done
 
 # Longest input per target: whole images and logos where the target reads files.
 max_len() {
