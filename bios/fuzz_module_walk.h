@@ -51,7 +51,7 @@ inline WalkResult RunFuzzWalk(const std::string& work_name, bool& ended) {
 inline void FuzzModuleWalk(const uint8_t* data, size_t size) {
   FILE* f = std::fopen(kWalkImage, "wb");
   WalkCheck(f != nullptr);
-  WalkCheck(std::fwrite(data, 1, size, f) == size);
+  WalkCheck(size == 0 || std::fwrite(data, 1, size, f) == size);
   std::fclose(f);
   const std::vector<uint8_t> image(data, data + size);
 

@@ -24,7 +24,7 @@ inline void FuzzUnpackMember(const uint8_t* data, size_t size, const std::string
   if (size >= 15 && ReadLe32(data + 11) > kLargestUnpackOutput) return;
   FILE* f = std::fopen(image.c_str(), "wb");
   if (f == nullptr) return;
-  std::fwrite(data, 1, size, f);
+  if (size > 0) std::fwrite(data, 1, size, f);
   std::fclose(f);
   try {
     UnpackMember(image, 0, output);

@@ -40,7 +40,8 @@ inline void FuzzBitmapCheck(const uint8_t* data, size_t size) {
   const uint16_t placement = (choice & 2) != 0 ? 0x0130 : 0x0120;
 
   FILE* f = std::fopen("in.bmp", "wb");
-  if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
+  if (f == nullptr || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0)
+    std::abort();
 
   RunOptions options;
   options.s = gray;
