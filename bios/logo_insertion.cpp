@@ -17,7 +17,8 @@ namespace bioslogo {
 namespace {
 
 [[noreturn]] void WorkCopyFailure(const InsertionInput& input, const char* what, int error) {
-  Print("Could not %s %s: %s\n", what, input.work_name.c_str(), std::strerror(error));
+  Print("Could not %s %s (%s); %s is unchanged.\n", what, input.work_name.c_str(),
+        std::strerror(error), input.bios_name.c_str());
   RemoveTempFile(input.work_name);
   EndRun(1);
 }

@@ -34,8 +34,12 @@ struct WalkStream {
 
 // A failing read or write: the walk cannot go on truthfully, and the run ends.
 [[noreturn]] void StreamFailure(const WalkStream& s, const char* what, int error) {
-  const std::string& name = s.insertion ? s.names->work_name : s.names->bios_name;
-  Print("Could not %s %s: %s\n", what, name.c_str(), std::strerror(error));
+  if (s.insertion) {
+    Print("Could not %s %s (%s); %s is unchanged.\n", what, s.names->work_name.c_str(),
+          std::strerror(error), s.names->bios_name.c_str());
+  } else {
+    Print("Could not %s %s: %s\n", what, s.names->bios_name.c_str(), std::strerror(error));
+  }
   if (!s.names->work_name.empty()) RegisterTempFile(s.names->work_name);
   EndRun(1);
 }

@@ -35,6 +35,8 @@ std::string ReserveUniqueName(const std::string& directory, const char* stem) {
     std::string name = (directory.empty() ? std::string("./") : directory) + stem + "XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
+    // The file is the registry's from the moment it exists.
+    TerminatingSignalsBlocked held;
     int fd = mkstemp(buffer.data());
     if (fd >= 0) {
       close(fd);
@@ -215,7 +217,8 @@ bool ReplaceFile(const std::string& target, const std::string& source) {
 
   mode_t mode;
   struct stat st;
-  if (stat(actual.c_str(), &st) == 0) {
+  const bool exists = stat(actual.c_str(), &st) == 0;
+  if (exists) {
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
@@ -226,8 +229,12 @@ bool ReplaceFile(const std::string& target, const std::string& source) {
   const char* failure = nullptr;
   int saved_errno = 0;
   std::string fresh;
-  if (access(actual.c_str(), F_OK) == 0 && access(actual.c_str(), W_OK) != 0) {
-    // A file its owner made read-only is not replaced behind the owner's back.
+  if (exists && (mode & S_IWUSR) == 0) {
+    // A file its owner made read-only is not replaced behind the owner's back, whoever runs
+    // the program: the permission bits decide, not the caller's privileges.
+    failure = "it is read-only";
+    saved_errno = EACCES;
+  } else if (exists && access(actual.c_str(), W_OK) != 0) {
     failure = "it is not writable";
     saved_errno = errno;
   } else if ((fresh = ReserveUniqueName(DirectoryOf(actual), ".bl")).empty()) {

@@ -53,8 +53,10 @@ std::vector<uint8_t> LoadWholeFile(const std::string& name);
 // `target`: the content is copied into a new file in the target's own directory, flushed to
 // disk and renamed over the target in one step; the target keeps its permission bits (a new
 // target gets 0666 less the umask). A symbolic link keeps pointing at the replaced file.
-// `source` is removed afterwards. On failure the target is untouched, no new file remains,
-// a message naming the target is printed and false is returned.
+// `source` is removed afterwards. A target whose owner write bit is clear is read-only and
+// is refused for every user, root included, as is one the caller may not write. On failure
+// the target is untouched, no new file remains, "Could not replace %s (%s: %s); it is
+// unchanged.\n" names the target and the reason, and false is returned.
 bool ReplaceFile(const std::string& target, const std::string& source);
 
 // ASCII case-blind comparison, as DOS names and option letters compare.

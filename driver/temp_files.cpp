@@ -3,39 +3,47 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "driver/console.h"
+#include "driver/run_end.h"
 
 namespace bioslogo {
 namespace {
 
 // A run has at most a handful of temporary files; the table is generous.
 constexpr int kMaxTempFiles = 32;
-// Names are owned by the table (strdup); a slot is live while its pointer is set.
-char* volatile g_names[kMaxTempFiles];
+// Room for any path the system can open, with its terminating zero.
+constexpr size_t kNameBytes = PATH_MAX;
+
+// The names live in the table itself, so a signal handler never follows a pointer into
+// memory that is being released. A slot's name is written while the slot is free and the
+// slot is published only then; it is withdrawn before its bytes can change again. The
+// handler reads only published slots.
+char g_names[kMaxTempFiles][kNameBytes];
+volatile sig_atomic_t g_live[kMaxTempFiles];
 
 int FindSlot(const std::string& name) {
   for (int i = 0; i < kMaxTempFiles; ++i) {
-    char* n = g_names[i];
-    if (n != nullptr && name == n) return i;
+    if (g_live[i] != 0 && name == g_names[i]) return i;
   }
   return -1;
 }
 
 void ReleaseSlot(int i) {
-  char* n = g_names[i];
-  g_names[i] = nullptr;
-  std::free(n);
+  g_live[i] = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
+
+constexpr int kTerminatingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void OnTerminatingSignal(int sig) {
   // Only async-signal-safe work here: unlink the names and restore the terminal.
   for (int i = 0; i < kMaxTempFiles; ++i) {
-    char* n = g_names[i];
-    if (n != nullptr) unlink(n);
+    if (g_live[i] != 0) unlink(g_names[i]);
   }
   RestoreTerminalFromSignal();
   signal(sig, SIG_DFL);
@@ -44,16 +52,41 @@ extern "C" void OnTerminatingSignal(int sig) {
 
 }  // namespace
 
-void RegisterTempFile(const std::string& name) {
-  if (name.empty() || FindSlot(name) >= 0) return;
+TerminatingSignalsBlocked::TerminatingSignalsBlocked() {
+  sigset_t block;
+  sigemptyset(&block);
+  for (int sig : kTerminatingSignals) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &saved);
+}
+
+TerminatingSignalsBlocked::~TerminatingSignalsBlocked() {
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+namespace {
+
+bool StoreName(const std::string& name) {
+  if (name.size() >= kNameBytes || name.find('\0') != std::string::npos) return false;
   for (int i = 0; i < kMaxTempFiles; ++i) {
-    if (g_names[i] == nullptr) {
-      g_names[i] = strdup(name.c_str());
-      return;
+    if (g_live[i] == 0) {
+      std::memcpy(g_names[i], name.c_str(), name.size() + 1);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      g_live[i] = 1;
+      return true;
     }
   }
-  // More temporary files than any run makes: a programming error, not a user's.
-  std::abort();
+  return false;
+}
+
+}  // namespace
+
+void RegisterTempFile(const std::string& name) {
+  if (name.empty() || FindSlot(name) >= 0 || StoreName(name)) return;
+  // A file that the registry cannot hold would outlive the run unnoticed: it goes now, and
+  // the run ends before anything relies on it.
+  std::remove(name.c_str());
+  Print("Too many temporary files, cannot keep %s!\n", name.c_str());
+  EndRun(1);
 }
 
 void ForgetTempFile(const std::string& name) {
@@ -67,13 +100,14 @@ void RemoveTempFile(const std::string& name) {
   ForgetTempFile(name);
 }
 
-bool IsTempFileRegistered(const std::string& name) { return FindSlot(name) >= 0; }
+bool IsTempFileRegistered(const std::string& name) {
+  return FindSlot(name) >= 0;
+}
 
 void EndOfRunCleanup() {
   for (int i = 0; i < kMaxTempFiles; ++i) {
-    char* n = g_names[i];
-    if (n != nullptr) {
-      std::remove(n);
+    if (g_live[i] != 0) {
+      std::remove(g_names[i]);
       ReleaseSlot(i);
     }
   }
@@ -85,12 +119,8 @@ void InstallSignalCleanup() {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnTerminatingSignal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaddset(&sa.sa_mask, sig);
-  }
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaction(sig, &sa, nullptr);
-  }
+  for (int sig : kTerminatingSignals) sigaddset(&sa.sa_mask, sig);
+  for (int sig : kTerminatingSignals) sigaction(sig, &sa, nullptr);
   // A write beyond the file size limit fails with EFBIG instead of killing the program, so
   // the failure is reported and the temporary files are removed like after any other.
   signal(SIGXFSZ, SIG_IGN);

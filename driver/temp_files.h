@@ -1,14 +1,19 @@
 // The one registry of the run's temporary files. Every temporary file is registered the
 // moment its name is reserved; it leaves the registry when it is removed or when it takes
 // the place of a user's file. EndOfRunCleanup removes whatever is still registered; it is
-// also called from the signal handlers, so the registry keeps its names in plain storage
-// that a handler can read.
+// also called from the signal handlers, so the registry keeps its names in fixed storage of
+// its own that a handler can read at any moment.
 #pragma once
+
+#include <signal.h>
 
 #include <string>
 
 namespace bioslogo {
 
+// Registers an existing file. When the registry cannot hold the name (too many files, or a
+// name longer than any path), the file is removed, "Too many temporary files, cannot keep
+// %s!\n" is printed and the run ends with exit code 1: no file is left behind unnoticed.
 void RegisterTempFile(const std::string& name);
 // The file is no longer the registry's (it was renamed into place or removed by its user).
 void ForgetTempFile(const std::string& name);
@@ -23,5 +28,15 @@ void EndOfRunCleanup();
 // SIGINT, SIGTERM and SIGHUP run the cleanup, then end the program by the signal; SIGXFSZ
 // is ignored so that a write beyond the file size limit fails like any other write.
 void InstallSignalCleanup();
+
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives, for steps that create a file and
+// register it: a signal in between would leave a file the cleanup does not know.
+struct TerminatingSignalsBlocked {
+  TerminatingSignalsBlocked();
+  ~TerminatingSignalsBlocked();
+  TerminatingSignalsBlocked(const TerminatingSignalsBlocked&) = delete;
+  TerminatingSignalsBlocked& operator=(const TerminatingSignalsBlocked&) = delete;
+  sigset_t saved;
+};
 
 }  // namespace bioslogo

@@ -10,15 +10,9 @@
 #include <string>
 
 #include "driver/console.h"
-#include "driver/run_end.h"
-#include "lzh/header.h"
-#include "lzh/member_reader.h"
+#include "lzh/fuzz_unpack_member.h"
 
 namespace {
-
-// The uncompressed size is the header's own; members that would write more than this are
-// skipped, only to keep each run short.
-constexpr uint32_t kLargestOutput = 4u << 20;
 
 std::string g_image;
 std::string g_output;
@@ -42,16 +36,6 @@ void Prepare() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (g_null == nullptr) Prepare();
-  if (size >= 15 && bioslogo::ReadLe32(data + 11) > kLargestOutput) return 0;
-  FILE* f = std::fopen(g_image.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  try {
-    bioslogo::UnpackMember(g_image, 0, g_output);
-  } catch (const bioslogo::RunEnded&) {
-  }
-  std::remove(g_output.c_str());
-  std::remove(g_image.c_str());
+  bioslogo::fuzz::FuzzUnpackMember(data, size, g_image, g_output);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "picture/bitmap_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -100,7 +101,8 @@ bool ExpandRle8Bitmap(const std::string& source, const std::string& destination)
   if (!copy) return false;
   loaded = std::vector<uint8_t>();
   if (!WriteAndClose(std::move(out), *copy)) {
-    Print("Not open file %s", destination.c_str());
+    // The file was created but not filled: say what went wrong.
+    Print("Could not write %s: %s\n", destination.c_str(), std::strerror(errno));
     EndRun(1);
   }
   return true;

@@ -1,5 +1,6 @@
 #include "picture/logo_data.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -49,7 +50,8 @@ LogoConversion ConvertBitmapToLogo(const std::string& source, const std::string&
   std::vector<uint8_t> logo;
   LogoConversion result = BuildLogoData(bitmap, gray, placement, logo);
   if (result == LogoConversion::kConverted && !WriteAndClose(std::move(out), logo)) {
-    Print("Not open file %s", destination.c_str());
+    // The file was created but not filled: say what went wrong.
+    Print("Could not write %s: %s\n", destination.c_str(), std::strerror(errno));
     EndRun(1);
   }
   return result;

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) and runs
-# each for a bounded time, seeded from the project's own fixtures and, when it is there, from
-# the shared reference data. Any crash, leak or timeout fails the run.
+# each for a bounded time, seeded from the committed regression inputs and, when it is
+# there, from the shared reference data. Any crash, leak or timeout fails the run.
 #   FUZZ_SECONDS   time per target (default 90)
+#   FUZZ_BUDGET    wall-clock seconds for all targets together (default 360); the time per
+#                  target is cut so that the targets, FUZZ_JOBS at a time, fit in it
+#   FUZZ_JOBS      targets run at the same time (default: the number of processors)
+#   FUZZ_TARGETS   space-separated target names to run instead of every built one
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-90}
+root=$PWD
 shared=../shared/corpus
+jobs=${FUZZ_JOBS:-$(nproc)}
+budget=${FUZZ_BUDGET:-360}
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
@@ -14,15 +20,37 @@ cmake --build --preset fuzz -j "$(nproc)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Seeds per target: the committed regression inputs, then reference files when present.
+targets=()
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<<"$FUZZ_TARGETS"
+else
+  for binary in build/fuzz/fuzz_*; do
+    [ -x "$binary" ] && targets+=("$(basename "$binary")")
+  done
+fi
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no targets built" >&2
+  exit 1
+fi
+[ "$jobs" -ge 1 ] || jobs=1
+[ "$jobs" -le ${#targets[@]} ] || jobs=${#targets[@]}
+rounds=$(((${#targets[@]} + jobs - 1) / jobs))
+seconds=${FUZZ_SECONDS:-90}
+if [ $((seconds * rounds)) -gt "$budget" ]; then
+  seconds=$((budget / rounds))
+fi
+[ "$seconds" -ge 1 ] || seconds=1
+echo "fuzz: ${#targets[@]} targets, $jobs at a time, ${seconds}s each"
+
+# Seeds of a target: its committed regression inputs, then reference files when present.
 seed() {  # seed TARGET GLOB...
   local target=$1
   shift
   mkdir -p "$work/$target"
   if [ -d "tests/fuzz_regressions/$target" ]; then
-    cp tests/fuzz_regressions/"$target"/* "$work/$target/" 2>/dev/null || true
+    find "tests/fuzz_regressions/$target" -maxdepth 1 -type f -exec cp {} "$work/$target/" \;
   fi
-  local pattern
+  local pattern f
   for pattern in "$@"; do
     # shellcheck disable=SC2086
     for f in $pattern; do
@@ -31,38 +59,77 @@ seed() {  # seed TARGET GLOB...
   done
   return 0
 }
-seed fuzz_command_line
-seed fuzz_unpack_member "$shared/lh-decode/*.lzh" "$shared/lh5-encode/*-0000.member" "$shared/lh5-encode/run-*.member"
-seed fuzz_module_walk "$shared/bios/*.bin"
-seed fuzz_bitmap_check "$shared/bmp/*.bmp"
-seed fuzz_preview_header "$shared/lh5-encode/logo-*.in"
-printf 'bios.bin\0logo.bmp\0/a3' >"$work/fuzz_command_line/seed1"
-printf 'x/f41 y /s/n' >"$work/fuzz_command_line/seed2"
+# Reference files that seed a target besides its own regression inputs.
+shared_seeds() {
+  case $1 in
+    fuzz_unpack_member)
+      echo "$shared/lh-decode/*.lzh $shared/lh5-encode/*-0000.member $shared/lh5-encode/run-*.member" ;;
+    fuzz_lh5_encoder)
+      echo "$shared/lh5-encode/[!l]*.in $shared/lh5-encode/logo-*rose*-0000.in $shared/lh5-encode/logo-im_text320-0000.in" ;;
+    fuzz_module_walk) echo "$shared/bios/*.bin" ;;
+    fuzz_bitmap_check) echo "$shared/bmp/*.bmp" ;;
+    fuzz_preview_header) echo "$shared/lh5-encode/logo-*.in" ;;
+  esac
+}
+for name in "${targets[@]}"; do
+  # shellcheck disable=SC2046
+  seed "$name" $(shared_seeds "$name")
+done
 
-status=0
-pids=()
-names=()
-for target in build/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
+# Longest input per target: whole images and logos where the target reads files.
+max_len() {
+  case $1 in
+    fuzz_command_line) echo 4096 ;;
+    fuzz_lh5_encoder) echo 70000 ;;
+    *) echo 320000 ;;
+  esac
+}
+
+run_target() {  # run_target NAME: runs one target, leaves its exit status in NAME.status
+  local name=$1 status=0
   mkdir -p "$work/$name" "$work/$name.artifacts"
   (
     cd "$work/$name.artifacts"
-    "$OLDPWD/$target" "$work/$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
-      -max_len=320000 -print_final_stats=1 >"$work/$name.log" 2>&1
-  ) &
-  pids+=($!)
-  names+=("$name")
+    "$root/build/fuzz/$name" "$work/$name" -max_total_time="$seconds" -timeout=20 \
+      -rss_limit_mb=2560 -max_len="$(max_len "$name")" -print_final_stats=1
+  ) >"$work/$name.log" 2>&1 || status=$?
+  echo "$status" >"$work/$name.status"
+}
+
+missing=0
+for name in "${targets[@]}"; do
+  if [ ! -x "build/fuzz/$name" ]; then
+    echo "fuzz $name: no such target" >&2
+    missing=1
+  elif [ -z "$(ls -A "$work/$name" 2>/dev/null)" ]; then
+    echo "fuzz $name: no seed inputs (tests/fuzz_regressions/$name is empty)" >&2
+    missing=1
+  fi
 done
-for i in "${!pids[@]}"; do
-  name=${names[$i]}
-  if wait "${pids[$i]}"; then
-    runs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$work/$name.log" | grep -Eo '[0-9]+$' || echo '?')
-    echo "fuzz $name: ok, $runs executions"
+[ "$missing" -eq 0 ] || exit 1
+
+for name in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  run_target "$name" &
+done
+wait
+
+status=0
+for name in "${targets[@]}"; do
+  code=$(cat "$work/$name.status" 2>/dev/null || echo '?')
+  runs=$(grep -Eo 'stat::number_of_executed_units: *[0-9]+' "$work/$name.log" | grep -Eo '[0-9]+$' || true)
+  if [ "$code" = 0 ] && [ -n "$runs" ]; then
+    echo "fuzz $name: ok, $runs executions in ${seconds}s"
   else
-    echo "fuzz $name: FAILED"
+    echo "fuzz $name: FAILED (exit status $code, ${runs:-?} executions)"
     tail -n 60 "$work/$name.log"
-    ls "$work/$name.artifacts"
+    # The inputs that failed outlive the run, to be looked at and kept as regressions.
+    mkdir -p "build/fuzz/artifacts/$name"
+    find "$work/$name.artifacts" -maxdepth 1 -type f -exec cp {} "build/fuzz/artifacts/$name/" \;
+    echo "failing inputs: build/fuzz/artifacts/$name/"
+    ls "build/fuzz/artifacts/$name"
     status=1
   fi
 done

@@ -1,0 +1,28 @@
+// The committed fuzz regression inputs of the preview, replayed through the entry function
+// of its fuzz target.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "preview/fuzz_preview_header.h"
+#include "support/regression_replay.h"
+
+namespace bioslogo {
+namespace {
+
+using testing::ReplayFuzzRegressions;
+using testing::ScratchDir;
+
+TEST(FuzzRegressions, PreviewHeader) {
+  ReplayFuzzRegressions("fuzz_preview_header",
+                        [](const std::vector<uint8_t>& data, const ScratchDir& dir) {
+                          const std::string logo = dir / "logo.dat";
+                          fuzz::FuzzPreviewHeader(data.data(), data.size(), logo);
+                          std::remove(logo.c_str());
+                        });
+}
+
+}  // namespace
+}  // namespace bioslogo

@@ -1,0 +1,55 @@
+// The committed fuzz regression inputs of the command line, the codec, the module walk and
+// the bitmap check, replayed through the entry functions of their fuzz targets.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bios/fuzz_module_walk.h"
+#include "driver/fuzz_command_line.h"
+#include "lzh/fuzz_lh5_encoder.h"
+#include "lzh/fuzz_unpack_member.h"
+#include "picture/fuzz_bitmap_check.h"
+#include "support/regression_replay.h"
+
+namespace bioslogo {
+namespace {
+
+using testing::ReplayFuzzRegressions;
+using testing::ScratchDir;
+using Input = std::vector<uint8_t>;
+
+TEST(FuzzRegressions, CommandLine) {
+  ReplayFuzzRegressions("fuzz_command_line", [](const Input& data, const ScratchDir&) {
+    fuzz::FuzzCommandLine(data.data(), data.size());
+  });
+}
+
+TEST(FuzzRegressions, UnpackMember) {
+  ReplayFuzzRegressions("fuzz_unpack_member", [](const Input& data, const ScratchDir& dir) {
+    fuzz::FuzzUnpackMember(data.data(), data.size(), dir / "image.bin", dir / "logo.out");
+  });
+}
+
+TEST(FuzzRegressions, Lh5Encoder) {
+  auto encoder = std::make_unique<Lh5Encoder>();
+  ReplayFuzzRegressions("fuzz_lh5_encoder", [&](const Input& data, const ScratchDir&) {
+    fuzz::FuzzLh5Encoder(*encoder, data.data(), data.size());
+  });
+}
+
+TEST(FuzzRegressions, ModuleWalk) {
+  ReplayFuzzRegressions("fuzz_module_walk", [](const Input& data, const ScratchDir&) {
+    fuzz::FuzzModuleWalk(data.data(), data.size());
+  });
+}
+
+TEST(FuzzRegressions, BitmapCheck) {
+  ReplayFuzzRegressions("fuzz_bitmap_check", [](const Input& data, const ScratchDir&) {
+    fuzz::FuzzBitmapCheck(data.data(), data.size());
+  });
+}
+
+}  // namespace
+}  // namespace bioslogo
