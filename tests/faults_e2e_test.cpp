@@ -651,11 +651,16 @@ TEST(Faults, SignalDuringTheDisplayWait) {
 // A tmux server of its own, on a private socket, removed with its sessions at the end.
 class Tmux {
  public:
-  explicit Tmux(fs::path binary)
-      : binary_(std::move(binary)), socket_("bioslogo-test-" + std::to_string(getpid())) {}
+  explicit Tmux(fs::path binary) : binary_(std::move(binary)), socket_(NewSocketName()) {}
   ~Tmux() { Run({"kill-server"}); }
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
+  // Each server gets a socket of its own: a server that was just killed may still hold
+  // its socket while the next one starts.
+  static std::string NewSocketName() {
+    static int serial = 0;
+    return "bioslogo-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+  }
   ProcessResult Run(const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {"-L", socket_, "-f", "/dev/null"};
     argv.insert(argv.end(), args.begin(), args.end());
