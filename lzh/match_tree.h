@@ -4,9 +4,12 @@
 // Node numbers: 0 is none; 1 to 8191 are branch nodes from a free list; 8192 + c is the
 // root of the strings that begin with byte c; 8192 to 16383 are also leaves. Leaf p stands
 // for the string at text position p when p < pos, else at p - 8192 (inserted before the last
-// window step); stored positions follow the same rule. The children of node q under byte c
-// are a doubly linked list whose head is next[16384 + q + 16 * c]; heads can be shared, so
-// entries are told apart by their parent.
+// window step); stored positions follow the same rule.
+//
+// The children of node q under byte c form a doubly linked list whose head lives in `next`
+// behind the node entries. A root has a head of its own for every byte (256 x 256 heads), so
+// its list holds at most its one child there. The children of branches share 32768 heads
+// hashed from (q, c), so their entries are told apart by their parent.
 //
 // A branch's position is the most recent position whose string passes through it. After a
 // match of 4 or more the search starts below the root, and every branch above the starting
@@ -29,17 +32,24 @@ constexpr unsigned kTextBufferSize = 2 * kWindowSize + kMaxMatch;  // 16640
 // Bytes behind the text buffer that wide compares may load but never use.
 constexpr unsigned kTextBufferSlack = 8;
 
-constexpr unsigned kTreeRoots = kWindowSize + 256;                      // branches and roots
-constexpr unsigned kTreeNodes = 2 * kWindowSize;                        // branches and leaves
-constexpr unsigned kTreeHeadBase = 2 * kWindowSize;                     // first list head
-constexpr unsigned kTreeLinks = kTreeHeadBase + kTreeRoots + 16 * 255;  // 28912
+constexpr unsigned kTreeRoots = kWindowSize + 256;  // branches and roots
+constexpr unsigned kTreeNodes = 2 * kWindowSize;    // branches and leaves
+constexpr unsigned kTreeRootHeads = 256 * 256;      // one per (root, byte)
+constexpr unsigned kTreeBranchHeadBits = 15;
+constexpr unsigned kTreeBranchHeads = 1u << kTreeBranchHeadBits;  // hashed (branch, byte)
+constexpr unsigned kTreeRootHeadBase = kTreeNodes;                // first list head
+constexpr unsigned kTreeBranchHeadBase = kTreeRootHeadBase + kTreeRootHeads;
+constexpr unsigned kTreeLinks = kTreeBranchHeadBase + kTreeBranchHeads;
 
 struct MatchTree {
   uint8_t level[kTreeRoots];
   uint16_t child_count[kTreeRoots];
   uint16_t position[kWindowSize];
   uint16_t parent[kTreeNodes];
-  uint16_t previous[kTreeNodes];
+  // The previous entry of a sibling list, or the head (an index of `next`) for the first.
+  uint32_t previous[kTreeNodes];
+  // Below kTreeNodes: the next entry of the sibling list (for a free branch the next free
+  // branch, for a replaced leaf the leaf that replaced it); from there on the list heads.
   uint16_t next[kTreeLinks];
   uint16_t free_head;
   uint8_t in_group[kWindowSize];
@@ -75,24 +85,36 @@ void DissolveGroup(MatchTree& t);
 
 namespace match_tree_detail {
 
-inline unsigned Head(unsigned q, unsigned c) {
-  return kTreeHeadBase + q + (c << 4);
+// The list head of root q's children under byte c.
+inline unsigned RootHead(unsigned q, unsigned c) {
+  return kTreeRootHeadBase + ((q - kWindowSize) << 8) + c;
 }
 
-inline unsigned ChildOf(MatchTree& t, unsigned q, unsigned c) {
-  unsigned r = t.next[Head(q, c)];
+// The list head of branch q's children under byte c. Branch numbers come from the free list
+// in no particular order, so the bytes only need to be spread over the high bits.
+inline unsigned BranchHead(unsigned q, unsigned c) {
+  return kTreeBranchHeadBase + ((q ^ (c << (kTreeBranchHeadBits - 8))) & (kTreeBranchHeads - 1));
+}
+
+// Root q's child under byte c, or 0: the list holds nothing else.
+inline unsigned RootChildOf(const MatchTree& t, unsigned q, unsigned c) {
+  return t.next[RootHead(q, c)];
+}
+
+inline unsigned BranchChildOf(MatchTree& t, unsigned q, unsigned c) {
+  unsigned r = t.next[BranchHead(q, c)];
   t.parent[0] = static_cast<uint16_t>(q);  // ends the walk at 0
   while (t.parent[r] != q) r = t.next[r];
   return r;
 }
 
-inline void AddChild(MatchTree& t, unsigned q, unsigned c, unsigned r) {
-  const unsigned h = Head(q, c);
+// Puts r at the front of the list at head h as a child of q.
+inline void AddChild(MatchTree& t, unsigned h, unsigned q, unsigned r) {
   const unsigned first = t.next[h];
   t.next[h] = static_cast<uint16_t>(r);
   t.next[r] = static_cast<uint16_t>(first);
-  t.previous[first] = static_cast<uint16_t>(r);
-  t.previous[r] = static_cast<uint16_t>(h);
+  t.previous[first] = static_cast<uint32_t>(r);
+  t.previous[r] = static_cast<uint32_t>(h);
   t.parent[r] = static_cast<uint16_t>(q);
   ++t.child_count[q];
 }
@@ -100,18 +122,18 @@ inline void AddChild(MatchTree& t, unsigned q, unsigned c, unsigned r) {
 // `fresh` takes the place of `old` in old's sibling list.
 inline void TakePlace(MatchTree& t, unsigned old, unsigned fresh) {
   const unsigned p = t.previous[old];
-  t.previous[fresh] = static_cast<uint16_t>(p);
+  t.previous[fresh] = static_cast<uint32_t>(p);
   t.next[p] = static_cast<uint16_t>(fresh);
   const unsigned n = t.next[old];
   t.next[fresh] = static_cast<uint16_t>(n);
-  t.previous[n] = static_cast<uint16_t>(fresh);
+  t.previous[n] = static_cast<uint32_t>(fresh);
 }
 
 inline void Unlink(MatchTree& t, unsigned node) {
   const unsigned p = t.previous[node];
   const unsigned n = t.next[node];
   t.next[p] = static_cast<uint16_t>(n);
-  t.previous[n] = static_cast<uint16_t>(p);
+  t.previous[n] = static_cast<uint32_t>(p);
 }
 
 inline unsigned BranchPosition(const MatchTree& t, unsigned branch) {
@@ -156,8 +178,8 @@ inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old)
   const unsigned m = t.match_length;
   t.level[fresh] = static_cast<uint8_t>(m);
   t.position[fresh] = static_cast<uint16_t>(pos);
-  AddChild(t, fresh, text[t.match_position + m], old);
-  AddChild(t, fresh, text[pos + m], pos);
+  AddChild(t, BranchHead(fresh, text[t.match_position + m]), fresh, old);
+  AddChild(t, BranchHead(fresh, text[pos + m]), fresh, pos);
 }
 
 }  // namespace match_tree_detail
@@ -180,9 +202,9 @@ inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old)
   } else {
     q = kWindowSize + text[pos];
     const unsigned c = text[pos + 1];
-    r = ChildOf(t, q, c);
+    r = RootChildOf(t, q, c);
     if (r == 0) {
-      AddChild(t, q, c, pos);
+      AddChild(t, RootHead(q, c), q, pos);
       t.match_length = 1;
       return;
     }
@@ -214,9 +236,9 @@ inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old)
     SetBranchPosition(t, r, pos);
     q = r;
     const unsigned c = text[pos + t.match_length];
-    r = ChildOf(t, q, c);
+    r = BranchChildOf(t, q, c);
     if (r == 0) {
-      AddChild(t, q, c, pos);
+      AddChild(t, BranchHead(q, c), q, pos);
       return;
     }
     ++t.match_length;
@@ -241,7 +263,7 @@ inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old)
   // One child left: it takes the branch's place and the branch goes back to the free list.
   unsigned start = BranchPosition(t, r);
   if (start >= pos) start -= kWindowSize;
-  const unsigned s = ChildOf(t, r, text[start + t.level[r]]);
+  const unsigned s = BranchChildOf(t, r, text[start + t.level[r]]);
   Unlink(t, s);
   TakePlace(t, r, s);
   t.parent[s] = t.parent[r];
