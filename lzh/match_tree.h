@@ -165,9 +165,10 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned from, 
   return limit;
 }
 
-// `old` (a branch or leaf) gets a new parent branch of level match_length, whose other child
-// is leaf pos.
-inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old) {
+// `old` (a branch or leaf) gets a new parent branch of level m, whose other child is leaf
+// pos; `old_start` is where a string below `old` starts.
+inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old, unsigned m,
+                  unsigned old_start) {
   // The new branch lands on the group's path when `old` is on it.
   if (old < kWindowSize && t.in_group[old] != 0) DissolveGroup(t);
   const unsigned fresh = t.free_head;
@@ -175,26 +176,33 @@ inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old)
   t.child_count[fresh] = 0;
   TakePlace(t, old, fresh);
   t.parent[fresh] = t.parent[old];
-  const unsigned m = t.match_length;
   t.level[fresh] = static_cast<uint8_t>(m);
   t.position[fresh] = static_cast<uint16_t>(pos);
-  AddChild(t, BranchHead(fresh, text[t.match_position + m]), fresh, old);
+  AddChild(t, BranchHead(fresh, text[old_start + m]), fresh, old);
   AddChild(t, BranchHead(fresh, text[pos + m]), fresh, pos);
+}
+
+// A stored position as a text position: leaves and positions at or above pos were inserted
+// before the last window step.
+inline unsigned TextPosition(unsigned stored, unsigned pos) {
+  return stored >= pos ? stored - kWindowSize : stored;
 }
 
 }  // namespace match_tree_detail
 
 [[gnu::always_inline]] inline void InsertPosition(MatchTree& t, const uint8_t* text, unsigned pos) {
   using namespace match_tree_detail;
+  // Kept in locals: the byte stores into the tree could otherwise alias them.
+  unsigned length = t.match_length;
   unsigned q;
   unsigned r;
-  if (t.match_length >= 4) {
-    // The string at pos shares at least match_length - 1 bytes with the one at
+  if (length >= 4) {
+    // The string at pos shares at least length - 1 bytes with the one at
     // match_position + 1: start below the deepest node that short.
-    --t.match_length;
+    --length;
     r = (t.match_position + 1) | kWindowSize;
     while ((q = t.parent[r]) == 0) r = t.next[r];
-    while (t.level[q] >= t.match_length) {
+    while (t.level[q] >= length) {
       r = q;
       q = t.parent[q];
     }
@@ -208,44 +216,50 @@ inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old)
       t.match_length = 1;
       return;
     }
-    t.match_length = 2;
+    length = 2;
   }
 
+  // Here length <= the level of r (256 for a leaf): the bytes before it are known to agree.
   for (;;) {
-    unsigned limit;
     if (r >= kWindowSize) {
-      limit = kMaxMatch;
-      t.match_position = r;
-    } else {
-      limit = t.level[r];
-      t.match_position = BranchPosition(t, r);
-    }
-    if (t.match_position >= pos) t.match_position -= kWindowSize;
-    if (t.match_length < limit) {
-      const unsigned common =
-          CommonLength(text + pos, text + t.match_position, t.match_length, limit);
-      if (common < limit) {
-        t.match_length = common;
-        Split(t, text, pos, r);
+      const unsigned start = TextPosition(r, pos);
+      length = CommonLength(text + pos, text + start, length, kMaxMatch);
+      t.match_position = start;
+      if (length < kMaxMatch) {
+        t.match_length = length;
+        Split(t, text, pos, r, length, start);
         return;
       }
-      t.match_length = limit;
+      break;
     }
-    if (t.match_length >= kMaxMatch) break;
-    // r is a branch here: a leaf always has the limit 256.
+    const unsigned limit = t.level[r];
+    const unsigned start = TextPosition(BranchPosition(t, r), pos);
+    if (length < limit) {
+      length = CommonLength(text + pos, text + start, length, limit);
+      if (length < limit) {
+        t.match_length = length;
+        t.match_position = start;
+        Split(t, text, pos, r, length, start);
+        return;
+      }
+    }
+    // A branch is at most 255 deep, so the search goes on below it.
     SetBranchPosition(t, r, pos);
     q = r;
-    const unsigned c = text[pos + t.match_length];
+    const unsigned c = text[pos + length];
     r = BranchChildOf(t, q, c);
     if (r == 0) {
       AddChild(t, BranchHead(q, c), q, pos);
+      t.match_length = length;
+      t.match_position = start;
       return;
     }
-    ++t.match_length;
+    ++length;
   }
 
   // A full 256-byte match: leaf pos replaces leaf r, and a later shortcut through r is sent
   // on to pos.
+  t.match_length = kMaxMatch;
   TakePlace(t, r, pos);
   t.parent[pos] = static_cast<uint16_t>(q);
   t.parent[r] = 0;
@@ -261,8 +275,7 @@ inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old)
   if (r >= kWindowSize) return;
   if (--t.child_count[r] > 1) return;
   // One child left: it takes the branch's place and the branch goes back to the free list.
-  unsigned start = BranchPosition(t, r);
-  if (start >= pos) start -= kWindowSize;
+  const unsigned start = TextPosition(BranchPosition(t, r), pos);
   const unsigned s = BranchChildOf(t, r, text[start + t.level[r]]);
   Unlink(t, s);
   TakePlace(t, r, s);
