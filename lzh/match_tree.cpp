@@ -1,9 +1,11 @@
 #include "lzh/match_tree.h"
 
+#include "lzh/wide_bytes.h"
+
 namespace bioslogo {
 
 void InitMatchTree(MatchTree& t) {
-  std::memset(&t, 0, sizeof t);
+  ClearBytes(&t, sizeof t);
   for (unsigned i = kWindowSize; i < kTreeRoots; ++i) t.level[i] = 1;
   for (unsigned i = 1; i < kWindowSize - 1; ++i) t.next[i] = static_cast<uint16_t>(i + 1);
   t.next[kWindowSize - 1] = 0;
