@@ -6,18 +6,19 @@
 // for the string at text position p when p < pos, else at p - 8192 (inserted before the last
 // window step); stored positions follow the same rule.
 //
-// The children of node q under byte c form a doubly linked list whose head lives in `next`
-// behind the node entries. A root has a head of its own for every byte (256 x 256 heads), so
-// its list holds at most its one child there. The children of branches share 32768 heads
-// hashed from (q, c), so their entries are told apart by their parent.
+// Every root and branch q has a row of 256 child slots, one per byte: the child of q whose
+// edge starts with byte c is child[q * 256 + c], or 0. A node's own byte under its parent q
+// is the byte at offset level[q] of any string below it, so unlinking and replacing a node
+// need no sibling lists. A branch's row is all zero while the branch is free; rows of
+// branches never taken since the tree was initialised are cleared when first taken.
 //
 // A branch's position is the most recent position whose string passes through it. After a
 // match of 4 or more the search starts below the root, and every branch above the starting
 // node takes the new position. On long runs of equal bytes that is the same deep path again
 // and again, so those positions are kept as a group: the branches on the path from
-// `group_anchor` up to its root are marked in `in_group` and all stand for
-// `group_position`. Moving the whole path to a newer position is then one store; the group is
-// written out into `position` before anything would make it differ from the path.
+// `group_anchor` up to its root hold position 0 and all stand for `group_position`. Moving
+// the whole path to a newer position is then one store; the group is written out into
+// `position` before anything would make it differ from the path.
 #pragma once
 
 #include <cstdint>
@@ -34,25 +35,18 @@ constexpr unsigned kTextBufferSlack = 8;
 
 constexpr unsigned kTreeRoots = kWindowSize + 256;  // branches and roots
 constexpr unsigned kTreeNodes = 2 * kWindowSize;    // branches and leaves
-constexpr unsigned kTreeRootHeads = 256 * 256;      // one per (root, byte)
-constexpr unsigned kTreeBranchHeadBits = 15;
-constexpr unsigned kTreeBranchHeads = 1u << kTreeBranchHeadBits;  // hashed (branch, byte)
-constexpr unsigned kTreeRootHeadBase = kTreeNodes;                // first list head
-constexpr unsigned kTreeBranchHeadBase = kTreeRootHeadBase + kTreeRootHeads;
-constexpr unsigned kTreeLinks = kTreeBranchHeadBase + kTreeBranchHeads;
+constexpr unsigned kTreeChildSlots = kTreeRoots * 256;
 
 struct MatchTree {
-  uint8_t level[kTreeRoots];
-  uint16_t child_count[kTreeRoots];
-  uint16_t position[kWindowSize];
-  uint16_t parent[kTreeNodes];
-  // The previous entry of a sibling list, or the head (an index of `next`) for the first.
-  uint32_t previous[kTreeNodes];
-  // Below kTreeNodes: the next entry of the sibling list (for a free branch the next free
-  // branch, for a replaced leaf the leaf that replaced it); from there on the list heads.
-  uint16_t next[kTreeLinks];
+  uint8_t level[kTreeRoots];  // roots 1, branches 2 to 255
+  uint16_t child_count[kWindowSize];
+  uint16_t position[kWindowSize];  // 0 for the branches of the group
+  uint16_t parent[kTreeNodes];     // 0 when the leaf or branch is not in the tree
+  // For a free branch the next free branch; for a leaf replaced by a newer one, that leaf.
+  uint16_t next[kTreeNodes];
+  uint16_t child[kTreeChildSlots];
   uint16_t free_head;
-  uint8_t in_group[kWindowSize];
+  uint16_t first_untaken;  // branches from here on were never taken: rows not cleared yet
   bool group_active;
   uint16_t group_anchor;
   uint16_t group_position;
@@ -61,7 +55,7 @@ struct MatchTree {
   unsigned match_position;
 };
 
-// An empty tree: root levels 1, no leaf in the tree, every branch free, every list empty.
+// An empty tree: root levels 1, no leaf in the tree, every branch free, every root row empty.
 void InitMatchTree(MatchTree& tree);
 
 // Inserts the string at `pos` (8192 to 16383) of `text` (kTextBufferSize bytes plus
@@ -79,70 +73,33 @@ namespace match_tree_detail {
 void SetPathPosition(MatchTree& t, unsigned q, unsigned pos);
 // Writes the group's position into its branches and ends the group.
 void DissolveGroup(MatchTree& t);
+// Clears the row of a branch taken for the first time.
+void ClearRow(MatchTree& t, unsigned branch);
 }  // namespace match_tree_detail
 
 // ---- inline definitions ----
 
 namespace match_tree_detail {
 
-// The list head of root q's children under byte c.
-inline unsigned RootHead(unsigned q, unsigned c) {
-  return kTreeRootHeadBase + ((q - kWindowSize) << 8) + c;
+inline unsigned Slot(unsigned q, unsigned c) {
+  return (q << 8) | c;
 }
 
-// The list head of branch q's children under byte c. Branch numbers come from the free list
-// in no particular order, so the bytes only need to be spread over the high bits.
-inline unsigned BranchHead(unsigned q, unsigned c) {
-  return kTreeBranchHeadBase + ((q ^ (c << (kTreeBranchHeadBits - 8))) & (kTreeBranchHeads - 1));
+// A stored position as a text position: leaves and positions at or above pos were inserted
+// before the last window step.
+inline unsigned TextPosition(unsigned stored, unsigned pos) {
+  return stored >= pos ? stored - kWindowSize : stored;
 }
 
-// Root q's child under byte c, or 0: the list holds nothing else.
-inline unsigned RootChildOf(const MatchTree& t, unsigned q, unsigned c) {
-  return t.next[RootHead(q, c)];
-}
-
-inline unsigned BranchChildOf(MatchTree& t, unsigned q, unsigned c) {
-  unsigned r = t.next[BranchHead(q, c)];
-  t.parent[0] = static_cast<uint16_t>(q);  // ends the walk at 0
-  while (t.parent[r] != q) r = t.next[r];
-  return r;
-}
-
-// Puts r at the front of the list at head h as a child of q.
-inline void AddChild(MatchTree& t, unsigned h, unsigned q, unsigned r) {
-  const unsigned first = t.next[h];
-  t.next[h] = static_cast<uint16_t>(r);
-  t.next[r] = static_cast<uint16_t>(first);
-  t.previous[first] = static_cast<uint32_t>(r);
-  t.previous[r] = static_cast<uint32_t>(h);
-  t.parent[r] = static_cast<uint16_t>(q);
-  ++t.child_count[q];
-}
-
-// `fresh` takes the place of `old` in old's sibling list.
-inline void TakePlace(MatchTree& t, unsigned old, unsigned fresh) {
-  const unsigned p = t.previous[old];
-  t.previous[fresh] = static_cast<uint32_t>(p);
-  t.next[p] = static_cast<uint16_t>(fresh);
-  const unsigned n = t.next[old];
-  t.next[fresh] = static_cast<uint16_t>(n);
-  t.previous[n] = static_cast<uint32_t>(fresh);
-}
-
-inline void Unlink(MatchTree& t, unsigned node) {
-  const unsigned p = t.previous[node];
-  const unsigned n = t.next[node];
-  t.next[p] = static_cast<uint16_t>(n);
-  t.previous[n] = static_cast<uint32_t>(p);
-}
-
-inline unsigned BranchPosition(const MatchTree& t, unsigned branch) {
-  return t.in_group[branch] != 0 ? t.group_position : t.position[branch];
-}
-
-inline void SetBranchPosition(MatchTree& t, unsigned branch, unsigned pos) {
-  if (t.in_group[branch] != 0) DissolveGroup(t);
-  t.position[branch] = static_cast<uint16_t>(pos);
+// A branch's position as stored; writes the group out first when the branch is on it, since
+// its position is about to differ from the path's.
+inline unsigned TakeBranchPosition(MatchTree& t, unsigned branch) {
+  unsigned stored = t.position[branch];
+  if (stored == 0) {
+    stored = t.group_position;
+    DissolveGroup(t);
+  }
+  return stored;
 }
 
 // How many of the bytes at a[from] and b[from] onward agree, counted from `from` and
@@ -165,27 +122,24 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned from, 
   return limit;
 }
 
-// `old` (a branch or leaf) gets a new parent branch of level m, whose other child is leaf
-// pos; `old_start` is where a string below `old` starts.
-inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned old, unsigned m,
-                  unsigned old_start) {
-  // The new branch lands on the group's path when `old` is on it.
-  if (old < kWindowSize && t.in_group[old] != 0) DissolveGroup(t);
-  const unsigned fresh = t.free_head;
-  t.free_head = t.next[fresh];
-  t.child_count[fresh] = 0;
-  TakePlace(t, old, fresh);
-  t.parent[fresh] = t.parent[old];
-  t.level[fresh] = static_cast<uint8_t>(m);
-  t.position[fresh] = static_cast<uint16_t>(pos);
-  AddChild(t, BranchHead(fresh, text[old_start + m]), fresh, old);
-  AddChild(t, BranchHead(fresh, text[pos + m]), fresh, pos);
+inline void Link(MatchTree& t, unsigned slot, unsigned q, unsigned r) {
+  t.child[slot] = static_cast<uint16_t>(r);
+  t.parent[r] = static_cast<uint16_t>(q);
 }
 
-// A stored position as a text position: leaves and positions at or above pos were inserted
-// before the last window step.
-inline unsigned TextPosition(unsigned stored, unsigned pos) {
-  return stored >= pos ? stored - kWindowSize : stored;
+// `old`, the child of q in `slot`, gets a new parent branch of level m, whose other child is
+// leaf pos; `old_start` is where a string below `old` starts. `old` is on no group.
+inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned q, unsigned slot,
+                  unsigned old, unsigned m, unsigned old_start) {
+  const unsigned fresh = t.free_head;
+  t.free_head = t.next[fresh];
+  if (fresh >= t.first_untaken) ClearRow(t, fresh);
+  Link(t, slot, q, fresh);
+  t.child_count[fresh] = 2;
+  t.level[fresh] = static_cast<uint8_t>(m);
+  t.position[fresh] = static_cast<uint16_t>(pos);
+  Link(t, Slot(fresh, text[old_start + m]), fresh, old);
+  Link(t, Slot(fresh, text[pos + m]), fresh, pos);
 }
 
 }  // namespace match_tree_detail
@@ -196,6 +150,7 @@ inline unsigned TextPosition(unsigned stored, unsigned pos) {
   unsigned length = t.match_length;
   unsigned q;
   unsigned r;
+  unsigned slot;  // r's slot in q's row
   if (length >= 4) {
     // The string at pos shares at least length - 1 bytes with the one at
     // match_position + 1: start below the deepest node that short.
@@ -207,12 +162,13 @@ inline unsigned TextPosition(unsigned stored, unsigned pos) {
       q = t.parent[q];
     }
     SetPathPosition(t, q, pos);
+    slot = Slot(q, text[pos + t.level[q]]);
   } else {
     q = kWindowSize + text[pos];
-    const unsigned c = text[pos + 1];
-    r = RootChildOf(t, q, c);
+    slot = Slot(q, text[pos + 1]);
+    r = t.child[slot];
     if (r == 0) {
-      AddChild(t, RootHead(q, c), q, pos);
+      Link(t, slot, q, pos);
       t.match_length = 1;
       return;
     }
@@ -227,29 +183,30 @@ inline unsigned TextPosition(unsigned stored, unsigned pos) {
       t.match_position = start;
       if (length < kMaxMatch) {
         t.match_length = length;
-        Split(t, text, pos, r, length, start);
+        Split(t, text, pos, q, slot, r, length, start);
         return;
       }
       break;
     }
     const unsigned limit = t.level[r];
-    const unsigned start = TextPosition(BranchPosition(t, r), pos);
+    const unsigned start = TextPosition(TakeBranchPosition(t, r), pos);
     if (length < limit) {
       length = CommonLength(text + pos, text + start, length, limit);
       if (length < limit) {
         t.match_length = length;
         t.match_position = start;
-        Split(t, text, pos, r, length, start);
+        Split(t, text, pos, q, slot, r, length, start);
         return;
       }
     }
     // A branch is at most 255 deep, so the search goes on below it.
-    SetBranchPosition(t, r, pos);
+    t.position[r] = static_cast<uint16_t>(pos);
     q = r;
-    const unsigned c = text[pos + length];
-    r = BranchChildOf(t, q, c);
+    slot = Slot(q, text[pos + length]);
+    r = t.child[slot];
     if (r == 0) {
-      AddChild(t, BranchHead(q, c), q, pos);
+      Link(t, slot, q, pos);
+      ++t.child_count[q];
       t.match_length = length;
       t.match_position = start;
       return;
@@ -260,36 +217,37 @@ inline unsigned TextPosition(unsigned stored, unsigned pos) {
   // A full 256-byte match: leaf pos replaces leaf r, and a later shortcut through r is sent
   // on to pos.
   t.match_length = kMaxMatch;
-  TakePlace(t, r, pos);
-  t.parent[pos] = static_cast<uint16_t>(q);
+  Link(t, slot, q, pos);
   t.parent[r] = 0;
   t.next[r] = static_cast<uint16_t>(pos);
 }
 
 [[gnu::always_inline]] inline void DeleteLeaf(MatchTree& t, const uint8_t* text, unsigned pos) {
   using namespace match_tree_detail;
-  if (t.parent[pos] == 0) return;
-  Unlink(t, pos);
   const unsigned r = t.parent[pos];
+  if (r == 0) return;
+  // Leaf pos stands for the string at pos - 8192.
+  t.child[Slot(r, text[pos - kWindowSize + t.level[r]])] = 0;
   t.parent[pos] = 0;
   if (r >= kWindowSize) return;
   if (--t.child_count[r] > 1) return;
-  // One child left: it takes the branch's place and the branch goes back to the free list.
-  const unsigned start = TextPosition(BranchPosition(t, r), pos);
-  const unsigned s = BranchChildOf(t, r, text[start + t.level[r]]);
-  Unlink(t, s);
-  TakePlace(t, r, s);
-  t.parent[s] = t.parent[r];
-  if (t.in_group[r] != 0) {
+  // One child left: it takes the branch's place and the branch goes back to the free list
+  // with an empty row.
+  const unsigned stored = t.position[r];
+  const bool on_group = stored == 0;
+  const unsigned start = TextPosition(on_group ? t.group_position : stored, pos);
+  const unsigned own = Slot(r, text[start + t.level[r]]);
+  const unsigned s = t.child[own];
+  t.child[own] = 0;
+  const unsigned p = t.parent[r];
+  Link(t, Slot(p, text[start + t.level[p]]), p, s);
+  if (on_group && r == t.group_anchor) {
     // The path loses this branch; the branches above it stay in the group.
-    if (r == t.group_anchor) {
-      if (t.parent[r] < kWindowSize) {
-        t.group_anchor = t.parent[r];
-      } else {
-        t.group_active = false;
-      }
+    if (p < kWindowSize) {
+      t.group_anchor = static_cast<uint16_t>(p);
+    } else {
+      t.group_active = false;
     }
-    t.in_group[r] = 0;
   }
   t.parent[r] = 0;
   t.next[r] = t.free_head;
