@@ -109,39 +109,59 @@ void WriteCharLengths(BlockWriter& w, BitSink& s) {
   }
 }
 
-// The buffered items; false when the data turned out unpackable on the way.
-bool WriteItems(BlockWriter& w, BitSink& sink, unsigned item_count) {
+// The buffered items; false when the data turned out unpackable on the way. Without
+// `kWatchRoom` the caller knows that every byte of them fits the room.
+template <bool kWatchRoom>
+bool WriteItemsAs(BlockWriter& w, BitSink& sink, unsigned item_count) {
   BitSink s = sink;  // a copy whose address is never taken
   const uint8_t* items = w.items.get();
   const uint8_t* char_length = w.char_length;
   const uint16_t* char_code = w.char_code;
   unsigned at = 0;
-  unsigned flags = 0;
-  for (unsigned i = 0; i < item_count; ++i) {
-    if (i % 8 == 0) {
-      flags = items[at++];
-    } else {
-      flags <<= 1;
-    }
-    if ((flags & 0x80u) != 0) {
-      unsigned symbol = items[at++] + 256u;
-      PutBits(w.bits, s, char_length[symbol], char_code[symbol]);
-      unsigned distance = static_cast<unsigned>(items[at] << 8) | items[at + 1];
-      at += 2;
-      unsigned bits = SignificantBits(distance);
-      PutSmallCode(w, s, bits);
-      if (bits > 1) PutBits(w.bits, s, bits - 1, distance & (0xFFFFu >> (17 - bits)));
-    } else {
-      unsigned symbol = items[at++];
-      PutBits(w.bits, s, char_length[symbol], char_code[symbol]);
-    }
-    if (SinkUnpackable(s)) {
-      sink = s;
-      return false;
+  unsigned i = 0;
+  while (i < item_count) {
+    unsigned flags = items[at++];
+    const unsigned group_end = item_count - i < 8 ? item_count : i + 8;
+    for (; i < group_end; ++i, flags <<= 1) {
+      if ((flags & 0x80u) != 0) {
+        const unsigned symbol = items[at] + 256u;
+        PutBits(w.bits, s, char_length[symbol], char_code[symbol]);
+        const unsigned distance = static_cast<unsigned>(items[at + 1] << 8) | items[at + 2];
+        at += 3;
+        const unsigned bits = SignificantBits(distance);
+        PutSmallCode(w, s, bits);
+        if (bits > 1) PutBits(w.bits, s, bits - 1, distance & (0xFFFFu >> (17 - bits)));
+      } else {
+        const unsigned symbol = items[at++];
+        PutBits(w.bits, s, char_length[symbol], char_code[symbol]);
+      }
+      if (kWatchRoom && SinkUnpackable(s)) {
+        sink = s;
+        return false;
+      }
     }
   }
   sink = s;
   return true;
+}
+
+// The number of bits the buffered items take with the block's codes.
+uint64_t ItemBits(const BlockWriter& w) {
+  uint64_t bits = 0;
+  for (unsigned c = 0; c < kCharLengthSymbols; ++c)
+    bits += uint64_t{w.char_freq[c]} * w.char_length[c];
+  for (unsigned k = 0; k < kPositionSymbols; ++k) {
+    bits += uint64_t{w.position_freq[k]} * (w.small_length[k] + (k > 1 ? k - 1 : 0));
+  }
+  return bits;
+}
+
+bool WriteItems(BlockWriter& w, BitSink& sink, unsigned item_count) {
+  const uint64_t whole_bytes = (sink.bit_count + ItemBits(w)) / 8;
+  if (sink.taken <= sink.room && whole_bytes <= sink.room - sink.taken) {
+    return WriteItemsAs<false>(w, sink, item_count);
+  }
+  return WriteItemsAs<true>(w, sink, item_count);
 }
 
 void WriteBlock(BlockWriter& w) {

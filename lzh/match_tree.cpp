@@ -22,8 +22,6 @@ void InitMatchTree(MatchTree& t) {
 
 namespace match_tree_detail {
 
-constexpr unsigned kGroupMinimumPath = 16;
-
 void ClearRow(MatchTree& t, unsigned branch) {
   // The free list hands out untaken branches in increasing order.
   ClearBytes(t.child + Slot(branch, 0), 256 * sizeof t.child[0]);
@@ -37,12 +35,7 @@ void DissolveGroup(MatchTree& t) {
   t.group_active = false;
 }
 
-void SetPathPosition(MatchTree& t, unsigned q, unsigned pos) {
-  if (q >= kWindowSize) return;  // a root: no branch above the search
-  if (t.group_active && q == t.group_anchor) {
-    t.group_position = static_cast<uint16_t>(pos);
-    return;
-  }
+void SetLongPathPosition(MatchTree& t, unsigned q, unsigned pos) {
   // Up from q, writing directly, until the group's path or the root.
   unsigned steps = 0;
   unsigned meet = q;

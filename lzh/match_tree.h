@@ -69,8 +69,9 @@ inline void DeleteLeaf(MatchTree& tree, const uint8_t* text, unsigned pos);
 
 // Out-of-line parts.
 namespace match_tree_detail {
-// Position `pos` for branch q and every branch above it.
-void SetPathPosition(MatchTree& t, unsigned q, unsigned pos);
+// Position `pos` for branch q and every branch above it, when the path meets the group or
+// is long: the group takes it over.
+void SetLongPathPosition(MatchTree& t, unsigned q, unsigned pos);
 // Writes the group's position into its branches and ends the group.
 void DissolveGroup(MatchTree& t);
 // Clears the row of a branch taken for the first time.
@@ -120,6 +121,27 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned from, 
     n += 8;
   }
   return limit;
+}
+
+constexpr unsigned kGroupMinimumPath = 16;
+
+// Position `pos` for branch q and every branch above it.
+inline void SetPathPosition(MatchTree& t, unsigned q, unsigned pos) {
+  if (t.group_active && q == t.group_anchor) {
+    t.group_position = static_cast<uint16_t>(pos);
+    return;
+  }
+  // A short path of its own, the common case, is written out directly.
+  unsigned a = q;
+  for (unsigned steps = 0; steps < kGroupMinimumPath; ++steps) {
+    if (a >= kWindowSize) {
+      for (a = q; a < kWindowSize; a = t.parent[a]) t.position[a] = static_cast<uint16_t>(pos);
+      return;
+    }
+    if (t.position[a] == 0) break;  // the group's path
+    a = t.parent[a];
+  }
+  SetLongPathPosition(t, q, pos);
 }
 
 inline void Link(MatchTree& t, unsigned slot, unsigned q, unsigned r) {
