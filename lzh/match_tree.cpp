@@ -22,7 +22,7 @@ void InitMatchTree(MatchTree& t) {
 
 namespace match_tree_detail {
 
-void ClearRow(MatchTree& t, unsigned branch) {
+void ClearRow(MatchTree& t, size_t branch) {
   // The free list hands out untaken branches in increasing order.
   ClearBytes(t.child + Slot(branch, 0), 256 * sizeof t.child[0]);
   t.first_untaken = static_cast<uint16_t>(branch + 1);
@@ -35,10 +35,10 @@ void DissolveGroup(MatchTree& t) {
   t.group_active = false;
 }
 
-void SetLongPathPosition(MatchTree& t, unsigned q, unsigned pos) {
+void SetLongPathPosition(MatchTree& t, size_t q, size_t pos) {
   // Up from q, writing directly, until the group's path or the root.
   unsigned steps = 0;
-  unsigned meet = q;
+  size_t meet = q;
   while (meet < kWindowSize && t.position[meet] != 0) {
     t.position[meet] = static_cast<uint16_t>(pos);
     meet = t.parent[meet];
@@ -56,7 +56,7 @@ void SetLongPathPosition(MatchTree& t, unsigned q, unsigned pos) {
   } else {
     return;  // a short path of its own stays written out
   }
-  for (unsigned a = q; a != meet; a = t.parent[a]) t.position[a] = 0;
+  for (size_t a = q; a != meet; a = t.parent[a]) t.position[a] = 0;
   t.group_active = true;
   t.group_anchor = static_cast<uint16_t>(q);
   t.group_position = static_cast<uint16_t>(pos);

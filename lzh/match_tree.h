@@ -21,6 +21,7 @@
 // `position` before anything would make it differ from the path.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -71,31 +72,31 @@ inline void DeleteLeaf(MatchTree& tree, const uint8_t* text, unsigned pos);
 namespace match_tree_detail {
 // Position `pos` for branch q and every branch above it, when the path meets the group or
 // is long: the group takes it over.
-void SetLongPathPosition(MatchTree& t, unsigned q, unsigned pos);
+void SetLongPathPosition(MatchTree& t, size_t q, size_t pos);
 // Writes the group's position into its branches and ends the group.
 void DissolveGroup(MatchTree& t);
 // Clears the row of a branch taken for the first time.
-void ClearRow(MatchTree& t, unsigned branch);
+void ClearRow(MatchTree& t, size_t branch);
 }  // namespace match_tree_detail
 
 // ---- inline definitions ----
 
 namespace match_tree_detail {
 
-inline unsigned Slot(unsigned q, unsigned c) {
+inline size_t Slot(size_t q, size_t c) {
   return (q << 8) | c;
 }
 
 // A stored position as a text position: leaves and positions at or above pos were inserted
 // before the last window step.
-inline unsigned TextPosition(unsigned stored, unsigned pos) {
+inline size_t TextPosition(size_t stored, size_t pos) {
   return stored >= pos ? stored - kWindowSize : stored;
 }
 
 // A branch's position as stored; writes the group out first when the branch is on it, since
 // its position is about to differ from the path's.
-inline unsigned TakeBranchPosition(MatchTree& t, unsigned branch) {
-  unsigned stored = t.position[branch];
+inline size_t TakeBranchPosition(MatchTree& t, size_t branch) {
+  size_t stored = t.position[branch];
   if (stored == 0) {
     stored = t.group_position;
     DissolveGroup(t);
@@ -126,13 +127,13 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned from, 
 constexpr unsigned kGroupMinimumPath = 16;
 
 // Position `pos` for branch q and every branch above it.
-inline void SetPathPosition(MatchTree& t, unsigned q, unsigned pos) {
+inline void SetPathPosition(MatchTree& t, size_t q, size_t pos) {
   if (t.group_active && q == t.group_anchor) {
     t.group_position = static_cast<uint16_t>(pos);
     return;
   }
   // A short path of its own, the common case, is written out directly.
-  unsigned a = q;
+  size_t a = q;
   for (unsigned steps = 0; steps < kGroupMinimumPath; ++steps) {
     if (a >= kWindowSize) {
       for (a = q; a < kWindowSize; a = t.parent[a]) t.position[a] = static_cast<uint16_t>(pos);
@@ -144,16 +145,16 @@ inline void SetPathPosition(MatchTree& t, unsigned q, unsigned pos) {
   SetLongPathPosition(t, q, pos);
 }
 
-inline void Link(MatchTree& t, unsigned slot, unsigned q, unsigned r) {
+inline void Link(MatchTree& t, size_t slot, size_t q, size_t r) {
   t.child[slot] = static_cast<uint16_t>(r);
   t.parent[r] = static_cast<uint16_t>(q);
 }
 
 // `old`, the child of q in `slot`, gets a new parent branch of level m, whose other child is
 // leaf pos; `old_start` is where a string below `old` starts. `old` is on no group.
-inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned q, unsigned slot,
-                  unsigned old, unsigned m, unsigned old_start) {
-  const unsigned fresh = t.free_head;
+inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t q, size_t slot, size_t old,
+                  size_t m, size_t old_start) {
+  const size_t fresh = t.free_head;
   t.free_head = t.next[fresh];
   if (fresh >= t.first_untaken) ClearRow(t, fresh);
   Link(t, slot, q, fresh);
@@ -169,10 +170,10 @@ inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned q, u
 [[gnu::always_inline]] inline void InsertPosition(MatchTree& t, const uint8_t* text, unsigned pos) {
   using namespace match_tree_detail;
   // Kept in locals: the byte stores into the tree could otherwise alias them.
-  unsigned length = t.match_length;
-  unsigned q;
-  unsigned r;
-  unsigned slot;  // r's slot in q's row
+  size_t length = t.match_length;
+  size_t q;
+  size_t r;
+  size_t slot;  // r's slot in q's row
   if (length >= 4) {
     // The string at pos shares at least length - 1 bytes with the one at
     // match_position + 1: start below the deepest node that short.
@@ -200,23 +201,24 @@ inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned q, u
   // Here length <= the level of r (256 for a leaf): the bytes before it are known to agree.
   for (;;) {
     if (r >= kWindowSize) {
-      const unsigned start = TextPosition(r, pos);
-      length = CommonLength(text + pos, text + start, length, kMaxMatch);
-      t.match_position = start;
+      const size_t start = TextPosition(r, pos);
+      length = CommonLength(text + pos, text + start, static_cast<unsigned>(length), kMaxMatch);
+      t.match_position = static_cast<unsigned>(start);
       if (length < kMaxMatch) {
-        t.match_length = length;
+        t.match_length = static_cast<unsigned>(length);
         Split(t, text, pos, q, slot, r, length, start);
         return;
       }
       break;
     }
-    const unsigned limit = t.level[r];
-    const unsigned start = TextPosition(TakeBranchPosition(t, r), pos);
+    const size_t limit = t.level[r];
+    const size_t start = TextPosition(TakeBranchPosition(t, r), pos);
     if (length < limit) {
-      length = CommonLength(text + pos, text + start, length, limit);
+      length = CommonLength(text + pos, text + start, static_cast<unsigned>(length),
+                            static_cast<unsigned>(limit));
       if (length < limit) {
-        t.match_length = length;
-        t.match_position = start;
+        t.match_length = static_cast<unsigned>(length);
+        t.match_position = static_cast<unsigned>(start);
         Split(t, text, pos, q, slot, r, length, start);
         return;
       }
@@ -229,8 +231,8 @@ inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned q, u
     if (r == 0) {
       Link(t, slot, q, pos);
       ++t.child_count[q];
-      t.match_length = length;
-      t.match_position = start;
+      t.match_length = static_cast<unsigned>(length);
+      t.match_position = static_cast<unsigned>(start);
       return;
     }
     ++length;
@@ -246,7 +248,7 @@ inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned q, u
 
 [[gnu::always_inline]] inline void DeleteLeaf(MatchTree& t, const uint8_t* text, unsigned pos) {
   using namespace match_tree_detail;
-  const unsigned r = t.parent[pos];
+  const size_t r = t.parent[pos];
   if (r == 0) return;
   // Leaf pos stands for the string at pos - 8192.
   t.child[Slot(r, text[pos - kWindowSize + t.level[r]])] = 0;
@@ -255,13 +257,13 @@ inline void Split(MatchTree& t, const uint8_t* text, unsigned pos, unsigned q, u
   if (--t.child_count[r] > 1) return;
   // One child left: it takes the branch's place and the branch goes back to the free list
   // with an empty row.
-  const unsigned stored = t.position[r];
+  const size_t stored = t.position[r];
   const bool on_group = stored == 0;
-  const unsigned start = TextPosition(on_group ? t.group_position : stored, pos);
-  const unsigned own = Slot(r, text[start + t.level[r]]);
-  const unsigned s = t.child[own];
+  const size_t start = TextPosition(on_group ? t.group_position : stored, pos);
+  const size_t own = Slot(r, text[start + t.level[r]]);
+  const size_t s = t.child[own];
   t.child[own] = 0;
-  const unsigned p = t.parent[r];
+  const size_t p = t.parent[r];
   Link(t, Slot(p, text[start + t.level[p]]), p, s);
   if (on_group && r == t.group_anchor) {
     // The path loses this branch; the branches above it stay in the group.
