@@ -28,7 +28,7 @@ void StepWindow(Lh5Encoder& e) {
 // The encoder's position and remaining count live in locals while it runs: the byte stores
 // of the tree and the item buffer would otherwise send them back to memory every time.
 struct Cursor {
-  unsigned pos;
+  size_t pos;
   int remaining;
 };
 
@@ -82,7 +82,7 @@ void Lh5Encode(Lh5Encoder& e, FILE* in, FILE* out) {
       CutMatch(e, c);
     }
   }
-  e.pos = c.pos;
+  e.pos = static_cast<unsigned>(c.pos);
   e.remaining = c.remaining;
   FinishBlockWriter(e.blocks);
 }

@@ -63,10 +63,10 @@ void InitMatchTree(MatchTree& tree);
 // kTextBufferSlack) and sets match_length and match_position to its longest match, at most
 // 256 bytes, ties to the most recent position. Uses the previous match_length and
 // match_position (those of pos - 1) for the shortcut after a match of 4 or more.
-inline void InsertPosition(MatchTree& tree, const uint8_t* text, unsigned pos);
+inline void InsertPosition(MatchTree& tree, const uint8_t* text, size_t pos);
 
 // Takes leaf `pos` out of the tree (its string starts 8192 bytes back and leaves the window).
-inline void DeleteLeaf(MatchTree& tree, const uint8_t* text, unsigned pos);
+inline void DeleteLeaf(MatchTree& tree, const uint8_t* text, size_t pos);
 
 // Out-of-line parts.
 namespace match_tree_detail {
@@ -167,7 +167,7 @@ inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t q, size_
 
 }  // namespace match_tree_detail
 
-[[gnu::always_inline]] inline void InsertPosition(MatchTree& t, const uint8_t* text, unsigned pos) {
+[[gnu::always_inline]] inline void InsertPosition(MatchTree& t, const uint8_t* text, size_t pos) {
   using namespace match_tree_detail;
   // Kept in locals: the byte stores into the tree could otherwise alias them.
   size_t length = t.match_length;
@@ -246,7 +246,7 @@ inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t q, size_
   t.next[r] = static_cast<uint16_t>(pos);
 }
 
-[[gnu::always_inline]] inline void DeleteLeaf(MatchTree& t, const uint8_t* text, unsigned pos) {
+[[gnu::always_inline]] inline void DeleteLeaf(MatchTree& t, const uint8_t* text, size_t pos) {
   using namespace match_tree_detail;
   const size_t r = t.parent[pos];
   if (r == 0) return;
