@@ -117,14 +117,14 @@ bool WriteItemsAs(BlockWriter& w, BitSink& sink, unsigned item_count) {
   const uint8_t* items = w.items.get();
   const uint8_t* char_length = w.char_length;
   const uint16_t* char_code = w.char_code;
-  unsigned at = 0;
-  unsigned i = 0;
+  size_t at = 0;
+  size_t i = 0;
   while (i < item_count) {
-    unsigned flags = items[at++];
-    const unsigned group_end = item_count - i < 8 ? item_count : i + 8;
+    size_t flags = items[at++];
+    const size_t group_end = item_count - i < 8 ? size_t{item_count} : i + 8;
     for (; i < group_end; ++i, flags <<= 1) {
       if ((flags & 0x80u) != 0) {
-        const unsigned symbol = items[at] + 256u;
+        const size_t symbol = items[at] + size_t{256};
         PutBits(w.bits, s, char_length[symbol], char_code[symbol]);
         const unsigned distance = static_cast<unsigned>(items[at + 1] << 8) | items[at + 2];
         at += 3;
@@ -132,7 +132,7 @@ bool WriteItemsAs(BlockWriter& w, BitSink& sink, unsigned item_count) {
         PutSmallCode(w, s, bits);
         if (bits > 1) PutBits(w.bits, s, bits - 1, distance & (0xFFFFu >> (17 - bits)));
       } else {
-        const unsigned symbol = items[at++];
+        const size_t symbol = items[at++];
         PutBits(w.bits, s, char_length[symbol], char_code[symbol]);
       }
       if (kWatchRoom && SinkUnpackable(s)) {
