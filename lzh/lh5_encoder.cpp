@@ -20,6 +20,7 @@ int ReadText(Lh5Encoder& e, unsigned at, unsigned count) {
 // The window step: text bytes 8192 to 16639 move to 0 to 8447 and up to 8192 bytes follow.
 void StepWindow(Lh5Encoder& e) {
   MoveTextDown(e.text, e.text + kWindowSize, kWindowSize + kMaxMatch);
+  MoveTreePositions(e.tree);
   e.remaining += ReadText(e, kWindowSize + kMaxMatch, kWindowSize);
   e.pos = kWindowSize;
   PrintErr(".");

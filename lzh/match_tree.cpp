@@ -7,6 +7,7 @@ namespace bioslogo {
 void InitMatchTree(MatchTree& t) {
   for (unsigned i = kWindowSize; i < kTreeRoots; ++i) t.level[i] = 1;
   ClearBytes(t.parent + kWindowSize, kWindowSize * sizeof t.parent[0]);
+  ClearBytes(t.position, sizeof t.position);
   ClearBytes(t.child + match_tree_detail::Slot(kWindowSize, 0),
              (kTreeRoots - kWindowSize) * 256 * sizeof t.child[0]);
   for (unsigned i = 1; i < kWindowSize - 1; ++i) t.next[i] = static_cast<uint16_t>(i + 1);
@@ -18,6 +19,21 @@ void InitMatchTree(MatchTree& t) {
   t.group_position = 0;
   t.match_length = 0;
   t.match_position = 0;
+}
+
+void MoveTreePositions(MatchTree& t) {
+  // A branch in the tree passes through one of the last 8191 positions, 8193 to 16383, which
+  // become 1 to 8191; the group keeps its 0, and free branches hold nothing of meaning. Every
+  // stored position is below 16384, so the move clears bit 13, eight positions per step.
+  using Lanes = uint16_t __attribute__((vector_size(16)));
+  static_assert(kWindowSize % 8 == 0);
+  for (unsigned i = 0; i < kWindowSize; i += 8) {
+    Lanes v;
+    std::memcpy(&v, t.position + i, sizeof v);
+    v &= static_cast<uint16_t>(~kWindowSize);
+    std::memcpy(t.position + i, &v, sizeof v);
+  }
+  t.group_position = static_cast<uint16_t>(t.group_position & ~kWindowSize);
 }
 
 namespace match_tree_detail {

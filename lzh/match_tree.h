@@ -4,7 +4,7 @@
 // Node numbers: 0 is none; 1 to 8191 are branch nodes from a free list; 8192 + c is the
 // root of the strings that begin with byte c; 8192 to 16383 are also leaves. Leaf p stands
 // for the string at text position p when p < pos, else at p - 8192 (inserted before the last
-// window step); stored positions follow the same rule.
+// window step). Branch positions are text positions: the window step moves them along.
 //
 // Every root and branch q has a row of 256 child slots, one per byte: the child of q whose
 // edge starts with byte c is child[q * 256 + c], or 0. A node's own byte under its parent q
@@ -68,6 +68,9 @@ inline void InsertPosition(MatchTree& tree, const uint8_t* text, size_t pos);
 // Takes leaf `pos` out of the tree (its string starts 8192 bytes back and leaves the window).
 inline void DeleteLeaf(MatchTree& tree, const uint8_t* text, size_t pos);
 
+// After the window step has moved the text 8192 bytes down: the branch positions follow.
+void MoveTreePositions(MatchTree& tree);
+
 // Out-of-line parts.
 namespace match_tree_detail {
 // Position `pos` for branch q and every branch above it, when the path meets the group or
@@ -87,8 +90,7 @@ inline size_t Slot(size_t q, size_t c) {
   return (q << 8) | c;
 }
 
-// A stored position as a text position: leaves and positions at or above pos were inserted
-// before the last window step.
+// A leaf's text position: leaves at or above pos were inserted before the last window step.
 inline size_t TextPosition(size_t stored, size_t pos) {
   return stored >= pos ? stored - kWindowSize : stored;
 }
@@ -212,7 +214,7 @@ inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t q, size_
       break;
     }
     const size_t limit = t.level[r];
-    const size_t start = TextPosition(TakeBranchPosition(t, r), pos);
+    const size_t start = TakeBranchPosition(t, r);
     if (length < limit) {
       length = CommonLength(text + pos, text + start, static_cast<unsigned>(length),
                             static_cast<unsigned>(limit));
@@ -259,7 +261,7 @@ inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t q, size_
   // with an empty row.
   const size_t stored = t.position[r];
   const bool on_group = stored == 0;
-  const size_t start = TextPosition(on_group ? t.group_position : stored, pos);
+  const size_t start = on_group ? t.group_position : stored;
   const size_t own = Slot(r, text[start + t.level[r]]);
   const size_t s = t.child[own];
   t.child[own] = 0;
