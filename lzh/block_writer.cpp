@@ -52,39 +52,40 @@ void CountLengthCodeFrequencies(BlockWriter& w) {
   }
 }
 
-void PutSmallCode(BlockWriter& w, unsigned symbol) {
-  PutBits(w.bits, w.small_length[symbol], w.small_code[symbol]);
+void PutSmallCode(BlockWriter& w, BitSink& s, unsigned symbol) {
+  PutBits(w.bits, s, w.small_length[symbol], w.small_code[symbol]);
 }
 
 // Lengths of the length code (count width 5, zero run after index 2) or of the position
 // code (count width 4, no zero run).
-void WriteSmallLengths(BlockWriter& w, unsigned alphabet, unsigned count_bits, bool zero_run) {
+void WriteSmallLengths(BlockWriter& w, BitSink& s, unsigned alphabet, unsigned count_bits,
+                       bool zero_run) {
   unsigned n = alphabet;
   while (n > 0 && w.small_length[n - 1] == 0) --n;
-  PutBits(w.bits, count_bits, n);
+  PutBits(w.bits, s, count_bits, n);
   unsigned i = 0;
   while (i < n) {
     unsigned length = w.small_length[i++];
     if (length <= 6) {
-      PutBits(w.bits, 3, length);
+      PutBits(w.bits, s, 3, length);
     } else {
-      PutBits(w.bits, length - 3, (1u << (length - 3)) - 2);
+      PutBits(w.bits, s, length - 3, (1u << (length - 3)) - 2);
     }
     if (zero_run && i == 3) {
       while (i < 6 && w.small_length[i] == 0) ++i;
-      PutBits(w.bits, 2, (i - 3) & 3);
+      PutBits(w.bits, s, 2, (i - 3) & 3);
     }
   }
 }
 
-void WriteCharLengths(BlockWriter& w) {
+void WriteCharLengths(BlockWriter& w, BitSink& s) {
   const unsigned n = UsedCharLengths(w);
-  PutBits(w.bits, kCharCountBits, n);
+  PutBits(w.bits, s, kCharCountBits, n);
   unsigned i = 0;
   while (i < n) {
     unsigned length = w.char_length[i++];
     if (length != 0) {
-      PutSmallCode(w, length + 2);
+      PutSmallCode(w, s, length + 2);
       continue;
     }
     unsigned run = 1;
@@ -93,77 +94,112 @@ void WriteCharLengths(BlockWriter& w) {
       ++run;
     }
     if (run <= 2) {
-      for (unsigned k = 0; k < run; ++k) PutSmallCode(w, 0);
+      for (unsigned k = 0; k < run; ++k) PutSmallCode(w, s, 0);
     } else if (run <= 18) {
-      PutSmallCode(w, 1);
-      PutBits(w.bits, 4, run - 3);
+      PutSmallCode(w, s, 1);
+      PutBits(w.bits, s, 4, run - 3);
     } else if (run == 19) {
-      PutSmallCode(w, 0);
-      PutSmallCode(w, 1);
-      PutBits(w.bits, 4, 15);
+      PutSmallCode(w, s, 0);
+      PutSmallCode(w, s, 1);
+      PutBits(w.bits, s, 4, 15);
     } else {
-      PutSmallCode(w, 2);
-      PutBits(w.bits, kCharCountBits, run - 20);
+      PutSmallCode(w, s, 2);
+      PutBits(w.bits, s, kCharCountBits, run - 20);
     }
   }
+}
+
+// The buffered items; false when the data turned out unpackable on the way. Without
+// `kWatchRoom` the caller knows that every byte of them fits the room.
+template <bool kWatchRoom>
+bool WriteItemsAs(BlockWriter& w, BitSink& sink, unsigned item_count) {
+  BitSink s = sink;  // a copy whose address is never taken
+  const uint8_t* items = w.items.get();
+  const uint8_t* char_length = w.char_length;
+  const uint16_t* char_code = w.char_code;
+  size_t at = 0;
+  size_t i = 0;
+  while (i < item_count) {
+    size_t flags = items[at++];
+    const size_t group_end = item_count - i < 8 ? size_t{item_count} : i + 8;
+    for (; i < group_end; ++i, flags <<= 1) {
+      if ((flags & 0x80u) != 0) {
+        const size_t symbol = items[at] + size_t{256};
+        PutBits(w.bits, s, char_length[symbol], char_code[symbol]);
+        const unsigned distance = static_cast<unsigned>(items[at + 1] << 8) | items[at + 2];
+        at += 3;
+        const unsigned bits = SignificantBits(distance);
+        PutSmallCode(w, s, bits);
+        if (bits > 1) PutBits(w.bits, s, bits - 1, distance & (0xFFFFu >> (17 - bits)));
+      } else {
+        const size_t symbol = items[at++];
+        PutBits(w.bits, s, char_length[symbol], char_code[symbol]);
+      }
+      if (kWatchRoom && SinkUnpackable(s)) {
+        sink = s;
+        return false;
+      }
+    }
+  }
+  sink = s;
+  return true;
+}
+
+// The number of bits the buffered items take with the block's codes.
+uint64_t ItemBits(const BlockWriter& w) {
+  uint64_t bits = 0;
+  for (unsigned c = 0; c < kCharLengthSymbols; ++c)
+    bits += uint64_t{w.char_freq[c]} * w.char_length[c];
+  for (unsigned k = 0; k < kPositionSymbols; ++k) {
+    bits += uint64_t{w.position_freq[k]} * (w.small_length[k] + (k > 1 ? k - 1 : 0));
+  }
+  return bits;
+}
+
+bool WriteItems(BlockWriter& w, BitSink& sink, unsigned item_count) {
+  const uint64_t whole_bytes = (sink.bit_count + ItemBits(w)) / 8;
+  if (sink.taken <= sink.room && whole_bytes <= sink.room - sink.taken) {
+    return WriteItemsAs<false>(w, sink, item_count);
+  }
+  return WriteItemsAs<true>(w, sink, item_count);
 }
 
 void WriteBlock(BlockWriter& w) {
   unsigned root =
       MakeHuffmanCode(w.tree, kCharLengthSymbols, w.char_freq, w.char_length, w.char_code);
   const unsigned item_count = w.char_freq[root];
-  PutBits(w.bits, 16, item_count);
+  BitSink s = OpenSink(w.bits);
+  PutBits(w.bits, s, 16, item_count);
   if (root >= kCharLengthSymbols) {
     CountLengthCodeFrequencies(w);
     unsigned length_root = MakeHuffmanCode(w.tree, kLengthCodeSymbols, w.length_code_freq,
                                            w.small_length, w.small_code);
     if (length_root >= kLengthCodeSymbols) {
-      WriteSmallLengths(w, kLengthCodeSymbols, kLengthCodeCountBits, true);
+      WriteSmallLengths(w, s, kLengthCodeSymbols, kLengthCodeCountBits, true);
     } else {
-      PutBits(w.bits, kLengthCodeCountBits, 0);
-      PutBits(w.bits, kLengthCodeCountBits, length_root);
+      PutBits(w.bits, s, kLengthCodeCountBits, 0);
+      PutBits(w.bits, s, kLengthCodeCountBits, length_root);
     }
-    WriteCharLengths(w);
+    WriteCharLengths(w, s);
   } else {
-    PutBits(w.bits, kLengthCodeCountBits, 0);
-    PutBits(w.bits, kLengthCodeCountBits, 0);
-    PutBits(w.bits, kCharCountBits, 0);
-    PutBits(w.bits, kCharCountBits, root);
+    PutBits(w.bits, s, kLengthCodeCountBits, 0);
+    PutBits(w.bits, s, kLengthCodeCountBits, 0);
+    PutBits(w.bits, s, kCharCountBits, 0);
+    PutBits(w.bits, s, kCharCountBits, root);
   }
 
   unsigned position_root =
       MakeHuffmanCode(w.tree, kPositionSymbols, w.position_freq, w.small_length, w.small_code);
   if (position_root >= kPositionSymbols) {
-    WriteSmallLengths(w, kPositionSymbols, kPositionCountBits, false);
+    WriteSmallLengths(w, s, kPositionSymbols, kPositionCountBits, false);
   } else {
-    PutBits(w.bits, kPositionCountBits, 0);
-    PutBits(w.bits, kPositionCountBits, position_root);
+    PutBits(w.bits, s, kPositionCountBits, 0);
+    PutBits(w.bits, s, kPositionCountBits, position_root);
   }
 
-  const uint8_t* items = w.items.get();
-  unsigned at = 0;
-  unsigned flags = 0;
-  for (unsigned i = 0; i < item_count; ++i) {
-    if (i % 8 == 0) {
-      flags = items[at++];
-    } else {
-      flags <<= 1;
-    }
-    if ((flags & 0x80u) != 0) {
-      unsigned symbol = items[at++] + 256u;
-      PutBits(w.bits, w.char_length[symbol], w.char_code[symbol]);
-      unsigned distance = static_cast<unsigned>(items[at] << 8) | items[at + 1];
-      at += 2;
-      unsigned bits = SignificantBits(distance);
-      PutSmallCode(w, bits);
-      if (bits > 1) PutBits(w.bits, bits - 1, distance & (0xFFFFu >> (17 - bits)));
-    } else {
-      unsigned symbol = items[at++];
-      PutBits(w.bits, w.char_length[symbol], w.char_code[symbol]);
-    }
-    if (w.bits.counters->unpackable) return;
-  }
-  ClearCounters(w);
+  const bool complete = WriteItems(w, s, item_count);
+  CloseSink(w.bits, s);
+  if (complete) ClearCounters(w);
 }
 
 }  // namespace

@@ -11,10 +11,11 @@ struct Crc16Table {
   uint16_t entry[256];
 };
 
-// The table, built once on first use.
+// The byte-at-a-time table.
 const Crc16Table& Crc16Entries();
 
-// Folds `length` bytes into the running value `crc` and returns the new value.
+// Folds `length` bytes into the running value `crc` and returns the new value. Takes eight
+// bytes per step; the result is the same as byte by byte.
 uint16_t Crc16Update(uint16_t crc, const uint8_t* bytes, size_t length);
 
 }  // namespace bioslogo

@@ -1,38 +1,61 @@
 #include "lzh/match_tree.h"
 
+#include "lzh/wide_bytes.h"
+
 namespace bioslogo {
 
 void InitMatchTree(MatchTree& t) {
-  std::memset(&t, 0, sizeof t);
   for (unsigned i = kWindowSize; i < kTreeRoots; ++i) t.level[i] = 1;
+  ClearBytes(t.parent + kWindowSize, kWindowSize * sizeof t.parent[0]);
+  ClearBytes(t.position, sizeof t.position);
+  ClearBytes(t.child + match_tree_detail::Slot(kWindowSize, 0),
+             (kTreeRoots - kWindowSize) * 256 * sizeof t.child[0]);
   for (unsigned i = 1; i < kWindowSize - 1; ++i) t.next[i] = static_cast<uint16_t>(i + 1);
   t.next[kWindowSize - 1] = 0;
   t.free_head = 1;
+  t.first_untaken = 1;
   t.group_active = false;
+  t.group_anchor = 0;
+  t.group_position = 0;
+  t.match_length = 0;
+  t.match_position = 0;
+}
+
+void MoveTreePositions(MatchTree& t) {
+  // A branch in the tree passes through one of the last 8191 positions, 8193 to 16383, which
+  // become 1 to 8191; the group keeps its 0, and free branches hold nothing of meaning. Every
+  // stored position is below 16384, so the move clears bit 13, eight positions per step.
+  using Lanes = uint16_t __attribute__((vector_size(16)));
+  static_assert(kWindowSize % 8 == 0);
+  for (unsigned i = 0; i < kWindowSize; i += 8) {
+    Lanes v;
+    std::memcpy(&v, t.position + i, sizeof v);
+    v &= static_cast<uint16_t>(~kWindowSize);
+    std::memcpy(t.position + i, &v, sizeof v);
+  }
+  t.group_position = static_cast<uint16_t>(t.group_position & ~kWindowSize);
 }
 
 namespace match_tree_detail {
 
-constexpr unsigned kGroupMinimumPath = 16;
+void ClearRow(MatchTree& t, size_t branch) {
+  // The free list hands out untaken branches in increasing order.
+  ClearBytes(t.child + Slot(branch, 0), 256 * sizeof t.child[0]);
+  t.first_untaken = static_cast<uint16_t>(branch + 1);
+}
 
 void DissolveGroup(MatchTree& t) {
   for (unsigned a = t.group_anchor; a < kWindowSize; a = t.parent[a]) {
     t.position[a] = t.group_position;
-    t.in_group[a] = 0;
   }
   t.group_active = false;
 }
 
-void SetPathPosition(MatchTree& t, unsigned q, unsigned pos) {
-  if (q >= kWindowSize) return;  // a root: no branch above the search
-  if (t.group_active && q == t.group_anchor) {
-    t.group_position = static_cast<uint16_t>(pos);
-    return;
-  }
+void SetLongPathPosition(MatchTree& t, size_t q, size_t pos) {
   // Up from q, writing directly, until the group's path or the root.
   unsigned steps = 0;
-  unsigned meet = q;
-  while (meet < kWindowSize && t.in_group[meet] == 0) {
+  size_t meet = q;
+  while (meet < kWindowSize && t.position[meet] != 0) {
     t.position[meet] = static_cast<uint16_t>(pos);
     meet = t.parent[meet];
     ++steps;
@@ -42,7 +65,6 @@ void SetPathPosition(MatchTree& t, unsigned q, unsigned pos) {
     // to the meeting point joins the group, which now stands for q's path.
     for (unsigned a = t.group_anchor; a != meet; a = t.parent[a]) {
       t.position[a] = t.group_position;
-      t.in_group[a] = 0;
     }
   } else if (steps >= kGroupMinimumPath) {
     // A long path of its own becomes the group, in the place of the old one.
@@ -50,7 +72,7 @@ void SetPathPosition(MatchTree& t, unsigned q, unsigned pos) {
   } else {
     return;  // a short path of its own stays written out
   }
-  for (unsigned a = q; a != meet; a = t.parent[a]) t.in_group[a] = 1;
+  for (size_t a = q; a != meet; a = t.parent[a]) t.position[a] = 0;
   t.group_active = true;
   t.group_anchor = static_cast<uint16_t>(q);
   t.group_position = static_cast<uint16_t>(pos);

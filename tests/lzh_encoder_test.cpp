@@ -1,6 +1,7 @@
 // The "-lh5-" encoder side: bit writer, block writer and the encoder's choice of items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -9,6 +10,7 @@
 
 #include "lzh/bit_writer.h"
 #include "lzh/block_writer.h"
+#include "lzh/crc16.h"
 #include "lzh/lh5_encoder.h"
 #include "support/test_support.h"
 
@@ -97,6 +99,29 @@ std::vector<uint8_t> Bytes(const std::string& s) {
   return {s.begin(), s.end()};
 }
 
+// ---- CRC ----
+
+TEST(Crc16, AnySplitOfTheDataGivesTheByteByByteValue) {
+  std::mt19937 rng(2);
+  std::vector<uint8_t> data(64);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(rng());
+  const Crc16Table& table = Crc16Entries();
+  for (size_t offset = 0; offset < 8; ++offset) {
+    for (size_t length = 0; offset + length <= data.size(); ++length) {
+      uint16_t expected = 0x1D0F;  // a running value that is not the start value
+      for (size_t i = 0; i < length; ++i) {
+        expected = static_cast<uint16_t>(table.entry[(expected ^ data[offset + i]) & 0xFF] ^
+                                         (expected >> 8));
+      }
+      for (size_t split : {size_t{0}, length / 3, length}) {
+        uint16_t crc = Crc16Update(0x1D0F, data.data() + offset, split);
+        crc = Crc16Update(crc, data.data() + offset + split, length - split);
+        ASSERT_EQ(crc, expected) << offset << " " << length << " " << split;
+      }
+    }
+  }
+}
+
 // ---- bit writer ----
 
 TEST(BitWriter, WritesMostSignificantFirstAndPadsTheLastByteWithZeros) {
@@ -142,6 +167,53 @@ TEST(BitWriter, StopsAtTheInputSizeReadSoFarAndMarksTheDataUnpackable) {
   EXPECT_EQ(FileBytes(out), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(counters.packed_size, 3u);
   std::fclose(out);
+}
+
+struct Limited {
+  std::vector<uint8_t> bytes;
+  PackCounters counters;
+  bool flagged_with_the_first_byte_dropped = true;
+};
+
+// Puts `puts` through a bit writer whose input size read so far is `size`.
+Limited PutAll(const std::vector<std::pair<unsigned, unsigned>>& puts, uint32_t size) {
+  Limited run;
+  FILE* out = std::tmpfile();
+  run.counters.original_size = size;
+  auto w = std::make_unique<BitWriter>();
+  StartBitWriter(*w, out, &run.counters);
+  unsigned bits = 0;
+  for (auto [n, x] : puts) {
+    PutBits(*w, n, x);
+    bits += n;
+    run.flagged_with_the_first_byte_dropped =
+        run.flagged_with_the_first_byte_dropped && run.counters.unpackable == (bits / 8 > size);
+  }
+  FlushBitWriter(*w);
+  run.bytes = FileBytes(out);
+  std::fclose(out);
+  return run;
+}
+
+TEST(BitWriter, WritesEveryByteThatFitsTheInputSizeInPiecesOfAnyWidth) {
+  std::mt19937 rng(7);
+  std::vector<std::pair<unsigned, unsigned>> puts;
+  unsigned total_bits = 0;
+  while (total_bits < 8 * 40) {
+    const unsigned n = rng() % 17;
+    puts.emplace_back(n, static_cast<unsigned>(rng()) & ((1u << n) - 1));
+    total_bits += n;
+  }
+  const Limited full = PutAll(puts, 1000);
+  ASSERT_EQ(full.bytes.size(), total_bits / 8);
+  // Sizes around the points where bytes go out four at a time.
+  for (uint32_t size : {0u, 1u, 3u, 4u, 5u, 8u, 11u, 12u, 13u, 39u, 40u}) {
+    const Limited run = PutAll(puts, size);
+    EXPECT_TRUE(run.flagged_with_the_first_byte_dropped) << size;
+    EXPECT_EQ(run.counters.packed_size, std::min(total_bits / 8, size)) << size;
+    ASSERT_EQ(run.bytes.size(), run.counters.packed_size) << size;
+    EXPECT_TRUE(std::equal(run.bytes.begin(), run.bytes.end(), full.bytes.begin())) << size;
+  }
 }
 
 // ---- block writer ----
@@ -227,6 +299,40 @@ TEST(BlockWriter, TheFirstBlockIsWrittenWhenAGroupWouldStartAt16360) {
     AddLiteral(*run.writer, 'z');
     EXPECT_EQ(run.counters.packed_size > 0, c.block_written) << reached;
     EXPECT_EQ(run.writer->write_pos, c.block_written ? 2u : reached + 2) << reached;
+  }
+}
+
+TEST(BlockWriter, StopsWithTheFirstByteBeyondTheInputSizeWhereverItFalls) {
+  // One block of literals and matches; the input sizes fall on both sides of its length,
+  // so the items are walked with and without the room test.
+  std::mt19937 rng(13);
+  auto add_items = [&rng](BlockWriter& w) {
+    for (int i = 0; i < 3000; ++i) {
+      if (rng() % 4 == 0) {
+        AddMatch(w, 256 + rng() % 40, rng() % 8191);
+      } else {
+        AddLiteral(w, static_cast<uint8_t>(rng() % 64 + (rng() % 8 == 0 ? 128 : 0)));
+      }
+    }
+  };
+  auto write = [&](uint32_t size) {
+    rng.seed(13);
+    BlockRun run;
+    run.counters.original_size = size;
+    add_items(*run.writer);
+    FinishBlockWriter(*run.writer);
+    return std::make_pair(FileBytes(run.out), run.counters);
+  };
+  const auto [full, full_counters] = write(1u << 30);
+  ASSERT_FALSE(full_counters.unpackable);
+  const auto length = static_cast<uint32_t>(full.size());
+  for (uint32_t size :
+       {0u, 1u, length / 2, length - 5, length - 4, length - 1, length, length + 1}) {
+    const auto [bytes, counters] = write(size);
+    EXPECT_EQ(counters.unpackable, length > size) << size;
+    EXPECT_EQ(counters.packed_size, std::min(length, size)) << size;
+    ASSERT_EQ(bytes.size(), counters.packed_size) << size;
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), full.begin())) << size;
   }
 }
 
@@ -326,6 +432,41 @@ TEST(Lh5Encoder, NoDistanceCodeBeyondTheWindowAndEveryByteAccountedFor) {
     }
   }
   EXPECT_EQ(covered, input.size());
+}
+
+TEST(Lh5Encoder, AnEncoderUsedAgainPacksAsAFreshOne) {
+  // The first input takes many branches over several window steps; what it leaves behind in
+  // the work areas must not show in the second.
+  std::mt19937 rng(17);
+  std::vector<uint8_t> first;
+  while (first.size() < 5 * 8192) {
+    const unsigned kind = rng() % 3;
+    const size_t n = 1 + rng() % 300;
+    for (size_t k = 0; k < n; ++k) {
+      first.push_back(static_cast<uint8_t>(kind == 0 ? rng() : kind == 1 ? 'x' : rng() % 6));
+    }
+  }
+  std::vector<uint8_t> second;
+  for (unsigned i = 0; second.size() < 3 * 8192 + 77; ++i) {
+    second.push_back(static_cast<uint8_t>((i * 7) % 11 + (i / 640) % 5));
+  }
+  auto pack = [](Lh5Encoder& encoder, const std::vector<uint8_t>& input) {
+    FILE* in = std::tmpfile();
+    FILE* out = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::rewind(in);
+    encoder.counters = PackCounters{};
+    Capture([&] { Lh5Encode(encoder, in, out); });
+    std::vector<uint8_t> bytes = FileBytes(out);
+    std::fclose(in);
+    std::fclose(out);
+    return bytes;
+  };
+  auto used = std::make_unique<Lh5Encoder>();
+  pack(*used, first);
+  auto fresh = std::make_unique<Lh5Encoder>();
+  EXPECT_EQ(pack(*used, second), pack(*fresh, second));
+  EXPECT_EQ(used->counters.packed_size, fresh->counters.packed_size);
 }
 
 }  // namespace
