@@ -134,14 +134,14 @@ inline void SetPathPosition(MatchTree& t, size_t q, size_t pos) {
     t.group_position = static_cast<uint16_t>(pos);
     return;
   }
-  // A short path of its own, the common case, is written out directly.
+  // A short path of its own, the common case, is written out directly, in one pass. When it
+  // meets the group or turns out long, the branches written so far held positions that were
+  // not 0 and still do, so the long path sees them as it would have.
   size_t a = q;
   for (unsigned steps = 0; steps < kGroupMinimumPath; ++steps) {
-    if (a >= kWindowSize) {
-      for (a = q; a < kWindowSize; a = t.parent[a]) t.position[a] = static_cast<uint16_t>(pos);
-      return;
-    }
+    if (a >= kWindowSize) return;
     if (t.position[a] == 0) break;  // the group's path
+    t.position[a] = static_cast<uint16_t>(pos);
     a = t.parent[a];
   }
   SetLongPathPosition(t, q, pos);
