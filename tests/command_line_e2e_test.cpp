@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "support/runs_fixture.h"
 #include "support/test_support.h"
 
 namespace bioslogo {
@@ -11,30 +12,8 @@ using testing::ProcessResult;
 using testing::RunBioslogo;
 using testing::ScratchDir;
 
-const std::string kBanner = "bioslogo Version 2.0  Copyright (C) 2026 The bioslogo Authors\n";
-
-std::string UsageText(const std::string& base, const std::string& path) {
-  return base + " Version 2.0  Copyright (C) 2026 The bioslogo Authors\n" + "Usage:" + base +
-         " [BIOSfile] [BmpFile] [/s][/f[<command1>]|/a[<command2>]]\n" + "      " + base +
-         " [BIOSfile] [BmpFile] [/g]\n" + "      " + base + " [BIOSfile] [/d]\n" +
-         "Bmpfile must be Windows bitmap file (256 color).\n"
-         "/f: Display logo only while booting. [Default]\n"
-         "/a: Display logo and booting message.\n"
-         "    <command1> define logo position:\n"
-         "    0: center of the screen. [Default]  1: top left corner.\n"
-         "    2: top right corner.                3: bottom right corner.\n"
-         "    4: bottom left corner.\n"
-         "    <command2> define logo position:\n"
-         "    2: top right corner. [Default]      3: bottom right corner.\n"
-         "/g: Get logo bitmap from BIOSfile.\n"
-         "/d: Display Logo of BIOSfile.\n"
-         "/s: Translate BmpFile color logo to gray logo.\n"
-         "Examples:" +
-         path + " 256logo.bin myphoto.bmp\n" + "         " + path +
-         " 256logo.bin myfirst.bmp /f2\n" + "         " + path + " 256logo.bin myfirst.bmp /a3\n" +
-         "         " + path + " 256logo.bin myfirst.bmp /g\n" + "         " + path +
-         " 256logo.bin /d";
-}
+using testing::kBanner;
+using testing::UsageText;
 
 const std::string kUsage = UsageText("bioslogo", "bioslogo");
 const std::string kNoName = "You didn't indicate any file name option! \n";

@@ -13,7 +13,10 @@
 namespace bioslogo::testing {
 
 extern const std::string kBanner;
-// The usage text (banner included) for the program path "bioslogo".
+// The usage text, banner included: `base` is the program's base name, `path` its path as
+// the system gave it (the examples show the path).
+std::string UsageText(const std::string& base, const std::string& path);
+// The usage text for the program path "bioslogo".
 extern const std::string kUsage;
 
 std::string CheckingLine(const std::string& bmp_name);
