@@ -24,14 +24,18 @@ unsigned UsedCharLengths(const BlockWriter& w) {
   return n;
 }
 
-void CountLengthCodeFrequencies(BlockWriter& w) {
-  std::memset(w.length_code_freq, 0, sizeof w.length_code_freq);
-  const unsigned n = UsedCharLengths(w);
+// Calls emit(symbol, extra_width, extra_value) for each length-code symbol that sends the
+// first `n` character/length lengths, in order: a length L that is not 0 is symbol L + 2; a
+// maximal run of k zero lengths is k symbols 0 (k <= 2), symbol 1 with 4 bits k - 3 (3 to
+// 18), symbol 0 then symbol 1 with 4 bits 15 (19), or symbol 2 with 9 bits k - 20 (20 on).
+// Counting the frequencies and writing the lengths both walk the lengths this one way.
+template <typename Emit>
+void ForEachCharLengthSymbol(const BlockWriter& w, unsigned n, Emit emit) {
   unsigned i = 0;
   while (i < n) {
     unsigned length = w.char_length[i++];
     if (length != 0) {
-      ++w.length_code_freq[length + 2];
+      emit(length + 2, 0u, 0u);
       continue;
     }
     unsigned run = 1;
@@ -40,16 +44,23 @@ void CountLengthCodeFrequencies(BlockWriter& w) {
       ++run;
     }
     if (run <= 2) {
-      w.length_code_freq[0] = static_cast<uint16_t>(w.length_code_freq[0] + run);
+      for (unsigned k = 0; k < run; ++k) emit(0u, 0u, 0u);
     } else if (run <= 18) {
-      ++w.length_code_freq[1];
+      emit(1u, 4u, run - 3);
     } else if (run == 19) {
-      ++w.length_code_freq[0];
-      ++w.length_code_freq[1];
+      emit(0u, 0u, 0u);
+      emit(1u, 4u, 15u);
     } else {
-      ++w.length_code_freq[2];
+      emit(2u, kCharCountBits, run - 20);
     }
   }
+}
+
+void CountLengthCodeFrequencies(BlockWriter& w) {
+  std::memset(w.length_code_freq, 0, sizeof w.length_code_freq);
+  ForEachCharLengthSymbol(w, UsedCharLengths(w), [&w](unsigned symbol, unsigned, unsigned) {
+    ++w.length_code_freq[symbol];
+  });
 }
 
 void PutSmallCode(BlockWriter& w, BitSink& s, unsigned symbol) {
@@ -81,32 +92,10 @@ void WriteSmallLengths(BlockWriter& w, BitSink& s, unsigned alphabet, unsigned c
 void WriteCharLengths(BlockWriter& w, BitSink& s) {
   const unsigned n = UsedCharLengths(w);
   PutBits(w.bits, s, kCharCountBits, n);
-  unsigned i = 0;
-  while (i < n) {
-    unsigned length = w.char_length[i++];
-    if (length != 0) {
-      PutSmallCode(w, s, length + 2);
-      continue;
-    }
-    unsigned run = 1;
-    while (i < n && w.char_length[i] == 0) {
-      ++i;
-      ++run;
-    }
-    if (run <= 2) {
-      for (unsigned k = 0; k < run; ++k) PutSmallCode(w, s, 0);
-    } else if (run <= 18) {
-      PutSmallCode(w, s, 1);
-      PutBits(w.bits, s, 4, run - 3);
-    } else if (run == 19) {
-      PutSmallCode(w, s, 0);
-      PutSmallCode(w, s, 1);
-      PutBits(w.bits, s, 4, 15);
-    } else {
-      PutSmallCode(w, s, 2);
-      PutBits(w.bits, s, kCharCountBits, run - 20);
-    }
-  }
+  ForEachCharLengthSymbol(w, n, [&w, &s](unsigned symbol, unsigned width, unsigned value) {
+    PutSmallCode(w, s, symbol);
+    if (width != 0) PutBits(w.bits, s, width, value);
+  });
 }
 
 // The buffered items; false when the data turned out unpackable on the way. Without

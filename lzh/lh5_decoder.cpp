@@ -37,14 +37,22 @@ unsigned ReadSmallLength(BitReader& bits) {
   return length;
 }
 
+// A count of 0: the next `count_bits` bits name the one symbol of the code. Every table
+// entry gives it, and its code takes no bits (all lengths 0).
+template <size_t kLengths, size_t kEntries>
+void SetSingleSymbol(Lh5Decoder& d, unsigned count_bits, unsigned symbols,
+                     uint8_t (&lengths)[kLengths], uint16_t (&table)[kEntries]) {
+  unsigned only = GetBits(d.bits, count_bits);
+  if (only >= symbols) DecoderFatal(kBadTable);
+  std::memset(lengths, 0, sizeof lengths);
+  for (uint16_t& entry : table) entry = static_cast<uint16_t>(only);
+}
+
 // The lengths of the length code (zero_run_after 3) or the position code (no zero run).
 void ReadSmallLengths(Lh5Decoder& d, unsigned symbols, unsigned count_bits, bool zero_run) {
   unsigned n = GetBits(d.bits, count_bits);
   if (n == 0) {
-    unsigned only = GetBits(d.bits, count_bits);
-    if (only >= symbols) DecoderFatal(kBadTable);
-    std::memset(d.small_length, 0, sizeof d.small_length);
-    for (uint16_t& entry : d.small_table) entry = static_cast<uint16_t>(only);
+    SetSingleSymbol(d, count_bits, symbols, d.small_length, d.small_table);
     return;
   }
   if (n > symbols) DecoderFatal(kBadTable);
@@ -65,10 +73,7 @@ void ReadSmallLengths(Lh5Decoder& d, unsigned symbols, unsigned count_bits, bool
 void ReadCharLengths(Lh5Decoder& d) {
   unsigned n = GetBits(d.bits, 9);
   if (n == 0) {
-    unsigned only = GetBits(d.bits, 9);
-    if (only >= kLh5CharCount) DecoderFatal(kBadTable);
-    std::memset(d.char_length, 0, sizeof d.char_length);
-    for (uint16_t& entry : d.char_table) entry = static_cast<uint16_t>(only);
+    SetSingleSymbol(d, 9, kLh5CharCount, d.char_length, d.char_table);
     return;
   }
   if (n > kLh5CharCount) DecoderFatal(kBadTable);
