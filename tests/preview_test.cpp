@@ -31,9 +31,31 @@ PreviewRun RunPreview(MemorySurface& screen, const fs::path& logo, bool pause_mo
   return run;
 }
 
+struct PlacementCase {
+  uint16_t placement;
+  int width, height;
+  int x, y;
+};
+
 class PreviewTest : public ::testing::Test {
  protected:
   fs::path Logo(const LogoRecipe& recipe) { return Write(BuildLogoData(recipe)); }
+  // Shows a logo of the case's size and placement, answered with a key, and checks that it
+  // is drawn where the case says and nothing is written outside the screen.
+  PreviewRun ExpectPlacedAsAsked(const PlacementCase& c, MemorySurface& screen) {
+    LogoRecipe recipe;
+    recipe.placement = c.placement;
+    recipe.width = c.width;
+    recipe.height = c.height;
+    screen.ScriptKeys({'x'});
+    PreviewRun run = RunPreview(screen, Logo(recipe));
+    EXPECT_EQ(run.result, 0);
+    EXPECT_FALSE(run.not_shown);
+    ExpectedScreen e{c.x, c.y, (c.placement & 0x0F) != 0};
+    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, e)), "");
+    EXPECT_EQ(screen.StrayWrites(), 0u);
+    return run;
+  }
   fs::path Write(const std::vector<uint8_t>& bytes) {
     fs::path p = dir_ / ("logo" + std::to_string(files_++) + ".dat");
     WriteBytes(p, bytes);
@@ -41,12 +63,6 @@ class PreviewTest : public ::testing::Test {
   }
   ScratchDir dir_;
   int files_ = 0;
-};
-
-struct PlacementCase {
-  uint16_t placement;
-  int width, height;
-  int x, y;
 };
 
 TEST_F(PreviewTest, PlacesThePictureAsItsPlacementWordAsks) {
@@ -62,19 +78,9 @@ TEST_F(PreviewTest, PlacesThePictureAsItsPlacementWordAsks) {
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "placement 0x" << std::hex << c.placement);
-    LogoRecipe recipe;
-    recipe.placement = c.placement;
-    recipe.width = c.width;
-    recipe.height = c.height;
     MemorySurface screen;
-    screen.ScriptKeys({'x'});
-    PreviewRun run = RunPreview(screen, Logo(recipe));
-    EXPECT_EQ(run.result, 0);
-    EXPECT_FALSE(run.not_shown);
+    PreviewRun run = ExpectPlacedAsAsked(c, screen);
     EXPECT_EQ(run.console.out, "");
-    ExpectedScreen e{c.x, c.y, (c.placement & 0x0F) != 0};
-    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, e)), "");
-    EXPECT_EQ(screen.StrayWrites(), 0u);
     EXPECT_TRUE(screen.InGraphicsMode());
     EXPECT_EQ(screen.BorderColour(), kStandardBlack);
   }
@@ -304,18 +310,8 @@ TEST_F(PreviewTest, PicturesBiggerThanTheScreenAreClipped) {
   };
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
-    LogoRecipe recipe;
-    recipe.placement = c.placement;
-    recipe.width = c.width;
-    recipe.height = c.height;
     MemorySurface screen;
-    screen.ScriptKeys({'x'});
-    PreviewRun run = RunPreview(screen, Logo(recipe));
-    EXPECT_EQ(run.result, 0);
-    EXPECT_FALSE(run.not_shown);
-    ExpectedScreen e{c.x, c.y, (c.placement & 0x0F) != 0};
-    EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, e)), "");
-    EXPECT_EQ(screen.StrayWrites(), 0u);
+    ExpectPlacedAsAsked(c, screen);
   }
 }
 
