@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "app/console.h"
 #include "lzh/lh5_encoder.h"
 
 namespace {

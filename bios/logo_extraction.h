@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bios/module_chain.h"
-#include "driver/file_util.h"
+#include "app/file_util.h"
 
 namespace bioslogo {
 

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/file_util.h"
-#include "driver/options.h"
-#include "driver/run_end.h"
-#include "driver/temp_files.h"
+#include "app/console.h"
+#include "app/file_util.h"
+#include "app/options.h"
+#include "app/run_end.h"
+#include "app/temp_files.h"
 
 namespace bioslogo {
 namespace {

@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/file_util.h"
-#include "driver/options.h"
-#include "driver/run_end.h"
-#include "driver/temp_files.h"
+#include "app/console.h"
+#include "app/file_util.h"
+#include "app/options.h"
+#include "app/run_end.h"
+#include "app/temp_files.h"
 #include "lzh/header.h"
 
 namespace bioslogo {

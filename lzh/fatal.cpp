@@ -1,7 +1,7 @@
 #include "lzh/fatal.h"
 
-#include "driver/console.h"
-#include "driver/run_end.h"
+#include "app/console.h"
+#include "app/run_end.h"
 
 namespace bioslogo {
 

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/byte_order.h"
+
 namespace bioslogo {
 
 constexpr size_t kLzhHeaderFixedBytes = 27;  // header size + 2 = name length + 27
@@ -41,10 +43,10 @@ LoadAddress ParseLoadAddress(const char* text);
 // The low 8 bits of the sum of `size` body bytes.
 uint8_t HeaderChecksum(const uint8_t* body, size_t size);
 
-uint16_t ReadLe16(const uint8_t* p);
-uint32_t ReadLe32(const uint8_t* p);
-void WriteLe16(uint8_t* p, uint16_t v);
-void WriteLe32(uint8_t* p, uint32_t v);
+using core::ReadLe16;
+using core::ReadLe32;
+using core::WriteLe16;
+using core::WriteLe32;
 
 // Fills a header for a member of this system: method, sizes, the logo load address, the
 // attribute, level, name, OS identifier and no extended header; CRC and checksum placed.

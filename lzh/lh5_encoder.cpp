@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/console.h"
+#include "app/console.h"
 #include "lzh/crc16.h"
 #include "lzh/wide_bytes.h"
 

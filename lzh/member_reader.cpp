@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/file_util.h"
+#include "app/console.h"
+#include "app/file_util.h"
 #include "lzh/fatal.h"
 #include "lzh/header.h"
 #include "lzh/lh5_decoder.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "driver/console.h"
-#include "driver/file_util.h"
-#include "driver/temp_files.h"
+#include "app/console.h"
+#include "app/file_util.h"
+#include "app/temp_files.h"
 #include "lzh/crc16.h"
 #include "lzh/fatal.h"
 #include "lzh/header.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "driver/console.h"
-#include "driver/file_util.h"
-#include "driver/run_end.h"
-#include "driver/temp_files.h"
+#include "app/console.h"
+#include "app/file_util.h"
+#include "app/run_end.h"
+#include "app/temp_files.h"
 #include "lzh/header.h"
 #include "picture/bitmap_geometry.h"
 #include "picture/bitmap_layout.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/file_util.h"
-#include "driver/run_end.h"
+#include "app/console.h"
+#include "app/file_util.h"
+#include "app/run_end.h"
 #include "lzh/header.h"
 #include "picture/bitmap_layout.h"
 #include "picture/gray_palette.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/file_util.h"
+#include "app/file_util.h"
 
 namespace bioslogo {
 

@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/file_util.h"
+#include "app/console.h"
+#include "app/file_util.h"
 #include "picture/bitmap_geometry.h"
 #include "picture/message_colours.h"
 

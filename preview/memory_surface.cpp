@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/console.h"
+#include "app/console.h"
 #include "preview/font8x16.h"
 
 namespace bioslogo {

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "driver/console.h"
+#include "app/console.h"
 
 namespace bioslogo {
 namespace {

@@ -47,8 +47,8 @@ seed() {  # seed TARGET GLOB...
   local target=$1
   shift
   mkdir -p "$work/$target"
-  if [ -d "tests/fuzz_regressions/$target" ]; then
-    find "tests/fuzz_regressions/$target" -maxdepth 1 -type f -exec cp {} "$work/$target/" \;
+  if [ -d "tests/fuzz/regressions/$target" ]; then
+    find "tests/fuzz/regressions/$target" -maxdepth 1 -type f -exec cp {} "$work/$target/" \;
   fi
   local pattern f
   for pattern in "$@"; do
@@ -102,7 +102,7 @@ for name in "${targets[@]}"; do
     echo "fuzz $name: no such target" >&2
     missing=1
   elif [ -z "$(ls -A "$work/$name" 2>/dev/null)" ]; then
-    echo "fuzz $name: no seed inputs (tests/fuzz_regressions/$name is empty)" >&2
+    echo "fuzz $name: no seed inputs (tests/fuzz/regressions/$name is empty)" >&2
     missing=1
   fi
 done

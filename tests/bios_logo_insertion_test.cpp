@@ -10,8 +10,8 @@
 
 #include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
-#include "driver/options.h"
-#include "driver/temp_files.h"
+#include "app/options.h"
+#include "app/temp_files.h"
 #include "support/bios_image.h"
 #include "support/test_support.h"
 

@@ -9,9 +9,9 @@
 
 #include "bios/logo_extraction.h"
 #include "bios/module_chain.h"
-#include "driver/console.h"
-#include "driver/options.h"
-#include "driver/temp_files.h"
+#include "app/console.h"
+#include "app/options.h"
+#include "app/temp_files.h"
 #include "support/bios_image.h"
 #include "support/test_support.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_line.h"
-#include "driver/file_util.h"
-#include "driver/options.h"
+#include "app/command_line.h"
+#include "app/file_util.h"
+#include "app/options.h"
 #include "support/test_support.h"
 
 namespace bioslogo {

@@ -1,4 +1,4 @@
-#include "driver/file_util.h"
+#include "app/file_util.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/temp_files.h"
+#include "app/console.h"
+#include "app/temp_files.h"
 #include "support/test_support.h"
 
 namespace bioslogo {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/temp_files.h"
+#include "app/temp_files.h"
 #include "lzh/crc16.h"
 #include "lzh/header.h"
 #include "lzh/member_writer.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/temp_files.h"
+#include "app/temp_files.h"
 #include "lzh/header.h"
 #include "picture/bitmap_file.h"
 #include "picture/logo_data.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "driver/console.h"
+#include "app/console.h"
 #include "preview/font8x16.h"
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"

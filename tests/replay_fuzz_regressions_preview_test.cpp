@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "preview/fuzz_preview_header.h"
+#include "fuzz/fuzz_preview_header.h"
 #include "support/regression_replay.h"
 
 namespace bioslogo {

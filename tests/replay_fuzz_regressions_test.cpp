@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "bios/fuzz_module_walk.h"
-#include "driver/fuzz_command_line.h"
-#include "lzh/fuzz_lh5_encoder.h"
-#include "lzh/fuzz_unpack_member.h"
-#include "picture/fuzz_bitmap_check.h"
+#include "fuzz/fuzz_module_walk.h"
+#include "fuzz/fuzz_command_line.h"
+#include "fuzz/fuzz_lh5_encoder.h"
+#include "fuzz/fuzz_unpack_member.h"
+#include "fuzz/fuzz_bitmap_check.h"
 #include "support/regression_replay.h"
 
 namespace bioslogo {

@@ -1,6 +1,6 @@
 // The temporary-file registry: a file it cannot keep is not left behind, and the signal
 // cleanup finds every registered file while the table changes under it.
-#include "driver/temp_files.h"
+#include "app/temp_files.h"
 
 #include <signal.h>
 #include <sys/wait.h>

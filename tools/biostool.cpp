@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/run_end.h"
-#include "driver/temp_files.h"
+#include "app/run_end.h"
+#include "app/temp_files.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // INPUT for the member name NAME, with the member writer's console output.
 #include <string>
 
-#include "driver/file_util.h"
-#include "driver/temp_files.h"
+#include "app/file_util.h"
+#include "app/temp_files.h"
 #include "lzh/member_writer.h"
 #include "tools/biostool.h"
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/file_util.h"
-#include "driver/temp_files.h"
+#include "app/console.h"
+#include "app/file_util.h"
+#include "app/temp_files.h"
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"
 #include "preview/terminal_surface.h"

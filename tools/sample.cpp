@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/file_util.h"
-#include "driver/temp_files.h"
+#include "app/console.h"
+#include "app/file_util.h"
+#include "app/temp_files.h"
 #include "lzh/header.h"
 #include "lzh/member_writer.h"
 #include "picture/bitmap_geometry.h"

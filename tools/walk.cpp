@@ -12,10 +12,10 @@
 #include <string>
 
 #include "bios/module_chain.h"
-#include "driver/console.h"
-#include "driver/file_util.h"
-#include "driver/run_end.h"
-#include "driver/temp_files.h"
+#include "app/console.h"
+#include "app/file_util.h"
+#include "app/run_end.h"
+#include "app/temp_files.h"
 #include "tools/biostool.h"
 
 namespace bioslogo {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "driver/console.h"
+#include "app/console.h"
 
 namespace bioslogo::testing {
 
@@ -13,11 +13,11 @@ void ReplayFuzzRegressions(
   std::vector<fs::path> inputs;
   std::error_code ec;
   for (const auto& e :
-       fs::directory_iterator(SourceDir() / "tests/fuzz_regressions" / target, ec)) {
+       fs::directory_iterator(SourceDir() / "tests/fuzz/regressions" / target, ec)) {
     if (e.is_regular_file()) inputs.push_back(e.path());
   }
   std::sort(inputs.begin(), inputs.end());
-  ASSERT_FALSE(inputs.empty()) << "tests/fuzz_regressions/" << target << " has no inputs";
+  ASSERT_FALSE(inputs.empty()) << "tests/fuzz/regressions/" << target << " has no inputs";
 
   ScratchDir dir;
   const fs::path saved = fs::current_path();

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "driver/console.h"
-#include "driver/run_end.h"
+#include "app/console.h"
+#include "app/run_end.h"
 
 namespace bioslogo::testing {
 

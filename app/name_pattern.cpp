@@ -1,11 +1,11 @@
-#include "driver/name_pattern.h"
+#include "app/name_pattern.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
-#include "driver/file_util.h"
+#include "app/file_util.h"
 
 namespace bioslogo {
 namespace {

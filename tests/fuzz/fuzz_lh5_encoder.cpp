@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "driver/console.h"
-#include "lzh/fuzz_lh5_encoder.h"
+#include "app/console.h"
+#include "fuzz/fuzz_lh5_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FILE* quiet = std::fopen("/dev/null", "w");

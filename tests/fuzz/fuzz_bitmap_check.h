@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/run_end.h"
-#include "driver/temp_files.h"
+#include "app/options.h"
+#include "app/run_end.h"
+#include "app/temp_files.h"
 #include "lzh/header.h"
 #include "picture/bitmap_file.h"
 #include "picture/bitmap_layout.h"

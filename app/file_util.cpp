@@ -1,4 +1,4 @@
-#include "driver/file_util.h"
+#include "app/file_util.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,9 +11,9 @@
 #include <cstring>
 #include <new>
 
-#include "driver/console.h"
-#include "driver/run_end.h"
-#include "driver/temp_files.h"
+#include "app/console.h"
+#include "app/run_end.h"
+#include "app/temp_files.h"
 
 namespace bioslogo {
 namespace {

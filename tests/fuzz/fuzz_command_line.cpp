@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/console.h"
-#include "driver/fuzz_command_line.h"
+#include "app/console.h"
+#include "fuzz/fuzz_command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FILE* sink = std::fopen("/dev/null", "w");

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/console.h"
-#include "lzh/fuzz_unpack_member.h"
+#include "app/console.h"
+#include "fuzz/fuzz_unpack_member.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/run_end.h"
+#include "app/console.h"
+#include "app/run_end.h"
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bios/module_chain.h"
-#include "driver/file_util.h"
-#include "driver/run_end.h"
-#include "driver/temp_files.h"
+#include "app/file_util.h"
+#include "app/run_end.h"
+#include "app/temp_files.h"
 
 namespace bioslogo::fuzz {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/console.h"
-#include "picture/fuzz_bitmap_check.h"
+#include "app/console.h"
+#include "fuzz/fuzz_bitmap_check.h"
 
 namespace {
 

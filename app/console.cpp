@@ -1,4 +1,4 @@
-#include "driver/console.h"
+#include "app/console.h"
 
 #include <poll.h>
 #include <signal.h>

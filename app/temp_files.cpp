@@ -1,4 +1,4 @@
-#include "driver/temp_files.h"
+#include "app/temp_files.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/run_end.h"
+#include "app/console.h"
+#include "app/run_end.h"
 
 namespace bioslogo {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/run_end.h"
+#include "app/run_end.h"
 #include "lzh/header.h"
 #include "lzh/member_reader.h"
 

@@ -1,14 +1,14 @@
 // The command line: tokens, options, names, the compatibility rule, the banner and the
 // usage text.
-#include "driver/command_line.h"
+#include "app/command_line.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
 
-#include "driver/console.h"
-#include "driver/file_util.h"
-#include "driver/run_end.h"
+#include "app/console.h"
+#include "app/file_util.h"
+#include "app/run_end.h"
 
 namespace bioslogo {
 

@@ -1,4 +1,4 @@
-#include "driver/run_end.h"
+#include "app/run_end.h"
 
 namespace bioslogo {
 

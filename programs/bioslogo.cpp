@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <new>
 
-#include "driver/console.h"
-#include "driver/driver.h"
-#include "driver/run_end.h"
-#include "driver/temp_files.h"
+#include "app/console.h"
+#include "app/driver.h"
+#include "app/run_end.h"
+#include "app/temp_files.h"
 
 int main(int argc, char** argv) {
   bioslogo::InstallSignalCleanup();

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bios/fuzz_module_walk.h"
-#include "driver/console.h"
-#include "driver/temp_files.h"
+#include "fuzz/fuzz_module_walk.h"
+#include "app/console.h"
+#include "app/temp_files.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // One run of the tool: parse the command line, choose the mode, run it.
 #pragma once
 
-#include "driver/options.h"
+#include "app/options.h"
 
 namespace bioslogo {
 

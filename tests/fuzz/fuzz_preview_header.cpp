@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/console.h"
-#include "preview/fuzz_preview_header.h"
+#include "app/console.h"
+#include "fuzz/fuzz_preview_header.h"
 
 namespace {
 

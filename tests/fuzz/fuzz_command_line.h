@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/run_end.h"
+#include "app/options.h"
+#include "app/run_end.h"
 
 namespace bioslogo::fuzz {
 

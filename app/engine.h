@@ -1,0 +1,105 @@
+// The operations that every face calls, over memory: they take the bytes of a BIOS image
+// and of a bitmap and give back new bytes, facts or a typed error. Nothing here prints,
+// reads a key, touches a file or ends the run, so biostool, the browser page and bioslogo's
+// own check of a new image share them. For an 8-bit bitmap, InsertLogo gives byte for byte
+// the image that `bioslogo IMAGE BITMAP /CODE` writes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/progress.h"
+#include "core/result.h"
+
+namespace bioslogo::app {
+
+using Bytes = std::vector<uint8_t>;
+using ByteView = std::span<const uint8_t>;
+
+// ---- placement codes ----
+struct PlacementChoice {
+  const char* code;   // "f0" ... "f41", "a2", "a3" (the insertion's suffixes without '/')
+  uint16_t word;      // the LogoPlacement word
+  const char* words;  // the placement in words ("centre", "bottom right, with the boot messages")
+};
+// Every code, in the order of the insertion's table.
+std::span<const PlacementChoice> PlacementChoices();
+// The word for a code, compared without regard to case; "a" alone means "a2".
+std::optional<uint16_t> PlacementFromCode(std::string_view code);
+// The first code of the table whose word this is, or nothing for a word no code gives.
+const PlacementChoice* PlacementForWord(uint16_t word);
+
+// ---- inspection ----
+struct MemberFacts {
+  uint32_t offset = 0;
+  std::string method;  // "-lh5-"
+  uint32_t packed_size = 0;
+  uint32_t original_size = 0;
+  uint16_t load_segment = 0;
+  uint16_t load_offset = 0;
+  std::string name;
+  bool is_logo = false;
+};
+
+struct PictureFacts {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t bits_per_pixel = 0;
+  uint32_t colours = 0;
+  uint16_t placement_word = 0;
+};
+
+struct ImageFacts {
+  uint64_t image_size = 0;
+  bool has_logo = false;
+  std::optional<MemberFacts> logo;
+  std::optional<PictureFacts> picture;  // when the logo decodes to logo data
+  // Where a new logo member goes and the 0xFF bytes it has there once the old logo is
+  // erased, as the insertion measures them.
+  uint32_t new_logo_offset = 0;
+  uint32_t room = 0;
+  bool resynced = false;
+  // Whether an insertion can work on the image, and why not.
+  bool can_take_logo = false;
+  core::ErrorCode problem = core::ErrorCode::kNone;
+};
+
+// The facts `biostool info` shows. An image that is not a BIOS image of this kind gives an
+// error (kChainChecksum, kHeaderSizeZero ...).
+core::Result<ImageFacts> InspectImage(ByteView image);
+// Every member of the chain, on past a logo that is not the last member.
+core::Result<std::vector<MemberFacts>> ListMembers(ByteView image);
+
+// ---- changes ----
+struct InsertOptions {
+  uint16_t placement = 0;  // the LogoPlacement word
+  bool gray = false;       // /s
+  bool accept_unsigned = false;  // /n: a bitmap without "BM"
+  std::string member_name = "LOGO.BMP";  // stored as the member's name (cut as the header needs)
+  core::PackObserver* observer = nullptr;
+};
+// The image with the bitmap as its logo member, or why it cannot be.
+core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options);
+// The image without its logo member.
+core::Result<Bytes> ClearLogo(ByteView image);
+// The logo as the bitmap file that /g writes.
+core::Result<Bytes> GetLogoBitmap(ByteView image);
+
+// ---- the screen ----
+struct Frame {
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 480;
+  std::vector<uint8_t> indices;  // kWidth x kHeight, top line first
+  std::vector<uint8_t> rgb;      // 256 x 3, 8-bit components as the screen shows them
+  std::vector<uint8_t> ToRgba() const;
+};
+// The screen as the preview draws the image's logo (black when it has none).
+core::Result<Frame> RenderImageLogo(ByteView image);
+// The screen as the preview draws logo data.
+core::Result<Frame> RenderLogoData(ByteView logo_data);
+
+}  // namespace bioslogo::app

@@ -1,0 +1,72 @@
+// The numbers of the formats that every layer meets: the LZH member header, the "-lh5-"
+// window, the BIOS image's chain and free space, the logo's place and size limits, the
+// bitmap headers and the screen. Each is defined here once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bioslogo::core {
+
+// ---- LZH member header (level 1) ----
+// Header size byte + 2 = name length + 27: the fixed bytes of a header around its name.
+constexpr size_t kLzhHeaderFixedBytes = 27;
+// The size byte, the checksum byte and a body block that covers every header size.
+constexpr size_t kLzhHeaderMaxBytes = 2 + 255;
+// Field offsets in a header.
+constexpr size_t kLzhSizeAt = 0;
+constexpr size_t kLzhChecksumAt = 1;
+constexpr size_t kLzhMethodAt = 2;
+constexpr size_t kLzhPackedSizeAt = 7;
+constexpr size_t kLzhOriginalSizeAt = 11;
+constexpr size_t kLzhLoadOffsetAt = 15;   // the time word
+constexpr size_t kLzhLoadSegmentAt = 17;  // the date word
+constexpr size_t kLzhAttributeAt = 19;
+constexpr size_t kLzhLevelAt = 20;
+constexpr size_t kLzhNameLengthAt = 21;
+constexpr size_t kLzhNameAt = 22;
+constexpr size_t kLzhMethodBytes = 5;
+constexpr uint8_t kLzhAttribute = 0x20;
+constexpr uint8_t kLzhLevel = 1;
+constexpr uint8_t kLzhOsIdentifier = 0x20;
+
+// ---- load addresses ----
+constexpr uint16_t kLogoLoadSegment = 0x4000;
+constexpr uint16_t kLogoLoadOffset = 0x0000;
+constexpr const char* kLogoLoadAddress = "4000:0";
+// The member loaded at 5000:0000 is followed by a trailer of two bytes, all others by one.
+constexpr uint16_t kTrailer2LoadSegment = 0x5000;
+
+// ---- "-lh5-" ----
+constexpr unsigned kLh5WindowSize = 8192;
+
+// ---- BIOS image ----
+constexpr uint8_t kFreeByte = 0xFF;
+constexpr uint64_t kResyncStep = 0x10000;
+// Offsets and sizes are 32-bit; bytes at or beyond 4 GiB count as lying past the end.
+constexpr uint64_t kMaxImageLength = 0xFFFFFFFFu;
+// Without resynchronisation a logo member file must be shorter than this.
+constexpr uint64_t kLogoMemberLimit = 84736;  // 0x14B00
+// Added to the excess in the two "not enough space" messages.
+constexpr uint64_t kExcessMargin = 60;
+
+// ---- bitmap files and logo data ----
+constexpr uint32_t kBitmapFileHeaderBytes = 14;
+constexpr uint32_t kBitmapHeadersBytes = 54;  // file and info header; the colour table follows
+constexpr uint32_t kBitmapInfoHeaderBytes = 40;
+constexpr uint16_t kBitmapSignature = 0x4D42;  // "BM"
+constexpr uint32_t kMaxBitmapWidth = 640;
+constexpr uint32_t kMaxBitmapHeight = 480;
+constexpr uint32_t kMaxPictureBytes = kMaxBitmapWidth * kMaxBitmapHeight;
+constexpr uint32_t kPaletteEntries = 256;
+// Bit 8 of a LogoPlacement: the logo shares the screen with the boot messages.
+constexpr uint16_t kPlacementWithMessages = 0x0100;
+// Logo data declared larger than this is no logo: the largest a 640 x 480 screen can show
+// is about 300 KB.
+constexpr uint32_t kMaxLogoDataBytes = 4u << 20;
+
+// ---- the screen ----
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+
+}  // namespace bioslogo::core

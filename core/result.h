@@ -1,0 +1,112 @@
+// Results of the libraries: a value, or an error made of one code and the few numbers a
+// message about it needs. The libraries never print; each face turns a code into its own
+// words (bioslogo's messages live in app/, biostool's and the page's plain words start from
+// ErrorText).
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <variant>
+
+namespace bioslogo::core {
+
+enum class ErrorCode : uint8_t {
+  kNone = 0,
+  // Data that ends before a structure it must hold, or an offset outside it.
+  kTruncated,
+  kOutOfMemory,
+
+  // ---- lzh ----
+  kHeaderChecksum,  // the header's checksum does not match its body
+  kUnknownMethod,   // value: the fourth method byte
+  kBadTable,        // a Huffman table of the data is not a complete code
+  kMemberTooLarge,  // value: the declared original size
+
+  // ---- bios ----
+  kChainChecksum,   // no header checks out up to the end of the image
+  kHeaderSizeZero,  // offset: the header's offset
+  kBadAttribute,    // offset: the header's offset
+  kBadLevel,        // offset: the header's offset
+  kNoLogo,          // the chain ends without a logo member
+  kLogoNotLast,     // offset: the logo member's offset
+  kNoRoom,          // size: the member's length, value: the room
+  kOverSizeLimit,   // size: the member's length, value: the limit
+
+  // ---- picture ----
+  kNotBitmap,          // no "BM" signature
+  kBitmapDamaged,      // the headers, the colour table or the pixels do not lie in the file
+  kBitmapDepth,        // value: the bit count
+  kBitmapTooHigh,      // value: the height
+  kBitmapTooWide,      // value: the width
+  kNotEnoughColours,   // the colour table cannot take the colours of the boot messages
+  kLogoNotBitmap,      // logo data that does not start with a bitmap info header
+  kPictureUnreadable,  // a picture that cannot be decoded
+  kPictureTooLarge,    // value: the decoded size in pixels
+
+  // ---- preview ----
+  kNoVesa,
+
+  // ---- operations over files and the checks of the faces ----
+  kCannotOpen,
+  kCannotWrite,
+  kVerifyFailed,   // a new image does not give back the logo data that was packed
+  kLogoDoesNotFit  // size: the smallest member's length, value: the room
+};
+
+struct Error {
+  ErrorCode code = ErrorCode::kNone;
+  uint64_t value = 0;
+  uint64_t size = 0;
+  uint64_t offset = 0;
+};
+
+inline Error MakeError(ErrorCode code, uint64_t value = 0, uint64_t size = 0,
+                       uint64_t offset = 0) {
+  return Error{code, value, size, offset};
+}
+
+// The code in plain words, for the modern faces ("the header checksum does not match").
+const char* ErrorText(ErrorCode code);
+// A stable name of the code in snake_case ("header_checksum"), for JSON.
+const char* ErrorName(ErrorCode code);
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
+  Result(Error error) : state_(std::in_place_index<1>, error) {}        // NOLINT
+
+  explicit operator bool() const { return state_.index() == 0; }
+  bool ok() const { return state_.index() == 0; }
+
+  T& value() & { return std::get<0>(state_); }
+  const T& value() const& { return std::get<0>(state_); }
+  T&& value() && { return std::get<0>(std::move(state_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  const Error& error() const { return std::get<1>(state_); }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(error) {}  // NOLINT
+
+  explicit operator bool() const { return error_.code == ErrorCode::kNone; }
+  bool ok() const { return error_.code == ErrorCode::kNone; }
+  const Error& error() const { return error_; }
+
+ private:
+  Error error_;
+};
+
+using Status = Result<void>;
+
+}  // namespace bioslogo::core
