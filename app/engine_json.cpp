@@ -1,0 +1,105 @@
+#include "app/engine_json.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "app/plain_words.h"
+
+namespace bioslogo::app {
+namespace {
+
+using nlohmann::json;
+
+std::string Hex(uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string LoadAddress(uint16_t segment, uint16_t offset) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", segment, offset);
+  return text;
+}
+
+// Member names are bytes; JSON wants text, so bytes outside printable ASCII are written as
+// \xNN, as `biostool walk` shows them.
+std::string Printable(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+json MemberObject(const MemberFacts& m) {
+  return json{{"offset", m.offset},
+              {"offset_hex", Hex(m.offset, 8)},
+              {"method", Printable(m.method)},
+              {"packed_size", m.packed_size},
+              {"original_size", m.original_size},
+              {"load_segment", m.load_segment},
+              {"load_offset", m.load_offset},
+              {"load_address", LoadAddress(m.load_segment, m.load_offset)},
+              {"name", Printable(m.name)},
+              {"is_logo", m.is_logo}};
+}
+
+}  // namespace
+
+std::string ImageFactsJson(const std::string& file, const ImageFacts& facts) {
+  json out;
+  out["file"] = file;
+  out["image_size"] = facts.image_size;
+  out["has_logo"] = facts.has_logo;
+  out["logo"] = facts.logo ? MemberObject(*facts.logo) : json(nullptr);
+  if (facts.picture) {
+    const PictureFacts& p = *facts.picture;
+    const PlacementChoice* choice = PlacementForWord(p.placement_word);
+    out["picture"] = json{{"width", p.width},
+                          {"height", p.height},
+                          {"bits_per_pixel", p.bits_per_pixel},
+                          {"colours", p.colours},
+                          {"placement_word", p.placement_word},
+                          {"placement_code", choice ? json(choice->code) : json(nullptr)},
+                          {"placement", choice ? json(choice->words) : json("unknown")}};
+  } else {
+    out["picture"] = nullptr;
+  }
+  out["new_logo_offset"] = facts.new_logo_offset;
+  out["new_logo_offset_hex"] = Hex(facts.new_logo_offset, 8);
+  out["room"] = facts.room;
+  out["resynced"] = facts.resynced;
+  out["can_take_logo"] = facts.can_take_logo;
+  if (facts.problem != core::ErrorCode::kNone) {
+    out["problem"] = core::ErrorName(facts.problem);
+    out["problem_text"] = core::ErrorText(facts.problem);
+  } else {
+    out["problem"] = nullptr;
+    out["problem_text"] = nullptr;
+  }
+  return out.dump(2) + "\n";
+}
+
+std::string MembersJson(const std::string& file, const std::vector<MemberFacts>& members) {
+  json list = json::array();
+  for (const MemberFacts& m : members) list.push_back(MemberObject(m));
+  json out{{"file", file}, {"members", list}};
+  return out.dump(2) + "\n";
+}
+
+std::string ErrorJson(const std::string& file, const core::Error& error) {
+  json out{{"file", file},
+           {"error", core::ErrorName(error.code)},
+           {"message", PlainReason(error)}};
+  return out.dump(2) + "\n";
+}
+
+}  // namespace bioslogo::app

@@ -1,0 +1,19 @@
+// The engine's facts as JSON: one object, numbers as JSON integers, keys in snake_case.
+// biostool's --json and the browser page read the same objects.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/engine.h"
+
+namespace bioslogo::app {
+
+// `biostool info --json`.
+std::string ImageFactsJson(const std::string& file, const ImageFacts& facts);
+// `biostool walk --json`.
+std::string MembersJson(const std::string& file, const std::vector<MemberFacts>& members);
+// An error as JSON: {"error": "no_room", "message": "..."}.
+std::string ErrorJson(const std::string& file, const core::Error& error);
+
+}  // namespace bioslogo::app
