@@ -4,8 +4,6 @@
 // file are byte for byte as before or completely new, no temporary file remains in any
 // directory the run touched, and the message and the exit code say what happened.
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +24,7 @@
 #include "picture_test_bitmaps.h"
 #include "support/bios_image.h"
 #include "support/test_support.h"
+#include "support/unprivileged.h"
 
 namespace bioslogo {
 namespace {
@@ -36,6 +35,7 @@ using testing::ProcessResult;
 using testing::ReadBytes;
 using testing::RunProcess;
 using testing::ScratchDir;
+using testing::Unprivileged;
 using testing::WriteBytes;
 namespace fs = testing::fs;
 
@@ -333,55 +333,14 @@ TEST(Faults, FullFileSystem) {
 // Runs as a user without special privileges: the test's own user, or nobody when the tests
 // run as root (root writes into any directory).
 
-struct Unprivileged {
-  std::vector<std::string> prefix;  // empty: run directly
-  uid_t uid = 0;
-  gid_t gid = 0;
-  std::string missing;  // why there is none
-};
-
-Unprivileged FindUnprivileged() {
-  Unprivileged u;
-  if (geteuid() != 0) {
-    u.uid = geteuid();
-    u.gid = getegid();
-    return u;
-  }
-  const passwd* pw = getpwnam("nobody");
-  const group* gr = getgrnam("nogroup");
-  if (!fs::exists("/usr/bin/setpriv") || pw == nullptr || gr == nullptr) {
-    u.missing = "running as root without setpriv, user nobody or group nogroup";
-    return u;
-  }
-  u.prefix = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-  u.uid = pw->pw_uid;
-  u.gid = gr->gr_gid;
-  return u;
-}
-
-// Gives the scratch directory's content to the user and lets it into the directory.
-void HandOver(const ScratchDir& dir, const Unprivileged& u) {
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-  ASSERT_EQ(lchown(dir.path().c_str(), u.uid, u.gid), 0);
-  for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
-    ASSERT_EQ(lchown(e.path().c_str(), u.uid, u.gid), 0) << e.path();
-  }
-}
-
 ProcessResult RunAs(const Unprivileged& u, const std::vector<std::string>& args,
                     const fs::path& cwd, const std::string& input = "") {
   if (u.prefix.empty()) return Run(args, cwd, input);
-  std::vector<std::string> argv(u.prefix.begin() + 1, u.prefix.end());
-  argv.push_back(testing::BioslogoBinary().string());
-  argv.insert(argv.end(), args.begin(), args.end());
-  ProcessOptions o;
-  o.cwd = cwd;
-  o.stdin_data = input;
-  return RunProcess(u.prefix[0], argv, o);
+  return testing::RunAs(u, testing::BioslogoBinary(), args, cwd, input);
 }
 
 TEST(Faults, DirectoriesWithoutWritePermission) {
-  const Unprivileged user = FindUnprivileged();
+  const Unprivileged user = testing::FindUnprivileged();
   if (!user.missing.empty()) GTEST_SKIP() << user.missing;
   const Inserted inserted = InsertedImage();
   struct Case {
@@ -439,7 +398,7 @@ TEST(Faults, DirectoriesWithoutWritePermission) {
     fs::create_directory(dir / "run");
     WriteBytes(dir / c.bios_in / "bios.bin", c.image);
     WriteBytes(dir / c.run_in / "logo.bmp", NoisyBitmap());
-    HandOver(dir, user);
+    testing::HandOver(dir, user);
     ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);
     const Contents before = ContentsOf(dir.path());
     ProcessResult r = RunAs(user, c.args, dir / c.run_in);
@@ -454,7 +413,7 @@ TEST(Faults, DirectoriesWithoutWritePermission) {
 
 TEST(Faults, ReadOnlyFiles) {
   const Inserted inserted = InsertedImage();
-  const Unprivileged unprivileged = FindUnprivileged();
+  const Unprivileged unprivileged = testing::FindUnprivileged();
   std::vector<std::pair<std::string, Unprivileged>> users = {{"the test's user", Unprivileged{}}};
   if (unprivileged.missing.empty() && !unprivileged.prefix.empty()) {
     users.push_back({"nobody", unprivileged});
@@ -481,7 +440,7 @@ TEST(Faults, ReadOnlyFiles) {
       ScratchDir dir;
       WriteBytes(dir / "bios.bin", c.image);
       WriteBytes(dir / "logo.bmp", NoisyBitmap());
-      if (!user.prefix.empty()) HandOver(dir, user);
+      if (!user.prefix.empty()) testing::HandOver(dir, user);
       ASSERT_EQ(chmod((dir / "bios.bin").c_str(), 0444), 0);
       const Contents before = ContentsOf(dir.path());
       ProcessResult r = RunAs(user, c.args, dir.path());
@@ -493,7 +452,7 @@ TEST(Faults, ReadOnlyFiles) {
     ScratchDir dir;
     WriteBytes(dir / "bios.bin", inserted.image);
     WriteBytes(dir / "logo.bmp", {1, 2, 3});
-    if (!user.prefix.empty()) HandOver(dir, user);
+    if (!user.prefix.empty()) testing::HandOver(dir, user);
     ASSERT_EQ(chmod((dir / "logo.bmp").c_str(), 0444), 0);
     // One key for the preview, then the answer.
     ProcessResult r = RunAs(user, {"bios.bin", "/g", "logo.bmp"}, dir.path(), "xy");

@@ -10,6 +10,7 @@
 #include "app/console.h"
 #include "app/temp_files.h"
 #include "support/test_support.h"
+#include "support/unprivileged.h"
 
 namespace bioslogo {
 namespace {
@@ -30,10 +31,6 @@ class CurrentDirectory {
  private:
   fs::path saved_;
 };
-
-bool RunningAsRoot() {
-  return geteuid() == 0;
-}
 
 mode_t ModeOf(const fs::path& path) {
   struct stat st;
@@ -59,15 +56,17 @@ TEST(TempName, ReservedRegisteredAndDistinct) {
   EXPECT_FALSE(IsTempFileRegistered(first));
 }
 
+// Root writes into any directory: as root, the check runs as nobody.
 TEST(TempName, UnwritableDirectoryEndsTheRun) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root can write into any directory";
-  ScratchDir dir;
-  fs::create_directory(dir / "locked");
-  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-  CurrentDirectory here(dir / "locked");
-  Captured c = Capture([] { MakeTempName(); });
-  EXPECT_EQ(c.out, "Created file failed!\n");
-  EXPECT_EQ(c.exit_code, 1);
+  testing::RunUnprivileged([] {
+    ScratchDir dir;
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    CurrentDirectory here(dir / "locked");
+    Captured c = Capture([] { MakeTempName(); });
+    EXPECT_EQ(c.out, "Created file failed!\n");
+    EXPECT_EQ(c.exit_code, 1);
+  });
 }
 
 TEST(DirectoryPrefix, UpToTheLastSeparator) {
@@ -231,24 +230,29 @@ TEST(ReplaceFile, NewContentKeepsThePermissionBits) {
   EXPECT_EQ(fs::directory_iterator("out")->path().filename(), "bios.bin");
 }
 
+// As root, the check runs as nobody.
 TEST(ReplaceFile, UnwritableDirectoryLeavesTheTargetAlone) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root can write into any directory";
-  ScratchDir dir;
-  CurrentDirectory here(dir.path());
-  fs::create_directory("locked");
-  testing::WriteBytes("locked/bios.bin", {1, 2, 3});
-  fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
-  const std::string source = MakeTempName();
-  testing::WriteBytes(source, {9, 8, 7, 6});
-  bool replaced = true;
-  Captured c = Capture([&] { replaced = ReplaceFile("locked/bios.bin", source); });
-  EXPECT_FALSE(replaced);
-  EXPECT_EQ(c.out.rfind("Could not replace locked/bios.bin (", 0), 0u) << c.out;
-  EXPECT_EQ(testing::ReadBytes("locked/bios.bin"), (std::vector<uint8_t>{1, 2, 3}));
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator("locked")) left.push_back(e.path().filename());
-  EXPECT_EQ(left, std::vector<std::string>{"bios.bin"});
-  RemoveTempFile(source);
+  testing::RunUnprivileged([] {
+    ScratchDir dir;
+    CurrentDirectory here(dir.path());
+    fs::create_directory("locked");
+    testing::WriteBytes("locked/bios.bin", {1, 2, 3});
+    fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string source = MakeTempName();
+    testing::WriteBytes(source, {9, 8, 7, 6});
+    bool replaced = true;
+    Captured c = Capture([&] { replaced = ReplaceFile("locked/bios.bin", source); });
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(c.out,
+              "Could not replace locked/bios.bin (cannot create a file beside it: Permission "
+              "denied); it is unchanged.\n");
+    EXPECT_EQ(testing::ReadBytes("locked/bios.bin"), (std::vector<uint8_t>{1, 2, 3}));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("locked")) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"bios.bin"});
+    EXPECT_TRUE(fs::exists(source));
+    RemoveTempFile(source);
+  });
 }
 
 }  // namespace

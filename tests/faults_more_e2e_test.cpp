@@ -1,0 +1,255 @@
+// More fault tests of the real binary: a BIOS file whose reading fails part way with an I/O
+// error (a library preloaded into the program fails the reads of that one file from an
+// offset on), the information line that Esc leaves on the terminal's normal screen, and
+// files and directories that the user may not write, whoever runs the tests.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/runs_fixture.h"
+#include "support/test_support.h"
+#include "support/tmux_session.h"
+#include "support/unprivileged.h"
+
+namespace bioslogo {
+namespace {
+
+namespace fs = testing::fs;
+using testing::CheckingLine;
+using testing::ImageWithMember;
+using testing::ImageWithoutLogo;
+using testing::kBanner;
+using testing::kChainEnd;
+using testing::PackWithBiostool;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::ReadBytes;
+using testing::RunBioslogo;
+using testing::ScratchDir;
+using testing::SmallBitmap;
+using testing::Unprivileged;
+using testing::WriteBytes;
+
+// Every file of a directory with its content.
+using Files = std::map<std::string, std::vector<uint8_t>>;
+Files FilesIn(const fs::path& dir) {
+  Files files;
+  for (const auto& e : fs::directory_iterator(dir))
+    files[e.path().filename()] = ReadBytes(e.path());
+  return files;
+}
+
+// The member that the insertion makes of the small bitmap without options, and the image
+// that holds it.
+std::vector<uint8_t> LogoMember() {
+  return PackWithBiostool(testing::LogoDataOf(SmallBitmap(), 0x0000), "LOGO.BMP").bytes;
+}
+std::vector<uint8_t> ImageWithLogo() {
+  return ImageWithMember(LogoMember());
+}
+
+std::string InfoLine(const std::string& bios_name) {
+  return "The bitmap build-in the " + bios_name +
+         " file width=16, hight=8, wb=16, is a 256colors bitmap";
+}
+
+// ---------------------------------------------------------------------------------------
+// Reads of the BIOS file that fail with EIO once they reach an offset.
+
+const char kBios[] = "board.rom";
+
+ProcessResult RunWithReadFault(const std::vector<std::string>& args, const fs::path& cwd,
+                               const std::string& input, const fs::path& faulty,
+                               std::optional<uint64_t> after) {
+  ProcessOptions o;
+  o.cwd = cwd;
+  o.stdin_data = input;
+  o.argv0 = "bioslogo";
+  if (after) {
+    o.env = {"LD_PRELOAD=" + std::string(BIOSLOGO_READ_FAULT_SHIM),
+             "BIOSLOGO_READ_FAULT_PATH=" + faulty.string(),
+             "BIOSLOGO_READ_FAULT_AFTER=" + std::to_string(*after),
+             // The sanitizer runtime wants to be the first library; the preloaded one is.
+             "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
+  }
+  return testing::RunProcess(testing::BioslogoBinary(), args, o);
+}
+
+TEST(ReadFaults, ABiosFileThatCannotBeReadEndsTheRunAsAFailure) {
+  const std::vector<uint8_t> plain = ImageWithoutLogo();
+  const std::vector<uint8_t> with_logo = ImageWithLogo();
+  const uint64_t logo_end = kChainEnd + LogoMember().size();  // the byte after the logo
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> image;
+    std::vector<std::string> args;
+    std::string input;                 // the preview's key and the answer of /g
+    std::vector<uint64_t> fail_after;  // the offsets of the failing reads tried
+  };
+  const std::vector<Case> cases = {
+      {"insertion",
+       plain,
+       {kBios, "logo.bmp", "/a3"},
+       "",
+       {0, 0x20, kChainEnd + 0x40, plain.size() - 1}},
+      {"clear", with_logo, {kBios, "/c"}, "", {0x20, kChainEnd + 0x40, with_logo.size() - 1}},
+      {"get", with_logo, {kBios, "logo.bmp", "/g"}, "xy", {0x20, kChainEnd + 0x40, logo_end}},
+  };
+  for (const Case& c : cases) {
+    auto prepare = [&](const ScratchDir& dir) {
+      WriteBytes(dir / kBios, c.image);
+      WriteBytes(dir / "logo.bmp", SmallBitmap().Bytes());
+    };
+    // Without a fault, and with one past the last byte, the run succeeds alike: the
+    // preloaded library changes nothing else.
+    ScratchDir clean;
+    prepare(clean);
+    const ProcessResult normal = RunWithReadFault(c.args, clean.path(), c.input, {}, {});
+    ASSERT_EQ(normal.exit_code, 0) << c.what << "\n" << normal.out;
+    const Files normal_files = FilesIn(clean.path());
+    {
+      ScratchDir dir;
+      prepare(dir);
+      ProcessResult r = RunWithReadFault(c.args, dir.path(), c.input, dir / kBios, c.image.size());
+      EXPECT_EQ(r.out, normal.out) << c.what;
+      EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
+      EXPECT_EQ(FilesIn(dir.path()), normal_files) << c.what;
+    }
+    for (uint64_t after : c.fail_after) {
+      const std::string what = std::string(c.what) + ", reads failing from " +
+                               std::to_string(after) + " of " + std::to_string(c.image.size());
+      ScratchDir dir;
+      prepare(dir);
+      const Files before = FilesIn(dir.path());
+      ProcessResult r = RunWithReadFault(c.args, dir.path(), c.input, dir / kBios, after);
+      EXPECT_EQ(r.exit_code, 1) << what << "\nout: " << r.out << "\nerr: " << r.err;
+      // The message's wording is the run's; it names the file.
+      EXPECT_NE(r.out.find(kBios), std::string::npos) << what << "\nout: " << r.out;
+      EXPECT_EQ(r.out.find("Successfully"), std::string::npos) << what;
+      // The BIOS file and the bitmap as they were, and no temporary file.
+      EXPECT_EQ(FilesIn(dir.path()), before) << what << "\nout: " << r.out;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Esc in the preview of /d and /g: the run ends, and the information line stands on the
+// terminal's normal screen after the alternate one is gone.
+
+TEST(TerminalPreview, EscLeavesTheInformationLineOnTheNormalScreen) {
+  const std::string tmux = testing::FindTmux();
+  if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: skipping the terminal test";
+  const std::vector<uint8_t> image = ImageWithLogo();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"display", {"/d", kBios}},
+      {"get", {kBios, "logo.bmp", "/g"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteBytes(dir / kBios, image);
+    WriteBytes(dir / "logo.bmp", {1, 2, 3});
+    std::string command =
+        "printf 'before the run\\n'; " + testing::ShellQuoted(testing::BioslogoBinary().string());
+    for (const std::string& a : c.args) command += " " + testing::ShellQuoted(a);
+    command += "; echo \"run ended with $?\"; exec sleep 600";
+    testing::TmuxSession session(tmux, 120, 30, dir.path(), command);
+    ASSERT_TRUE(session.started()) << c.what;
+    ASSERT_TRUE(testing::Eventually([&] { return session.AlternateScreen() && session.RawKeys(); }))
+        << c.what << ": the preview did not wait for a key\n"
+        << session.Screen();
+    session.SendKeys("Escape");
+    std::string screen;
+    ASSERT_TRUE(testing::Eventually([&] {
+      screen = session.Screen();
+      return screen.find("run ended with") != std::string::npos;
+    })) << c.what
+        << ": the run did not end after Esc\n"
+        << session.Screen();
+    EXPECT_FALSE(session.AlternateScreen()) << c.what;
+    EXPECT_EQ(
+        screen.rfind("before the run\n" + kBanner + InfoLine(kBios) + "\nrun ended with 0\n", 0),
+        0u)
+        << c.what << "\n"
+        << screen;
+    EXPECT_EQ(FilesIn(dir.path()), (Files{{kBios, image}, {"logo.bmp", {1, 2, 3}}})) << c.what;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Files that the user running the program may not replace.
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+ProcessResult RunAs(const Unprivileged& user, const std::vector<std::string>& args,
+                    const fs::path& cwd, const std::string& input = "") {
+  return testing::RunAs(user, testing::BioslogoBinary(), args, cwd, input, "bioslogo");
+}
+
+// A file of another user with its owner's write bit set, in a directory the user may
+// write: the file is left alone, with the reason.
+TEST(Permissions, AFileOfAnotherUserIsNotReplaced) {
+  const Unprivileged user = testing::FindUnprivileged();
+  if (!user.missing.empty()) GTEST_SKIP() << user.missing;
+  if (user.prefix.empty()) {
+    GTEST_SKIP() << "a file of another user needs root to make: runs when the tests run as root";
+  }
+  const std::vector<uint8_t> with_logo = ImageWithLogo();
+  const std::string refused = "(it is not writable: Permission denied); it is unchanged.\n";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> image;
+    std::vector<std::string> args;
+    const char* foreign;  // the file that stays root's
+    std::string input;
+    std::string out_after_banner;
+  };
+  const std::vector<Case> cases = {
+      {
+          "insertion",
+          ImageWithoutLogo(),
+          {kBios, "logo.bmp"},
+          kBios,
+          "",
+          CheckingLine("logo.bmp") + "Adding logo.bmp ",  // then the ratio
+      },
+      {"clear", with_logo, {kBios, "/c"}, kBios, "", ""},
+      {"get",
+       with_logo,
+       {kBios, "logo.bmp", "/g"},
+       "logo.bmp",
+       "xy",
+       "Overwrite LOGO.BMP (Yes/No/All)?y\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteBytes(dir / kBios, c.image);
+    WriteBytes(dir / "logo.bmp", SmallBitmap().Bytes());
+    testing::HandOver(dir, user);
+    ASSERT_EQ(chown((dir / c.foreign).c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod((dir / c.foreign).c_str(), 0644), 0);
+    const Files before = FilesIn(dir.path());
+    ProcessResult r = RunAs(user, c.args, dir.path(), c.input);
+    const std::string tail = "Could not replace " + std::string(c.foreign) + " " + refused;
+    EXPECT_EQ(r.out.rfind(kBanner + c.out_after_banner, 0), 0u) << c.what << "\n" << r.out;
+    EXPECT_TRUE(r.out.size() >= tail.size() && r.out.substr(r.out.size() - tail.size()) == tail)
+        << c.what << "\n"
+        << r.out;
+    EXPECT_EQ(r.exit_code, 1) << c.what;
+    EXPECT_EQ(FilesIn(dir.path()), before) << c.what;
+    EXPECT_EQ(ModeOf(dir / c.foreign), 0644u) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace bioslogo

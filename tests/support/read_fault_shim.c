@@ -1,0 +1,137 @@
+/* A library for LD_PRELOAD that makes the reading of one file fail as a bad disk does: the
+ * bytes before an offset read as usual, and a read that reaches that offset fails with EIO.
+ *
+ *   BIOSLOGO_READ_FAULT_PATH   the file (matched by device and inode, so any name of it
+ *                              counts; the file as it was when the program started)
+ *   BIOSLOGO_READ_FAULT_AFTER  the offset: the number of bytes that still read
+ *
+ * read(), __read_chk(), pread(), fread(), __fread_chk(), fgetc() and getc() are covered; a
+ * stream that meets the fault gets its error indicator set, as a failing read sets it.
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+static int g_armed = 0;
+static dev_t g_device;
+static ino_t g_inode;
+static off_t g_after = 0;
+
+__attribute__((constructor)) static void ArmFault(void) {
+  const char* path = getenv("BIOSLOGO_READ_FAULT_PATH");
+  const char* after = getenv("BIOSLOGO_READ_FAULT_AFTER");
+  struct stat st;
+  if (path == NULL || after == NULL || stat(path, &st) != 0) return;
+  g_device = st.st_dev;
+  g_inode = st.st_ino;
+  g_after = (off_t)strtoll(after, NULL, 0);
+  g_armed = 1;
+}
+
+/* Whether `fd` is the file, and the file reaches past the fault (a file that ends before
+ * the offset reads to its end as usual). */
+static int IsFaulty(int fd) {
+  struct stat st;
+  return g_armed && fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == g_device &&
+         st.st_ino == g_inode && st.st_size > g_after;
+}
+
+static void* Next(const char* name) {
+  void* f = dlsym(RTLD_NEXT, name);
+  if (f == NULL) abort();
+  return f;
+}
+
+/* The bytes of a read of `count` at `position` that lie before the fault. */
+static size_t Allowed(off_t position, size_t count) {
+  if (position >= g_after) return 0;
+  uint64_t left = (uint64_t)(g_after - position);
+  return left < count ? (size_t)left : count;
+}
+
+static void FailStream(FILE* stream) {
+  stream->_flags |= _IO_ERR_SEEN;
+  errno = EIO;
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  static ssize_t (*real)(int, void*, size_t) = NULL;
+  if (real == NULL) real = (ssize_t(*)(int, void*, size_t))Next("read");
+  if (count > 0 && IsFaulty(fd)) {
+    off_t position = lseek(fd, 0, SEEK_CUR);
+    if (position >= 0) {
+      size_t allowed = Allowed(position, count);
+      if (allowed == 0) {
+        errno = EIO;
+        return -1;
+      }
+      count = allowed;
+    }
+  }
+  return real(fd, buffer, count);
+}
+
+ssize_t __read_chk(int fd, void* buffer, size_t count, size_t buffer_size) {
+  if (count > buffer_size) abort();
+  return read(fd, buffer, count);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t position) {
+  static ssize_t (*real)(int, void*, size_t, off_t) = NULL;
+  if (real == NULL) real = (ssize_t(*)(int, void*, size_t, off_t))Next("pread");
+  if (count > 0 && IsFaulty(fd)) {
+    size_t allowed = Allowed(position, count);
+    if (allowed == 0) {
+      errno = EIO;
+      return -1;
+    }
+    count = allowed;
+  }
+  return real(fd, buffer, count, position);
+}
+
+size_t fread(void* buffer, size_t size, size_t count, FILE* stream) {
+  static size_t (*real)(void*, size_t, size_t, FILE*) = NULL;
+  if (real == NULL) real = (size_t(*)(void*, size_t, size_t, FILE*))Next("fread");
+  if (size == 0 || count == 0 || !IsFaulty(fileno(stream))) {
+    return real(buffer, size, count, stream);
+  }
+  off_t position = ftello(stream);
+  if (position < 0) return real(buffer, size, count, stream);
+  size_t wanted = size * count;
+  size_t allowed = Allowed(position, wanted);
+  size_t got = allowed > 0 ? real(buffer, 1, allowed, stream) : 0;
+  if (got == allowed && allowed < wanted) FailStream(stream);
+  return got / size;
+}
+
+size_t __fread_chk(void* buffer, size_t buffer_size, size_t size, size_t count, FILE* stream) {
+  if (size != 0 && count > buffer_size / size) abort();
+  return fread(buffer, size, count, stream);
+}
+
+static int FaultyByte(FILE* stream) {
+  if (!IsFaulty(fileno(stream))) return 0;
+  off_t position = ftello(stream);
+  if (position < 0 || position < g_after) return 0;
+  FailStream(stream);
+  return 1;
+}
+
+int fgetc(FILE* stream) {
+  static int (*real)(FILE*) = NULL;
+  if (real == NULL) real = (int (*)(FILE*))Next("fgetc");
+  return FaultyByte(stream) ? EOF : real(stream);
+}
+
+int getc(FILE* stream) {
+  static int (*real)(FILE*) = NULL;
+  if (real == NULL) real = (int (*)(FILE*))Next("getc");
+  return FaultyByte(stream) ? EOF : real(stream);
+}
