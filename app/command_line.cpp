@@ -67,15 +67,6 @@ bool NamesExistingFile(const char* argument) {
   return stat(argument, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-size_t LastPathSeparator(const std::string& path) {
-  return path.find_last_of("\\:/");
-}
-
-std::string LastPathComponent(const std::string& path) {
-  size_t at = LastPathSeparator(path);
-  return at == std::string::npos ? path : path.substr(at + 1);
-}
-
 [[noreturn]] void Refuse(const std::string& program_path) {
   ShowUsage(program_path, false);
   EndRun(1);
@@ -124,17 +115,18 @@ void SearchPlainOption(const OptionRole& role, const std::vector<Token>& tokens,
   }
 }
 
-// The next positional token that no role has consumed, completed and marked with `tag`.
+// The next positional token that no role has consumed, marked with `tag`: as written when
+// it was an argument of its own, completed with `extension` otherwise.
 std::string TakeFileName(const std::vector<Token>& tokens, TokenMarkTable& marks,
                          const char* extension, const char* tag) {
-  for (int i = 0;; ++i) {
-    std::string token;
-    int kind = TokenAt(tokens, i, token);
-    if (kind < 0) return std::string();
-    if (IsTokenMarked(marks, i) || !IsPositionalToken(kind)) continue;
-    MarkToken(marks, i, tag);
-    return AddDefaultExtension(token, extension);
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    const int n = static_cast<int>(i);
+    if (IsTokenMarked(marks, n) || !IsPositionalToken(token.kind)) continue;
+    MarkToken(marks, n, tag);
+    return token.as_written ? token.text : AddDefaultExtension(token.text, extension);
   }
+  return std::string();
 }
 
 }  // namespace
@@ -156,9 +148,7 @@ CommandText ReadCommandText(int argc, char** argv) {
     }
     if (!first) command.text += ' ';
     first = false;
-    bool is_protected =
-        argument[0] != '\0' &&
-        (after_dashes || (std::strchr(argument, '/') != nullptr && NamesExistingFile(argument)));
+    bool is_protected = argument[0] != '\0' && (after_dashes || NamesExistingFile(argument));
     size_t begin = command.text.size();
     command.text += argument;
     if (is_protected) command.protected_ranges.push_back({begin, command.text.size()});
@@ -209,7 +199,7 @@ std::vector<Token> SplitTokens(const char* separators, const CommandText& comman
   };
   while (at < text.size()) {
     if (range < ranges.size() && at == ranges[range].begin) {
-      tokens.push_back({text.substr(at, ranges[range].end - at), kind_before(at)});
+      tokens.push_back({text.substr(at, ranges[range].end - at), kind_before(at), true});
       at = ranges[range].end;
       ++range;
       continue;
@@ -223,7 +213,7 @@ std::vector<Token> SplitTokens(const char* separators, const CommandText& comman
            !(range < ranges.size() && at == ranges[range].begin)) {
       ++at;
     }
-    tokens.push_back({text.substr(start, at - start), kind_before(start)});
+    tokens.push_back({text.substr(start, at - start), kind_before(start), false});
   }
   return tokens;
 }
@@ -276,7 +266,7 @@ int FindPlacementSuffix(const std::string& token, RunOptions& options) {
 
 std::string AddDefaultExtension(const std::string& name, const std::string& extension) {
   std::string out = name;
-  if (LastPathComponent(name).find('.') != std::string::npos) {
+  if (BaseName(name).find('.') != std::string::npos) {
     if (!out.empty() && out.back() == '.') out.pop_back();
   } else {
     out += extension;
@@ -285,7 +275,7 @@ std::string AddDefaultExtension(const std::string& name, const std::string& exte
 }
 
 std::string ProgramBaseName(const std::string& program_path) {
-  std::string base = LastPathComponent(program_path);
+  std::string base = BaseName(program_path);
   size_t dot = base.rfind('.');
   if (dot != std::string::npos) base.resize(dot);
   return base;
@@ -334,7 +324,7 @@ RunOptions ParseCommandLine(int argc, char** argv) {
   if (argc > 0 && argv != nullptr && argv[0] != nullptr) options.program_path = argv[0];
   if (argc < 2 || argv == nullptr) Refuse(options.program_path);
   if (argc == 2 && argv[1] != nullptr) {
-    if (std::strcmp(argv[1], "--help") == 0) {
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
       ShowUsage(options.program_path, false);
       EndRun(0);
     }

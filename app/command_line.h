@@ -5,9 +5,10 @@
 // single blanks, cut at the first CR or LF and trimmed of blanks. Tokens are the runs of
 // characters that are neither '/' nor a blank; the character just before a token decides
 // its kind ('/' an option, a blank or nothing a positional token). Two kinds of argument
-// are protected from this splitting and stand as one positional token, as written: an
-// argument that contains a '/' and names an existing file (not a directory), and every
-// argument after the first argument that is exactly "--" (which itself is dropped).
+// are protected from this splitting and stand as one positional token, as written (blanks
+// and slashes included, and without a default extension when it becomes a file name): an
+// argument that names an existing file (not a directory), and every argument after the
+// first argument that is exactly "--" (which itself is dropped).
 #pragma once
 
 #include <array>
@@ -40,6 +41,7 @@ CommandText ReadCommandText(int argc, char** argv);
 struct Token {
   std::string text;
   int kind = 0;  // the character before the token in the text, or 0 when it opens the text
+  bool as_written = false;  // a protected argument: a name exactly as the user wrote it
 };
 
 // Every token of the text, split at any character of `separators`; a protected range is one
@@ -87,6 +89,8 @@ int FindPlacementSuffix(const std::string& token, RunOptions& options);
 // The name completed: when its last path component (after the last '\\', ':' or '/') holds
 // a '.', the name stands (a '.' as its very last character is dropped); otherwise the
 // extension is appended.
+// The command line completes only names that it split out of the text, never one taken as
+// written.
 std::string AddDefaultExtension(const std::string& name, const std::string& extension);
 
 // The last component of the program path (after '\\', ':' or '/'), cut at its last '.'.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <string>
 
 namespace bioslogo {
 namespace {
@@ -16,6 +17,8 @@ FILE* g_out = nullptr;
 FILE* g_err = nullptr;
 int g_key_fd = STDIN_FILENO;
 int g_video_mode = kTextMode;
+// The last byte that the messages wrote to their stream, -1 before the first.
+int g_last_message_byte = -1;
 // Set while the alternate screen is shown on the terminal.
 volatile sig_atomic_t g_alternate_screen = 0;
 // The terminal's own settings while a raw key read is in progress.
@@ -75,8 +78,12 @@ int ReadTerminalKey() {
 
 }  // namespace
 
-FILE* OutStream() { return g_out != nullptr ? g_out : stdout; }
-FILE* ErrStream() { return g_err != nullptr ? g_err : stderr; }
+FILE* OutStream() {
+  return g_out != nullptr ? g_out : stdout;
+}
+FILE* ErrStream() {
+  return g_err != nullptr ? g_err : stderr;
+}
 
 void SetConsoleStreams(FILE* out, FILE* err) {
   g_out = out;
@@ -86,7 +93,25 @@ void SetConsoleStreams(FILE* out, FILE* err) {
 void Print(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vfprintf(OutStream(), format, args);
+  va_list again;
+  va_copy(again, args);
+  // Most messages fit the buffer on the stack; a longer one (a long name) is formatted again
+  // into one that fits.
+  char buffer[512];
+  const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+  if (length > 0) {
+    const size_t size = static_cast<size_t>(length);
+    if (size < sizeof buffer) {
+      std::fwrite(buffer, 1, size, OutStream());
+      g_last_message_byte = static_cast<unsigned char>(buffer[size - 1]);
+    } else {
+      std::string text(size + 1, '\0');
+      std::vsnprintf(text.data(), text.size(), format, again);
+      std::fwrite(text.data(), 1, size, OutStream());
+      g_last_message_byte = static_cast<unsigned char>(text[size - 1]);
+    }
+  }
+  va_end(again);
   va_end(args);
 }
 
@@ -97,9 +122,17 @@ void PrintErr(const char* format, ...) {
   va_end(args);
 }
 
-void SetKeyInput(int fd) { g_key_fd = fd; }
+int LastMessageByte() {
+  return g_last_message_byte;
+}
 
-bool KeyInputIsTerminal() { return isatty(g_key_fd) != 0; }
+void SetKeyInput(int fd) {
+  g_key_fd = fd;
+}
+
+bool KeyInputIsTerminal() {
+  return isatty(g_key_fd) != 0;
+}
 
 int ReadKey() {
   std::fflush(OutStream());
@@ -110,6 +143,7 @@ int ReadKeyWithEcho() {
   int key = ReadKey();
   if (key != kNoKey) {
     std::fputc(key, OutStream());
+    g_last_message_byte = static_cast<unsigned char>(key);
     std::fflush(OutStream());
   }
   return key;
@@ -126,9 +160,13 @@ void PauseMs(int milliseconds) {
   }
 }
 
-bool OutputIsTerminal() { return OutStream() == stdout && isatty(STDOUT_FILENO) != 0; }
+bool OutputIsTerminal() {
+  return OutStream() == stdout && isatty(STDOUT_FILENO) != 0;
+}
 
-int GetVideoMode() { return g_video_mode; }
+int GetVideoMode() {
+  return g_video_mode;
+}
 
 void SetVideoMode(int mode) {
   if (OutputIsTerminal()) {

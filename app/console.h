@@ -25,6 +25,10 @@ void SetConsoleStreams(FILE* out, FILE* err);
 
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The last byte that the messages (Print and the echo of keys) wrote, or -1 before the
+// first: whether the text on the screen ends with a line end. The preview's drawing on the
+// alternate screen does not count.
+int LastMessageByte();
 
 // Key input. By default standard input; tests may hand in another descriptor.
 void SetKeyInput(int fd);

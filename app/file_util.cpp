@@ -167,6 +167,10 @@ std::string DirectoryPrefix(const std::string& pattern) {
   return at == std::string::npos ? std::string() : pattern.substr(0, at + 1);
 }
 
+std::string BaseName(const std::string& name) {
+  return name.substr(DirectoryPrefix(name).size());
+}
+
 int64_t FileLength(FILE* stream) {
   long position = std::ftell(stream);
   if (position < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;

@@ -41,6 +41,9 @@ int AskOverwrite(const std::string& name);
 
 // Everything up to and including the last '/', '\\' or ':'; empty when there is none.
 std::string DirectoryPrefix(const std::string& pattern);
+// What follows the last '/', '\\' or ':' (the whole name when there is none): the name
+// without its directory part.
+std::string BaseName(const std::string& name);
 
 // The stream's length; its position is unchanged. -1 when the stream cannot seek.
 int64_t FileLength(FILE* stream);

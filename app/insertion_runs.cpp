@@ -59,7 +59,8 @@ void RunInsertion(const RunOptions& options) {
 
   std::string input = logo_name;
   std::string member_name;
-  PackMember(input, member_name, options.bmp_name);
+  // The member carries the bitmap's name without its directory.
+  PackMember(input, member_name, BaseName(options.bmp_name));
   RemoveTempFile(logo_name);
   if (input.empty()) {
     // The logo data could not be read back: an empty member would wipe the old logo and

@@ -55,7 +55,19 @@ std::vector<std::string> FindMatchingFiles(const std::string& pattern) {
     found.push_back(name);
   }
   closedir(dir);
-  std::sort(found.begin(), found.end());
+  // Name order without regard to ASCII case; names that differ only in case keep byte order.
+  std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+    const auto lower_less = [](char x, char y) {
+      return static_cast<unsigned char>(Lower(x)) < static_cast<unsigned char>(Lower(y));
+    };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), lower_less)) {
+      return true;
+    }
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), lower_less)) {
+      return false;
+    }
+    return a < b;
+  });
   return found;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/console.h"
@@ -53,6 +54,33 @@ ChafaCanvasMode BestCanvasMode(const ChafaTermInfo* term) {
   return CHAFA_CANVAS_MODE_INDEXED_16;
 }
 
+// The printed canvas of `width` x `height` cells in the middle of the terminal, as the screen
+// centres a picture: each row of symbols, or the one picture of an image protocol, starts
+// with a move of the cursor to its first cell.
+std::string Centred(const std::string& printed, int width, int height, const TerminalSize& size,
+                    bool rows_of_symbols) {
+  if (printed.empty()) return printed;
+  const int left = std::max(0, (size.columns - width) / 2);
+  const int top = std::max(0, (size.rows - height) / 2);
+  std::string out;
+  auto move_to_row = [&](int row) {
+    out += "\x1b[" + std::to_string(top + row + 1) + ";" + std::to_string(left + 1) + "H";
+  };
+  if (!rows_of_symbols) {
+    move_to_row(0);
+    return out + printed;
+  }
+  int row = 0;
+  for (size_t start = 0; start <= printed.size(); ++row) {
+    size_t end = printed.find('\n', start);
+    if (end == std::string::npos) end = printed.size();
+    move_to_row(row);
+    out.append(printed, start, end - start);
+    start = end + 1;
+  }
+  return out;
+}
+
 std::string Render(const std::vector<uint8_t>& rgb, const TerminalSize& size) {
   if (rgb.size() != static_cast<size_t>(kRgbRowBytes) * kScreenHeight) return {};
   gchar** environment = g_get_environ();
@@ -88,7 +116,8 @@ std::string Render(const std::vector<uint8_t>& rgb, const TerminalSize& size) {
                                  kRgbRowBytes);
     GString* printed = chafa_canvas_print(canvas, term);
     if (printed != nullptr) {
-      text.assign(printed->str, printed->len);
+      text = Centred(std::string(printed->str, printed->len), width, height, size,
+                     pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS);
       g_string_free(printed, TRUE);
     }
     chafa_canvas_unref(canvas);
@@ -131,7 +160,7 @@ class TerminalSurface final : public ScreenSurface {
   }
 
  private:
-  // Draws the current frame over the whole alternate screen.
+  // Draws the current frame in the middle of the cleared alternate screen.
   void Show() {
     if (!memory_.InGraphicsMode() || GetVideoMode() == kTextMode || !OutputIsTerminal()) return;
     TerminalSize size = MeasureTerminal();

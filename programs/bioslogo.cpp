@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <new>
 
@@ -20,6 +22,10 @@ int main(int argc, char** argv) {
     code = 1;
   }
   bioslogo::EndOfRunCleanup();
+  // On a terminal the shell's prompt starts on a line of its own, also after a text that
+  // ends without a line end (the usage text). A pipe or file gets the text as it is.
+  const int last = bioslogo::LastMessageByte();
+  if (last >= 0 && last != '\n' && isatty(STDOUT_FILENO) != 0) std::fputc('\n', stdout);
   if (std::fflush(stdout) != 0) code = 1;
   return code;
 }

@@ -1,4 +1,5 @@
-// The command line of the real binary: refusals, help, version.
+// The command line of the real binary: refusals, help, version, and names of existing files.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ TEST(CommandLineEndToEnd, RefusalsHelpAndVersion) {
   const LineCase cases[] = {
       {{}, kUsage, 1},
       {{"--help"}, kUsage, 0},
+      {{"-h"}, kUsage, 0},
       {{"--version"}, kBanner, 0},
       {{""}, kNoName + kUsage, 1},
       {{"/d"}, kNoName + kUsage, 1},
@@ -98,6 +100,47 @@ TEST(CommandLineEndToEnd, AcceptedLinesStartWithTheBanner) {
     EXPECT_EQ(r.out.substr(0, kBanner.size()), kBanner) << args[0];
     // A refusal would follow the banner with the usage text at once.
     EXPECT_NE(r.out.substr(kBanner.size(), 6), "Usage:") << args[0];
+  }
+}
+
+// An argument that names an existing file is that file, blanks included and without a
+// default extension: /c clears the logo out of it and of no other file.
+TEST(CommandLineEndToEnd, NamesOfExistingFilesAreTakenAsWritten) {
+  const std::vector<uint8_t> member =
+      testing::PackWithBiostool(testing::LogoDataOf(testing::SmallBitmap(), 0), "LOGO.BMP").bytes;
+  const std::vector<uint8_t> with_logo = testing::ImageWithMember(member, 100);
+  const std::vector<uint8_t> cleared = testing::ImageWithoutLogo(member.size() + 100);
+  struct Case {
+    std::vector<std::string> files;  // each holds the image with a logo
+    std::vector<std::string> args;
+    std::string cleared;  // the one file that changes
+  };
+  const Case cases[] = {
+      {{"my bios.bin", "my.BIN", "bios.bin"}, {"my bios.bin", "/c"}, "my bios.bin"},
+      {{"a", "a.BIN"}, {"a", "/c"}, "a"},
+      {{"roms/a", "roms/a.BIN"}, {"roms/a", "/c"}, "roms/a"},
+      {{"roms/my bios", "roms/my bios.BIN", "roms/my.BIN"}, {"/c", "roms/my bios"}, "roms/my bios"},
+      // A name that is no file yet keeps the text rules.
+      {{"bios.BIN"}, {"/c", "bios"}, "bios.BIN"},
+      {{"x y.BIN", "x.BIN", "y.BIN"}, {"x", "/c"}, "x.BIN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    ScratchDir dir;
+    testing::fs::create_directory(dir / "roms");
+    for (const std::string& f : c.files) testing::WriteBytes(dir / f, with_logo);
+    ProcessResult r = RunBioslogo(c.args, dir.path());
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(r.exit_code, 0);
+    for (const std::string& f : c.files) {
+      EXPECT_EQ(testing::ReadBytes(dir / f), f == c.cleared ? cleared : with_logo) << f;
+    }
+    std::vector<std::string> entries = {"roms"};
+    for (const std::string& f : c.files) {
+      if (f.find('/') == std::string::npos) entries.push_back(f);
+    }
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(dir.Entries(), entries);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/file_util.h"
 #include "app/options.h"
+#include "picture_test_bitmaps.h"
 #include "support/test_support.h"
 
 namespace bioslogo {
@@ -92,6 +93,35 @@ TEST(CommandTokens, GetTokenAnswersAnyNumberInAnyOrder) {
   EXPECT_EQ(out, "");
   EXPECT_EQ(GetToken(kTokenSeparators, text, 2, out), ' ');
   EXPECT_EQ(text.text, before);
+}
+
+// Every token as Describe shows it, an as-written token followed by '='.
+std::string DescribeAsWritten(const std::vector<Token>& tokens) {
+  std::string out;
+  for (const Token& t : tokens) out += Describe({t}) + (t.as_written ? "=" : "");
+  return out;
+}
+
+TEST(CommandTokens, ExistingFileIsOneTokenTakenAsWritten) {
+  ScratchDir dir;
+  testing::fs::create_directory(dir / "sub dir");
+  testing::WriteBytes(dir / "my bios.bin", {1});
+  testing::WriteBytes(dir / "x", {2});
+  testing::WriteBytes(dir / "sub dir" / "a b", {3});
+  testing::WorkingDirectory in_dir(dir.path());
+  const TokenCase cases[] = {
+      {{"my bios.bin", "/c"}, "[my bios.bin]0=[c]/"},
+      {{"/d", "my bios.bin"}, "[d]/[my bios.bin] ="},
+      {{"x", "logo"}, "[x]0=[logo] "},
+      {{"sub dir/a b", "/d"}, "[sub dir/a b]0=[d]/"},
+      // A directory or a name that is no file follows the text rules.
+      {{"sub dir", "/d"}, "[sub]0[dir] [d]/"},
+      {{"my bios.bmp", "/c"}, "[my]0[bios.bmp] [c]/"},
+      {{"--", "new name"}, "[new name]0="},
+  };
+  for (const TokenCase& c : cases) {
+    EXPECT_EQ(DescribeAsWritten(TokensOf(c.args)), c.expected) << c.args[0];
+  }
 }
 
 TEST(CommandTokens, ExistingFileWithSlashIsOnePositionalToken) {
@@ -261,24 +291,37 @@ TEST(ParseCommandLine, AcceptedLines) {
       {{"bios.bin", "logo.bmp", "/g"}, "g", "bios.bin", "logo.bmp", 0},
       {{"/c", "bios.bin"}, "c", "bios.bin", "", 0},
       {{"bios.bin", "/n"}, "n", "bios.bin", "", 0},
-      {{"/g", "--", "x/y", "z w"}, "g", "x/y.BIN", "z w.BMP", 0},
-      {{"--", "/d"}, "d", "/d.BIN", "", 0},
+      // Names after "--" are taken as written: no default extension.
+      {{"/g", "--", "x/y", "z w"}, "g", "x/y", "z w", 0},
+      {{"--", "/d"}, "d", "/d", "", 0},
+      {{"/d", "--", "*"}, "d", "*", "", 0},
   };
   for (const AcceptedCase& c : cases) ExpectAccepted(c);
 }
 
+// An existing file is one name taken as written: its slashes and blanks stay, and it gets
+// no default extension.
 TEST(ParseCommandLine, ExistingPathsWithSlashesAreNames) {
   ScratchDir dir;
   testing::fs::create_directory(dir / "roms");
   testing::WriteBytes(dir / "roms" / "a.bin", {1});
   testing::WriteBytes(dir / "roms" / "x", {2});
-  testing::WriteBytes(dir / "logo.bmp", {3});
+  testing::WriteBytes(dir / "roms" / "my bios.", {3});
+  testing::WriteBytes(dir / "logo.bmp", {4});
+  testing::WriteBytes(dir / "my logo", {5});
   const std::string bios = (dir / "roms" / "a.bin").string();
   const std::string bare = (dir / "roms" / "x").string();
+  const std::string blank = (dir / "roms" / "my bios.").string();
   const std::string logo = (dir / "logo.bmp").string();
-  ExpectAccepted({{bios}, "d", bios, "", 0});
-  ExpectAccepted({{bios, logo, "/a3"}, "a", bios, logo, 16});
-  ExpectAccepted({{bare, "/g", logo}, "g", bare + ".BIN", logo, 0});
+  const std::string bare_logo = (dir / "my logo").string();
+  const AcceptedCase cases[] = {
+      {{bios}, "d", bios, "", 0},
+      {{bios, logo, "/a3"}, "a", bios, logo, 16},
+      {{bare, "/g", logo}, "g", bare, logo, 0},
+      {{blank, bare_logo}, "", blank, bare_logo, 0},
+      {{"/c", blank}, "c", blank, "", 0},
+  };
+  for (const AcceptedCase& c : cases) ExpectAccepted(c);
 
   // A path that names no file is split at its slashes and refused.
   Argv missing({(dir / "roms" / "b.bin").string()});

@@ -85,6 +85,19 @@ TEST(DirectoryPrefix, UpToTheLastSeparator) {
   }
 }
 
+TEST(BaseName, WhatFollowsTheLastSeparator) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"logo.bmp", "logo.bmp"},
+      {"pics/sub/../sub/logo.bmp", "logo.bmp"},
+      {"C:\\PICS\\LOGO.BMP", "LOGO.BMP"},
+      {"A:LOGO.BMP", "LOGO.BMP"},
+      {"a/b\\c:my logo.bmp", "my logo.bmp"},
+      {"pics/", ""},
+      {"", ""},
+  };
+  for (const auto& [name, base] : cases) EXPECT_EQ(BaseName(name), base) << name;
+}
+
 TEST(FileLength, KeepsThePosition) {
   FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);

@@ -48,5 +48,25 @@ TEST(NamePattern, FindsFilesInNameOrderSkippingDirectoriesAndHidden) {
   EXPECT_TRUE(FindMatchingFiles("/no/such/dir/*.BIN").empty());
 }
 
+// The matches come in name order without regard to ASCII case; names that differ only in
+// case follow byte order.
+TEST(NamePattern, NameOrderIgnoresCase) {
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"C.bin", "b.bin", "A.bin"}, {"A.bin", "b.bin", "C.bin"}},
+      {{"a.bin", "B.bin", "c.BIN"}, {"a.bin", "B.bin", "c.BIN"}},
+      {{"b.bin", "a.bin", "B.bin", "A.bin"}, {"A.bin", "a.bin", "B.bin", "b.bin"}},
+      {{"ab.bin", "A.bin", "Ab.bin", "a_.bin"}, {"A.bin", "a_.bin", "Ab.bin", "ab.bin"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    for (const std::string& name : c.files) testing::WriteBytes(dir / name, {1});
+    EXPECT_EQ(FindMatchingFiles((dir.path() / "*.bin").string()), c.expected) << c.files[0];
+  }
+}
+
 }  // namespace
 }  // namespace bioslogo

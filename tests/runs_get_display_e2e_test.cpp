@@ -352,6 +352,33 @@ TEST(DisplayRun, PausesReadNoKey) {
   EXPECT_EQ(o.entries_after, o.entries_before);
 }
 
+// The matches of a pattern come in name order without regard to case.
+TEST(DisplayRun, TakesTheMatchesInNameOrderWithoutRegardToCase) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> files;  // images without a logo, in the order written
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"*.bin", "/d"},
+       {"C.bin", "b.bin", "A.bin"},
+       kBanner + NoLogo("A.bin") + NoLogo("b.bin") + NoLogo("C.bin") +
+           "Total such *.BIN files : 3\n"},
+      {{"*.bin", "/t"},
+       {"b.bin", "A.bin"},
+       kBanner + NoLogo("A.bin") + NoLogo("b.bin") + "Total such *.BIN files : 2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    Files files;
+    for (const std::string& name : c.files) files[name] = ImageWithoutLogo();
+    Outcome o = RunOn(files, c.args, "");
+    EXPECT_EQ(o.run.out, c.out);
+    EXPECT_EQ(o.run.exit_code, 0);
+    EXPECT_EQ(o.entries_after, o.entries_before);
+  }
+}
+
 TEST(DisplayRun, PatternInAnotherDirectoryShowsItsPrefix) {
   struct Case {
     const char* what;

@@ -1,5 +1,6 @@
 // The insertion run and the clear run of the real binary, in a scratch directory: console
 // output, exit code, the BIOS image byte for byte, and no temporary file left behind.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -336,22 +337,98 @@ TEST(ClearRun, WipesTheLogoMemberAndKeepsTheLength) {
   }
 }
 
+// Every file below `dir`, as a path relative to it, sorted.
+std::vector<std::string> FilesBelow(const testing::fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : testing::fs::recursive_directory_iterator(dir)) {
+    names.push_back(e.path().lexically_relative(dir).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The files may lie in other directories. The member carries the bitmap's base name, what
+// follows its last '/', '\\' or ':', and "Adding %s " shows that name; a name that is an
+// existing file is taken as written, blanks included and without a default extension.
 TEST(InsertionRun, WorksOnFilesInAnotherDirectory) {
-  ScratchDir dir;
-  testing::fs::create_directory(dir / "sub");
+  struct Case {
+    std::string bitmap_file;  // where the bitmap lies
+    std::vector<std::string> args;
+    std::string typed;   // the bitmap name as the command line gives it
+    std::string stored;  // the member name
+  };
+  const Case cases[] = {
+      {"sub/logo.bmp", {"sub/bios.bin", "sub/logo.bmp", "/f30"}, "sub/logo.bmp", "logo.bmp"},
+      {"sub/dir/logo.bmp",
+       {"sub/bios.bin", "sub/dir/../dir/logo.bmp", "/f30"},
+       "sub/dir/../dir/logo.bmp",
+       "logo.bmp"},
+      {"sub/dir/logo.bmp",
+       {"/f30", "--", "sub/bios.bin", "sub/dir/logo.bmp"},
+       "sub/dir/logo.bmp",
+       "logo.bmp"},
+      {"a:b\\logo.bmp", {"sub/bios.bin", "a:b\\logo.bmp", "/f30"}, "a:b\\logo.bmp", "logo.bmp"},
+      {"sub/my logo.bmp",
+       {"sub/bios.bin", "sub/my logo.bmp", "/f30"},
+       "sub/my logo.bmp",
+       "my logo.bmp"},
+      {"sub/logo", {"sub/bios.bin", "sub/logo", "/f30"}, "sub/logo", "logo"},
+  };
   const TestBitmap bitmap = SmallBitmap();
   const std::vector<uint8_t> before = ImageWithoutLogo();
-  WriteBytes(dir / "sub" / "bios.bin", before);
-  WriteBytes(dir / "sub" / "logo.bmp", bitmap.Bytes());
-  // The member carries the bitmap name as the user wrote it.
-  const PackedMember member = PackWithBiostool(LogoDataOf(bitmap, 0x0030), "sub/logo.bmp");
-  ProcessResult r = RunBioslogo({"sub/bios.bin", "sub/logo.bmp", "/f30"}, dir.path());
-  EXPECT_EQ(r.out, kBanner + CheckingLine("sub/logo.bmp") + member.out + "Successfully!\n");
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(ReadBytes(dir / "sub" / "bios.bin"), WithMemberAt(before, kChainEnd, member.bytes));
-  EXPECT_EQ(ReadBytes(dir / "sub" / "logo.bmp"), bitmap.Bytes());
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"sub"});
-  EXPECT_EQ(testing::EntriesOf(dir / "sub"), (std::vector<std::string>{"bios.bin", "logo.bmp"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ScratchDir dir;
+    testing::fs::create_directories(dir / "sub" / "dir");
+    WriteBytes(dir / "sub" / "bios.bin", before);
+    WriteBytes(dir / c.bitmap_file, bitmap.Bytes());
+    const std::vector<std::string> files = FilesBelow(dir.path());
+    const PackedMember member = PackWithBiostool(LogoDataOf(bitmap, 0x0030), c.stored);
+    ASSERT_EQ(member.out.rfind("Adding " + c.stored + " ", 0), 0u) << member.out;
+    ProcessResult r = RunBioslogo(c.args, dir.path());
+    EXPECT_EQ(r.out, kBanner + CheckingLine(c.typed) + member.out + "Successfully!\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(ReadBytes(dir / "sub" / "bios.bin"), WithMemberAt(before, kChainEnd, member.bytes));
+    EXPECT_EQ(ReadBytes(dir / c.bitmap_file), bitmap.Bytes());
+    EXPECT_EQ(FilesBelow(dir.path()), files);
+  }
+}
+
+// A long bitmap name still gives a logo that the walk finds: the member name is the base
+// name cut to its first 229 bytes, so that the header size stays at most 0xFE.
+TEST(InsertionRun, LongBitmapNamesKeepTheLogo) {
+  constexpr size_t kStoredLimit = 229;
+  const TestBitmap bitmap = SmallBitmap();
+  const std::vector<uint8_t> before = ImageWithoutLogo();
+  for (size_t length : {size_t{229}, size_t{230}, size_t{231}, size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::string base = std::string(length - 4, 'n') + ".bmp";
+    const std::string stored = base.substr(0, kStoredLimit);
+    ScratchDir dir;
+    testing::fs::create_directory(dir / "pics");
+    WriteBytes(dir / "bios.bin", before);
+    WriteBytes(dir / "pics" / base, bitmap.Bytes());
+    const PackedMember member = PackWithBiostool(LogoDataOf(bitmap, 0), stored);
+    ProcessResult r = RunBioslogo({"bios.bin", "pics/" + base}, dir.path());
+    EXPECT_EQ(r.out, kBanner + CheckingLine("pics/" + base) + member.out + "Successfully!\n");
+    EXPECT_EQ(r.exit_code, 0);
+
+    const std::vector<uint8_t> after = ReadBytes(dir / "bios.bin");
+    ASSERT_GT(after.size(), kChainEnd + 22 + kStoredLimit);
+    EXPECT_LE(after[kChainEnd], 0xFE);
+    EXPECT_EQ(after[kChainEnd + 21], stored.size());
+    EXPECT_EQ(std::string(after.begin() + kChainEnd + 22,
+                          after.begin() + kChainEnd + 22 + after[kChainEnd + 21]),
+              stored);
+    EXPECT_EQ(after, WithMemberAt(before, kChainEnd, member.bytes));
+
+    testing::ProcessOptions in_dir;
+    in_dir.cwd = dir.path();
+    ProcessResult walk =
+        testing::RunProcess(testing::BiostoolBinary(), {"walk", "bios.bin"}, in_dir);
+    EXPECT_NE(walk.out.find("\t4000:0000\t" + stored + "\n"), std::string::npos) << walk.out;
+    EXPECT_NE(walk.out.find("result\tlogo\t0x000001ee\n"), std::string::npos) << walk.out;
+  }
 }
 
 // The reference members: the corpus bitmap inserted as LOGO.BMP must give them exactly.
