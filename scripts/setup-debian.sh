@@ -7,6 +7,7 @@ packages=(
   clang libclang-rt-14-dev
   libchafa-dev libglib2.0-dev libpng-dev
   libarchive-tools p7zip-full python3 python3-pil tmux valgrind
+  scdoc man-db groff-base dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do
