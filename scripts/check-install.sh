@@ -160,6 +160,34 @@ done
 programs "$unpacked/usr/bin" package
 manuals package "$unpacked"/usr/share/man/man1/*.1.gz
 
+# dpkg -i into a scratch root with a database of its own: it must unpack and configure the
+# package, whose dependencies are then held to what this machine has installed.
+dpkg_root="$work/root"
+mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates"
+touch "$dpkg_root/var/lib/dpkg/status" "$dpkg_root/var/lib/dpkg/available"
+if dpkg --root="$dpkg_root" --force-depends --force-script-chrootless -i "$deb" \
+  >"$work/dpkg.log" 2>&1; then
+  pass
+else
+  fail "dpkg -i into a scratch root"
+  cat "$work/dpkg.log"
+fi
+expect "dpkg: package state" "install ok installed" \
+  "$(dpkg-query --admindir="$dpkg_root/var/lib/dpkg" -W -f='${Status}' bioslogo 2>/dev/null)"
+out=$(run "$dpkg_root/usr/bin/biostool" --version) || true
+expect "dpkg: installed biostool --version" "biostool $version" "$out"
+# Each dependency "NAME (>= VERSION)" is installed here in such a version.
+IFS=',' read -r -a depends <<<"$(field Depends)"
+for depend in "${depends[@]}"; do
+  read -r name relation wanted <<<"${depend//[()]/}"
+  have=$(dpkg-query -W -f='${Version}' "$name" 2>/dev/null || true)
+  if [ -n "$have" ] && { [ -z "${relation:-}" ] || dpkg --compare-versions "$have" "$relation" "$wanted"; }; then
+    pass
+  else
+    fail "dependency $depend is not met here (installed: ${have:-none})"
+  fi
+done
+
 # 3. The installed completions.
 completions="$prefix/share/bash-completion/completions"
 if bash tests/shell/completion_test.sh "$completions/biostool" "$completions/bioslogo"; then
