@@ -9,6 +9,7 @@
 #include "app/console.h"
 #include "app/file_util.h"
 #include "app/run_end.h"
+#include "bioslogo_version.h"
 
 namespace bioslogo {
 
@@ -295,7 +296,8 @@ void ShowUsage(const std::string& program_path, bool banner_only) {
   const std::string base = ProgramBaseName(program_path);
   const char* name = base.c_str();
   const char* path = program_path.c_str();
-  Print("%s Version 2.0  Copyright (C) 2026 The bioslogo Authors\n", name);
+  Print("%s Version " BIOSLOGO_VERSION_MAJOR_MINOR "  Copyright (C) 2026 The bioslogo Authors\n",
+        name);
   if (banner_only) return;
   Print("Usage:%s [BIOSfile] [BmpFile] [/s][/f[<command1>]|/a[<command2>]]\n", name);
   Print("      %s [BIOSfile] [BmpFile] [/g]\n", name);

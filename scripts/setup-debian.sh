@@ -8,6 +8,7 @@ packages=(
   libchafa-dev libglib2.0-dev libpng-dev
   libcli11-dev nlohmann-json3-dev
   libarchive-tools p7zip-full python3 python3-pil tmux valgrind
+  scdoc man-db groff-base dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 
 #include "app/run_end.h"
 #include "app/temp_files.h"
+#include "bioslogo_version.h"
 
 namespace {
 
@@ -38,6 +39,14 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     PrintUsage();
     return 1;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("biostool " BIOSLOGO_VERSION "\n", stdout);
+    return std::fflush(stdout) != 0 ? 1 : 0;
+  }
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    PrintUsage();
+    return std::fflush(stdout) != 0 ? 1 : 0;
   }
   int code = -1;
   try {

@@ -1,0 +1,46 @@
+# What `cmake --install` puts under the prefix: the two programs, their manual pages and
+# their bash completions, in the places that GNUInstallDirs names. Tests, benchmarks, fuzz
+# targets and the sample stay in the build folder.
+include(GNUInstallDirs)
+
+install(TARGETS bioslogo biostool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages, written in scdoc (docs/*.scd) and turned into roff by the build.
+option(BIOSLOGO_MANPAGES "Build and install the manual pages (needs scdoc)" ON)
+if(BIOSLOGO_MANPAGES)
+  find_program(SCDOC_PROGRAM scdoc)
+  if(NOT SCDOC_PROGRAM)
+    message(WARNING "scdoc not found: the manual pages are not built "
+                    "(apt-get install scdoc, or -DBIOSLOGO_MANPAGES=OFF)")
+  else()
+    set(BIOSLOGO_MAN_DIR ${PROJECT_BINARY_DIR}/man)
+    set(BIOSLOGO_MAN_PAGES)
+    foreach(page bioslogo.1 biostool.1)
+      set(source ${PROJECT_SOURCE_DIR}/docs/${page}.scd)
+      set(roff ${BIOSLOGO_MAN_DIR}/${page})
+      add_custom_command(
+        OUTPUT ${roff}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${BIOSLOGO_MAN_DIR}
+        COMMAND ${CMAKE_COMMAND} -DSCDOC=${SCDOC_PROGRAM} -DPAGE_SOURCE=${source} -DPAGE_OUTPUT=${roff}
+                -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/scdoc.cmake
+        DEPENDS ${source} ${CMAKE_CURRENT_LIST_DIR}/scdoc.cmake
+        COMMENT "Manual page ${page}"
+        VERBATIM)
+      list(APPEND BIOSLOGO_MAN_PAGES ${roff})
+    endforeach()
+    add_custom_target(manpages ALL DEPENDS ${BIOSLOGO_MAN_PAGES})
+    install(FILES ${BIOSLOGO_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endif()
+
+# Bash completions, found by bash-completion under the program's own name.
+set(BIOSLOGO_COMPLETIONS_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+foreach(program bioslogo biostool)
+  install(FILES ${PROJECT_SOURCE_DIR}/completions/${program}.bash
+          DESTINATION ${BIOSLOGO_COMPLETIONS_DIR} RENAME ${program})
+endforeach()
+
+if(BIOSLOGO_TESTS)
+  add_test(NAME completions.bash
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/shell/completion_test.sh)
+endif()
