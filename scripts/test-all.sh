@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the sanitizer build, then the fuzz targets
-# for a bounded time.
+# Builds and runs every test: the normal build, the sanitizer build, the browser page, then
+# the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -11,6 +11,8 @@ for preset in default asan; do
   echo "=== $preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "=== browser page"
+bash scripts/test-web.sh
 if [ -x scripts/fuzz.sh ]; then
   echo "=== fuzz targets"
   scripts/fuzz.sh

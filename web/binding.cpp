@@ -137,6 +137,15 @@ std::string Message(const std::string& name, double value, double size, double o
   return name;
 }
 
+// "engine" for app/engine.cpp, "stand-in" for web/stub/engine_stub.cpp.
+std::string EngineKind() {
+#if BIOSLOGO_WEB_STUB_ENGINE
+  return "stand-in";
+#else
+  return "engine";
+#endif
+}
+
 }  // namespace
 }  // namespace bioslogo::web
 
@@ -151,4 +160,5 @@ EMSCRIPTEN_BINDINGS(bioslogo) {
   emscripten::function("preview", &Preview);
   emscripten::function("previewLogoData", &PreviewLogoData);
   emscripten::function("message", &Message);
+  emscripten::function("engineKind", &EngineKind);
 }

@@ -27,7 +27,10 @@ export function makePalette(rgba, width, height, { messageColours = false } = {}
   const quantiser = iq.buildPaletteSync([points], {
     colorDistanceFormula: DISTANCE,
     paletteQuantization: 'wuquant',
-    colors: 256 - fixed.length,
+    // With the fixed colours, one entry stays unused: when the engine turns the table gray,
+    // the gray of the messages no longer matches (168 becomes 167), and the engine puts it
+    // into an entry that no pixel uses instead of merging colours of the picture.
+    colors: fixed.length ? 256 - fixed.length - 1 : 256,
   });
   for (const [r, g, b] of fixed) quantiser.add(iq.utils.Point.createByRGBA(r, g, b, 255));
   const colours = [];

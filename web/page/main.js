@@ -380,5 +380,9 @@ act('Loading the engine…', async () => {
     const option = [...el.placement.options].find((o) => o.value === p.code);
     if (option) option.textContent = p.words;
   }
+  document.documentElement.dataset.engine = answer.engine;
+  if (answer.engine !== 'engine') {
+    return ['ready', 'Ready, with a stand-in engine: this build of the page cannot change real BIOS images.'];
+  }
   return ['ready', 'Ready. Choose a BIOS image to begin.'];
 });
