@@ -78,8 +78,8 @@ std::string Placements() {
   return out + "]";
 }
 
-val Insert(const std::string& image, const std::string& bitmap, const std::string& code,
-           bool gray, const std::string& member_name) {
+val Insert(const std::string& image, const std::string& bitmap, const std::string& code, bool gray,
+           const std::string& member_name) {
   const std::optional<uint16_t> word = app::PlacementFromCode(code);
   if (!word) {
     val out = val::object();

@@ -70,7 +70,9 @@ std::string MembersJson(const std::string& file, const std::vector<MemberFacts>&
 }
 
 std::string ErrorJson(const std::string& file, const core::Error& error) {
-  return json{{"file", file}, {"error", core::ErrorName(error.code)}, {"message", PlainReason(error)}}
+  return json{{"file", file},
+              {"error", core::ErrorName(error.code)},
+              {"message", PlainReason(error)}}
              .dump(2) +
          "\n";
 }
@@ -92,8 +94,8 @@ std::string PlainReason(const core::Error& error) {
       return "the new logo needs " + GroupedNumber(error.size) + " bytes, the image has room for " +
              GroupedNumber(error.value);
     case core::ErrorCode::kLogoDoesNotFit:
-      return "not even a small picture fits: the image has room for " +
-             GroupedNumber(error.value) + " bytes";
+      return "not even a small picture fits: the image has room for " + GroupedNumber(error.value) +
+             " bytes";
     case core::ErrorCode::kBitmapDepth:
       return "the bitmap has " + std::to_string(error.value) +
              " bits per pixel; a logo bitmap has 8";

@@ -200,7 +200,8 @@ core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOpti
   p[kMarkerBytes] = static_cast<uint8_t>(options.placement);
   p[kMarkerBytes + 1] = static_cast<uint8_t>(options.placement >> 8);
   const auto length = static_cast<uint32_t>(bitmap.size());
-  for (unsigned i = 0; i < 4; ++i) p[kMarkerBytes + 2 + i] = static_cast<uint8_t>(length >> (8 * i));
+  for (unsigned i = 0; i < 4; ++i)
+    p[kMarkerBytes + 2 + i] = static_cast<uint8_t>(length >> (8 * i));
   std::memcpy(p + kBlockHeader, bitmap.data(), bitmap.size());
   if (options.gray) {
     // The colour table turned gray by the usual weights (near enough for a stand-in).
@@ -260,11 +261,20 @@ core::Result<Frame> RenderLogoData(ByteView logo_data) {
   int x = (Frame::kWidth - width) / 2;
   int y = (Frame::kHeight - height) / 2;
   switch ((placement >> 4) & 0xF) {
-    case 1: x = 0, y = 0; break;
-    case 2: x = Frame::kWidth - width, y = 0; break;
-    case 3: x = Frame::kWidth - width, y = Frame::kHeight - height; break;
-    case 4: x = 0, y = Frame::kHeight - height; break;
-    default: break;
+    case 1:
+      x = 0, y = 0;
+      break;
+    case 2:
+      x = Frame::kWidth - width, y = 0;
+      break;
+    case 3:
+      x = Frame::kWidth - width, y = Frame::kHeight - height;
+      break;
+    case 4:
+      x = 0, y = Frame::kHeight - height;
+      break;
+    default:
+      break;
   }
   // The screen around the picture is black, as the first black entry of the table draws it.
   for (uint8_t i = 0;; ++i) {
