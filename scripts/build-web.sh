@@ -55,11 +55,12 @@ cmake --build "$build" -j "$(nproc)"
 ( cd "$root/web" && if [ ! -d node_modules/image-q ]; then npm ci --no-audit --no-fund --silent; fi )
 
 # ---- the page ----
+# Every script is named .js, the extension that every static server serves as JavaScript.
 mkdir -p "$out"
 cp "$root"/web/page/* "$out/"
-cp "$build/engine.mjs" "$build/engine.wasm" "$out/"
+cp "$build/engine.js" "$build/engine.wasm" "$out/"
 # The quantiser's module without its source-map comment (the map stays out of the page).
 sed '/^\/\/# sourceMappingURL=/d' "$root/web/node_modules/image-q/dist/esm/image-q.mjs" \
-  >"$out/image-q.mjs"
+  >"$out/image-q.js"
 cp "$root/web/node_modules/image-q/LICENSE" "$out/image-q.LICENSE.txt"
 echo "page: $out ($(du -sk "$out" | cut -f1) KiB)"

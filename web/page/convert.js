@@ -1,7 +1,7 @@
 // Turning decoded pixels into the 8-bit bitmap file that the engine takes: a palette of 256
 // colours made by image-q (Wu's quantiser, Floyd-Steinberg dithering), with the colours of
 // the boot messages fixed in it when the logo shares the screen with them.
-import * as iq from './image-q.mjs';
+import * as iq from './image-q.js';
 
 // Black, white and gray as the boot messages draw them (6-bit 0, 63 and 42, times 4).
 export const MESSAGE_COLOURS = [

@@ -2,7 +2,7 @@
 // decoding, fitting and quantising pictures) away from the page's controls. Every request
 // {id, op, ...} gets one answer {id, ok, ...} or {id, ok: false, error, message}; a fit
 // also sends {id, progress} on the way.
-import createEngine from './engine.mjs';
+import createEngine from './engine.js';
 import { bitmapFile, dither, makePalette, withMessages } from './convert.js';
 import { fitLargest, sizeForSide } from './fit.js';
 
