@@ -10,6 +10,11 @@ packages=(
   libarchive-tools p7zip-full python3 python3-pil tmux valgrind
   scdoc man-db groff-base dpkg-dev
 )
+# The browser page: its build (emscripten, node-acorn, nlohmann-json) and its tests
+# (chromium); node and npm from Debian unless the machine has its own.
+packages+=(emscripten node-acorn nlohmann-json3-dev chromium)
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

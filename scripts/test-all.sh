@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the sanitizer build, the installed tree and
-# the Debian package (scripts/check-install.sh), then the fuzz targets for a bounded time.
+# Builds and runs every test: the normal build, the sanitizer build, the layering rule, the
+# installed tree and the Debian package (scripts/check-install.sh), the browser page, then
+# the fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,7 +13,9 @@ for preset in default asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 echo "=== installation and package"
-scripts/check-install.sh
+bash scripts/check-install.sh
+echo "=== browser page"
+bash scripts/test-web.sh
 if [ -x scripts/fuzz.sh ]; then
   echo "=== fuzz targets"
   scripts/fuzz.sh

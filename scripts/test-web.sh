@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the browser page and drives it in headless Chromium (Debian's) as a person does,
+# comparing its downloads and its screen with what the native programs make. Exits 0 only
+# when every test passes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+
+packages=(chromium)
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+echo "=== native programs"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target bioslogo biostool
+
+echo "=== page"
+page="$root/build/web-page"
+bash scripts/build-web.sh "$page"
+
+echo "=== page tests"
+cd tests/web
+# playwright-core drives the installed Chromium; it downloads no browser of its own.
+if [ ! -d node_modules/playwright-core ]; then
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent
+fi
+BIOSLOGO_WEB_PAGE="$page" BIOSLOGO_NATIVE_BUILD="$root/build/default" CHROMIUM=/usr/bin/chromium \
+  node --test --test-concurrency=1 ./*.test.mjs

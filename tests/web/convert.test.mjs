@@ -1,0 +1,183 @@
+// Pictures that are not 8-bit bitmaps: the search for the largest size that fits, the
+// palette with the colours of the boot messages, the bitmap file the page makes, and the
+// whole way through the page (which needs the page built with app/engine.cpp).
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import {
+  PAGE_DIR, BIOSTOOL, bitmapInfo, nativeGet, nativeInsert, openPage, pick, press, pressForDownload,
+  realEngineMissing, run, sample, scratch, writePng,
+} from './support.mjs';
+
+const { fitLargest, largestSide, sizeForSide } = await import(pathToFileURL(join(PAGE_DIR, 'fit.js')));
+const { MESSAGE_COLOURS, bitmapFile, quantise } = await import(pathToFileURL(join(PAGE_DIR, 'convert.js')));
+
+// A member length that grows with the area, as packed pictures roughly do.
+function lengthOf({ width, height }) {
+  return 1200 + Math.round(0.55 * width * height);
+}
+
+describe('the fit search', () => {
+  const cases = [
+    // picture, room
+    [[1600, 1200], 1_000_000],
+    [[1600, 1200], 60_000],
+    [[300, 900], 40_000],
+    [[640, 480], 84_736],
+    [[200, 100], 10_000_000],
+    [[5000, 20], 5_000],
+  ];
+  for (const [[w, h], room] of cases) {
+    test(`${w} x ${h} into a room of ${room}: the largest size that fits, aspect kept`, async () => {
+      const seen = [];
+      const found = await fitLargest(w, h, async (size) => {
+        seen.push(size);
+        const length = lengthOf(size);
+        return length < room ? { fits: true, size: length } : { fits: false, size: length, room };
+      });
+      assert.ok(!found.error, JSON.stringify(found));
+      assert.ok(lengthOf(found) < room);
+      assert.ok(found.width <= Math.min(640, w) && found.height <= Math.min(480, h), 'never larger');
+      const next = found.side + 1;
+      if (next <= largestSide(w, h)) assert.ok(lengthOf(sizeForSide(next, w, h)) >= room, 'one more pixel does not fit');
+      assert.ok(Math.abs(found.width / found.height - w / h) <= (w / h) * (1 / Math.min(found.width, found.height)) + 1e-9);
+      assert.ok(found.tries <= 16 && seen.length === found.tries);
+    });
+  }
+
+  test('says so when not even one pixel fits, and stops at another error', async () => {
+    const none = await fitLargest(800, 600, async (size) => ({ fits: false, size: lengthOf(size), room: 100 }));
+    assert.equal(none.error, 'logo_does_not_fit');
+    assert.equal(none.room, 100);
+    let tries = 0;
+    const fatal = await fitLargest(800, 600, async () => {
+      tries++;
+      return { fits: false, error: 'not_enough_colours' };
+    });
+    assert.equal(fatal.error, 'not_enough_colours');
+    assert.equal(tries, 1);
+  });
+});
+
+describe('the palette and the bitmap file', () => {
+  function gradient(w, h) {
+    const rgba = new Uint8Array(w * h * 4);
+    for (let y = 0; y < h; y++) {
+      for (let x = 0; x < w; x++) rgba.set([(x * 255) / w, (y * 255) / h, ((x + y) * 3) & 255, 255], 4 * (y * w + x));
+    }
+    return rgba;
+  }
+
+  for (const messageColours of [false, true]) {
+    test(`256 colours${messageColours ? ' with black, white and gray fixed' : ''}, each pixel one of them`, () => {
+      const [w, h] = [61, 40];
+      const { indices, palette } = quantise(gradient(w, h), w, h, { messageColours });
+      assert.equal(palette.length, 256);
+      assert.equal(indices.length, w * h);
+      if (messageColours) assert.deepEqual(palette.slice(0, 3), MESSAGE_COLOURS);
+      assert.ok(new Set(indices).size > 64, 'the picture keeps its colours');
+
+      const file = Buffer.from(bitmapFile(indices, w, h, palette));
+      const info = bitmapInfo(file);
+      assert.deepEqual([info.signature, info.width, info.height, info.bitsPerPixel], ['BM', w, h, 8]);
+      assert.equal(file.readUInt32LE(2), file.length);
+      assert.equal(file.length, 1078 + 64 * h);
+      assert.deepEqual(info.colours, palette);
+      // Rows bottom-up, padded: the top left pixel is the first of the last stored row.
+      assert.equal(file[1078 + 64 * (h - 1)], indices[0]);
+      assert.equal(file[1078 + w - 1], indices[(h - 1) * w + w - 1]);
+    });
+  }
+});
+
+describe('pictures through the page', () => {
+  let dir;
+  let files;
+  let p;
+  let skip = false;
+  before(async () => {
+    dir = scratch();
+    files = sample(dir.dir);
+    files.png = dir.path('photo.png');
+    writeFileSync(files.png, writePng(800, 600, (x, y) => [(x * 255) / 800, (y * 255) / 600, ((x ^ y) * 2) & 255, 255]));
+    files.bmp24 = dir.path('flat.bmp');
+    writeFileSync(files.bmp24, bitmap24(300, 200));
+    // The sample image with only 12,000 free bytes behind its chain.
+    const walk = run(BIOSTOOL, ['walk', files.image], dir.dir).out;
+    const end = Number(/^result\tno-logo\t(0x[0-9a-f]+)/m.exec(walk)[1]);
+    files.tight = dir.path('tight.bin');
+    writeFileSync(files.tight, Buffer.concat([readFileSync(files.image).subarray(0, end), Buffer.alloc(12_000, 0xff)]));
+    p = await openPage();
+    skip = realEngineMissing(p.engine);
+  });
+  after(async () => {
+    if (p) await p.close();
+    dir.remove();
+  });
+
+  const cases = [
+    // picture, image, placement, gray, the largest size the screen takes
+    ['png', 'image', 'a3', false, [640, 480]],
+    ['png', 'tight', 'f0', false, [640, 480]],
+    ['bmp24', 'image', 'a2', true, [300, 200]],
+  ];
+  for (const [picture, image, code, gray, [maxW, maxH]] of cases) {
+    test(`a ${picture} into the ${image} image with /${code}${gray ? ' /s' : ''} is fitted, turned into 256 colours and inserted`, async (t) => {
+      if (skip) return t.skip(skip);
+      const { page } = p;
+      assert.equal((await pick(page, 'image', files[image]))[0], 'ok');
+      const [pictureState, pictureText] = await pick(page, 'picture', files[picture]);
+      assert.equal(pictureState, 'ok', pictureText);
+      await page.selectOption('#placement', code);
+      await page.setChecked('#gray', gray);
+      const [state, text] = await press(page, 'insert');
+      assert.equal(state, 'ok', text);
+      const [, w, h] = /is in as (\d+) × (\d+) in 256 colours/.exec(text).map(Number);
+      assert.ok(w <= maxW && h <= maxH && Math.abs(w / h - maxW / maxH) < 2 / Math.min(w, h), text);
+      if (image === 'tight') assert.ok(w < maxW, 'a tight room takes a smaller picture');
+      else assert.deepEqual([w, h], [maxW, maxH], 'a roomy image takes the whole picture');
+
+      const saved = await pressForDownload(page, 'save');
+      const logo = nativeGet(saved.bytes);
+      const info = bitmapInfo(logo);
+      assert.deepEqual([info.width, info.height, info.bitsPerPixel], [w, h, 8]);
+      if (code.startsWith('a') && !gray) {
+        for (const colour of MESSAGE_COLOURS) assert.ok(info.colours.some((c) => c.join() === colour.join()), `${colour} in the table`);
+      }
+      // The page made an 8-bit bitmap and inserted it as bioslogo inserts that bitmap (named
+      // as the page names the member). A gray logo is gray already: it goes in without /s,
+      // and its pixels come back the same.
+      mkdirSync(dir.path('again'), { recursive: true });
+      const bitmap = join(dir.path('again'), `${picture === 'png' ? 'photo' : 'flat'}.bmp`);
+      writeFileSync(bitmap, logo);
+      const again = nativeInsert(readFileSync(files[image]), bitmap, code, false);
+      if (gray) {
+        const offBits = logo.readUInt32LE(10);
+        assert.ok(Buffer.compare(nativeGet(again).subarray(offBits), logo.subarray(offBits)) === 0);
+      } else {
+        assert.ok(Buffer.compare(again, saved.bytes) === 0, 'bioslogo makes the same image of the same bitmap');
+      }
+    });
+  }
+});
+
+// A 24-bit bitmap of flat colour bands, which the browser decodes.
+function bitmap24(width, height) {
+  const stride = (width * 3 + 3) & ~3;
+  const b = Buffer.alloc(54 + stride * height);
+  b.write('BM', 0, 'latin1');
+  b.writeUInt32LE(b.length, 2);
+  b.writeUInt32LE(54, 10);
+  b.writeUInt32LE(40, 14);
+  b.writeInt32LE(width, 18);
+  b.writeInt32LE(height, 22);
+  b.writeUInt16LE(1, 26);
+  b.writeUInt16LE(24, 28);
+  b.writeUInt32LE(stride * height, 34);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) b.set([(y * 40) & 255, (x * 3) & 255, 200], 54 + y * stride + x * 3);
+  }
+  return b;
+}

@@ -1,0 +1,105 @@
+// The page against the native programs: what a person downloads after insert, get and clear
+// is byte for byte what bioslogo makes of the same files, and the canvas is pixel for pixel
+// the frame that biostool render draws. These need the page built with app/engine.cpp.
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+import {
+  canvasPixels, firstDifference, nativeClear, nativeFrame, nativeGet, nativeInsert, noisyBitmap, openPage,
+  pick, press, pressForDownload, realEngineMissing, run, sample, scratch, BIOSTOOL,
+} from './support.mjs';
+
+let dir;
+let files;
+let p;
+let skip = false;
+before(async () => {
+  dir = scratch();
+  files = sample(dir.dir);
+  files.noisy = dir.path('noisy.bmp');
+  writeFileSync(files.noisy, noisyBitmap(640, 480));
+  p = await openPage();
+  skip = realEngineMissing(p.engine);
+});
+after(async () => {
+  if (p) await p.close();
+  dir.remove();
+});
+
+function black() {
+  const frame = new Uint8Array(640 * 480 * 4);
+  for (let i = 3; i < frame.length; i += 4) frame[i] = 255;
+  return frame;
+}
+
+async function expectScreenOf(page, imageBytes, what) {
+  const native = nativeFrame(imageBytes);
+  const difference = firstDifference(await canvasPixels(page), native ? native.rgba : black());
+  assert.equal(difference, null, `${what}: the canvas differs from biostool render at ${difference}`);
+}
+
+describe('the page and the native programs', () => {
+  // Each case inserts the sample bitmap into the sample image with a placement and /s or not.
+  const cases = [
+    ['f0', false], ['f3', false], ['f41', false], ['f21', true], ['a2', false], ['a3', true],
+  ];
+  for (const [code, gray] of cases) {
+    test(`/${code}${gray ? ' /s' : ''}: insert, the screen, get and clear as bioslogo does them`, async (t) => {
+      if (skip) return t.skip(skip);
+      const { page } = p;
+      const original = readFileSync(files.image);
+      assert.equal((await pick(page, 'image', files.image))[0], 'ok');
+      assert.equal((await pick(page, 'picture', files.bitmap))[0], 'ok');
+      await page.selectOption('#placement', code);
+      await page.setChecked('#gray', gray);
+      const [state, text] = await press(page, 'insert');
+      assert.equal(state, 'ok', text);
+
+      const inserted = await pressForDownload(page, 'save');
+      assert.equal(inserted.name, 'sample.bin');
+      const expected = nativeInsert(original, files.bitmap, code, gray);
+      assert.ok(Buffer.compare(inserted.bytes, expected) === 0, 'the saved image is what bioslogo writes');
+      await expectScreenOf(page, inserted.bytes, 'after insert');
+
+      const logo = await pressForDownload(page, 'get');
+      assert.ok(Buffer.compare(logo.bytes, nativeGet(inserted.bytes)) === 0, 'the logo is what /g writes');
+
+      assert.equal((await press(page, 'clear'))[0], 'ok');
+      const cleared = await pressForDownload(page, 'save');
+      assert.ok(Buffer.compare(cleared.bytes, nativeClear(inserted.bytes)) === 0, 'the cleared image is what /c writes');
+      await expectScreenOf(page, cleared.bytes, 'after clear');
+    });
+  }
+
+  test('an image with a logo shows it on loading, with the facts biostool walk gives', async (t) => {
+    if (skip) return t.skip(skip);
+    const { page } = p;
+    const withLogo = dir.path('with-logo.bin');
+    writeFileSync(withLogo, nativeInsert(readFileSync(files.image), files.bitmap, 'f41'));
+    const [state, text] = await pick(page, 'image', withLogo);
+    assert.equal(state, 'ok', text);
+    await expectScreenOf(page, readFileSync(withLogo), 'on loading');
+    const walk = run(BIOSTOOL, ['walk', withLogo], dir.dir).out;
+    const [, offset, method, packed, original] = /^member\t(0x[0-9a-f]+)\t(\S+)\t(\d+)\t(\d+)\t4000:0000/m.exec(walk);
+    const info = await page.textContent('#info');
+    const decimal = Number(offset).toLocaleString('en-US');
+    assert.ok(info.includes(`offset ${decimal} (0x${Number(offset).toString(16).toUpperCase().padStart(8, '0')})`), info);
+    assert.ok(info.includes(`${Number(packed).toLocaleString('en-US')} bytes packed`), info);
+    assert.ok(info.includes(`${Number(original).toLocaleString('en-US')} bytes unpacked`), info);
+    assert.match(info, /bottom left, with the "Booting Progress" label \(f41\)/);
+    assert.equal(method, '-lh5-');
+  });
+
+  test('a bitmap too large for the room is refused in plain words, and the image stays as it was', async (t) => {
+    if (skip) return t.skip(skip);
+    const { page } = p;
+    const original = readFileSync(files.image);
+    await pick(page, 'image', files.image);
+    await pick(page, 'picture', files.noisy);
+    const [state, text] = await press(page, 'insert');
+    assert.equal(state, 'error');
+    assert.match(text, /noisy\.bmp cannot go in: the new logo needs [\d,]+ bytes, the image has room for [\d,]+\./);
+    const saved = await pressForDownload(page, 'save');
+    assert.ok(Buffer.compare(saved.bytes, original) === 0);
+  });
+});

@@ -1,0 +1,164 @@
+// The engine as the page's worker sees it: bytes in, bytes or JSON out. Byte arguments are
+// Uint8Arrays (embind copies them into std::string); results that carry bytes are objects
+// {ok: true, bytes} or, on failure, {ok: false, error, message, size, value, offset} with
+// the error's stable name and the modern faces' plain words for it.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/engine.h"
+#if BIOSLOGO_WEB_STUB_JSON
+#include "web/stub/engine_json.h"
+#else
+#include "app/engine_json.h"
+#include "app/plain_words.h"
+#endif
+
+namespace bioslogo::web {
+namespace {
+
+using emscripten::val;
+
+app::ByteView View(const std::string& bytes) {
+  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+}
+
+// A copy in JavaScript's memory: a view of the module's memory would go stale when it grows.
+val Copy(const std::vector<uint8_t>& bytes, const char* type = "Uint8Array") {
+  return val::global(type).new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+}
+
+val Failure(const core::Error& error) {
+  val out = val::object();
+  out.set("ok", false);
+  out.set("error", std::string(core::ErrorName(error.code)));
+  out.set("message", app::PlainReason(error));
+  out.set("size", static_cast<double>(error.size));
+  out.set("value", static_cast<double>(error.value));
+  out.set("offset", static_cast<double>(error.offset));
+  return out;
+}
+
+val BytesResult(const core::Result<app::Bytes>& result) {
+  if (!result) return Failure(result.error());
+  val out = val::object();
+  out.set("ok", true);
+  out.set("bytes", Copy(result.value()));
+  return out;
+}
+
+// `biostool info` as JSON, or the error as JSON ({"error": ..., "message": ...}).
+std::string Info(const std::string& image, const std::string& file) {
+  core::Result<app::ImageFacts> facts = app::InspectImage(View(image));
+  return facts ? app::ImageFactsJson(file, *facts) : app::ErrorJson(file, facts.error());
+}
+
+// `biostool walk` as JSON, or the error as JSON.
+std::string Walk(const std::string& image, const std::string& file) {
+  core::Result<std::vector<app::MemberFacts>> members = app::ListMembers(View(image));
+  return members ? app::MembersJson(file, *members) : app::ErrorJson(file, members.error());
+}
+
+// The placement codes with their words, in the insertion's order, as a JSON array.
+std::string Placements() {
+  std::string out = "[";
+  for (const app::PlacementChoice& c : app::PlacementChoices()) {
+    if (out.size() > 1) out += ",";
+    out += "{\"code\":\"" + std::string(c.code) + "\",\"word\":" + std::to_string(c.word) +
+           ",\"words\":\"";
+    for (const char* p = c.words; *p != '\0'; ++p) {
+      if (*p == '"' || *p == '\\') out += '\\';
+      out += *p;
+    }
+    out += "\"}";
+  }
+  return out + "]";
+}
+
+val Insert(const std::string& image, const std::string& bitmap, const std::string& code, bool gray,
+           const std::string& member_name) {
+  const std::optional<uint16_t> word = app::PlacementFromCode(code);
+  if (!word) {
+    val out = val::object();
+    out.set("ok", false);
+    out.set("error", std::string("placement"));
+    out.set("message", "there is no placement " + code);
+    return out;
+  }
+  app::InsertOptions options;
+  options.placement = *word;
+  options.gray = gray;
+  if (!member_name.empty()) options.member_name = member_name;
+  return BytesResult(app::InsertLogo(View(image), View(bitmap), options));
+}
+
+val Clear(const std::string& image) {
+  return BytesResult(app::ClearLogo(View(image)));
+}
+
+val Get(const std::string& image) {
+  return BytesResult(app::GetLogoBitmap(View(image)));
+}
+
+val FrameResult(const core::Result<app::Frame>& frame) {
+  if (!frame) return Failure(frame.error());
+  val out = val::object();
+  out.set("ok", true);
+  out.set("width", app::Frame::kWidth);
+  out.set("height", app::Frame::kHeight);
+  out.set("rgba", Copy(frame->ToRgba(), "Uint8ClampedArray"));
+  return out;
+}
+
+// The screen as the preview draws the image's logo: {ok, width, height, rgba}.
+val Preview(const std::string& image) {
+  return FrameResult(app::RenderImageLogo(View(image)));
+}
+
+// The same for logo data (the member's content).
+val PreviewLogoData(const std::string& logo_data) {
+  return FrameResult(app::RenderLogoData(View(logo_data)));
+}
+
+// The plain words for an error given by its stable name and numbers, for the errors that the
+// page itself meets (a picture the browser cannot decode, a room that no size fits).
+std::string Message(const std::string& name, double value, double size, double offset) {
+  for (int code = 0; code <= 255; ++code) {
+    const auto c = static_cast<core::ErrorCode>(code);
+    if (name == core::ErrorName(c)) {
+      return app::PlainReason(core::MakeError(c, static_cast<uint64_t>(value),
+                                              static_cast<uint64_t>(size),
+                                              static_cast<uint64_t>(offset)));
+    }
+  }
+  return name;
+}
+
+// "engine" for app/engine.cpp, "stand-in" for web/stub/engine_stub.cpp.
+std::string EngineKind() {
+#if BIOSLOGO_WEB_STUB_ENGINE
+  return "stand-in";
+#else
+  return "engine";
+#endif
+}
+
+}  // namespace
+}  // namespace bioslogo::web
+
+EMSCRIPTEN_BINDINGS(bioslogo) {
+  using namespace bioslogo::web;
+  emscripten::function("info", &Info);
+  emscripten::function("walk", &Walk);
+  emscripten::function("placements", &Placements);
+  emscripten::function("insert", &Insert);
+  emscripten::function("clear", &Clear);
+  emscripten::function("get", &Get);
+  emscripten::function("preview", &Preview);
+  emscripten::function("previewLogoData", &PreviewLogoData);
+  emscripten::function("message", &Message);
+  emscripten::function("engineKind", &EngineKind);
+}

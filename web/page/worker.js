@@ -1,0 +1,160 @@
+// The page's worker: it holds the engine (WebAssembly) and does the slow work (packing,
+// decoding, fitting and quantising pictures) away from the page's controls. Every request
+// {id, op, ...} gets one answer {id, ok, ...} or {id, ok: false, error, message}; a fit
+// also sends {id, progress} on the way.
+import createEngine from './engine.js';
+import { bitmapFile, dither, makePalette, withMessages } from './convert.js';
+import { fitLargest, sizeForSide } from './fit.js';
+
+let engine = null;
+
+async function loadEngine() {
+  if (!engine) {
+    engine = createEngine({
+      print: () => {},
+      printErr: (text) => console.warn(text),
+    });
+  }
+  return engine;
+}
+
+// The facts the page shows about an image: `biostool info`, the members, the screen.
+function describe(m, image, name) {
+  const info = JSON.parse(m.info(image, name));
+  if (info.error) return { ok: false, error: info.error, message: info.message };
+  const walk = JSON.parse(m.walk(image, name));
+  const frame = m.preview(image);
+  return {
+    ok: true,
+    info,
+    members: walk.error ? null : walk.members,
+    frame: frame.ok ? frame.rgba : null,
+    frameError: frame.ok ? null : frame.message,
+  };
+}
+
+// The packed length of the logo member of an image, from its facts.
+function logoMemberLength(m, image) {
+  const info = JSON.parse(m.info(image, ''));
+  return info.logo ? info.logo.packed_size : 0;
+}
+
+// The decoded picture of the last 'picture' request.
+let picture = null;
+
+async function decodePicture(blob) {
+  const bitmap = await createImageBitmap(blob, { premultiplyAlpha: 'none' });
+  return bitmap;
+}
+
+// The picture at a size, on black (the screen's colour), as opaque RGBA.
+async function pixelsAt(source, width, height) {
+  const scaled =
+    source.width === width && source.height === height
+      ? source
+      : await createImageBitmap(source, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext('2d', { willReadFrequently: true });
+  context.fillStyle = '#000';
+  context.fillRect(0, 0, width, height);
+  context.drawImage(scaled, 0, 0);
+  if (scaled !== source) scaled.close();
+  return context.getImageData(0, 0, width, height).data;
+}
+
+const ops = {
+  async hello() {
+    const m = await loadEngine();
+    return { ok: true, placements: JSON.parse(m.placements()), engine: m.engineKind() };
+  },
+
+  async load({ image, name }) {
+    return describe(await loadEngine(), image, name);
+  },
+
+  async insert({ image, bitmap, code, gray, name, imageName }) {
+    const m = await loadEngine();
+    const r = m.insert(image, bitmap, code, gray, name);
+    if (!r.ok) return r;
+    return { ...describe(m, r.bytes, imageName), bytes: r.bytes };
+  },
+
+  async clear({ image, imageName }) {
+    const m = await loadEngine();
+    const r = m.clear(image);
+    if (!r.ok) return r;
+    return { ...describe(m, r.bytes, imageName), bytes: r.bytes };
+  },
+
+  async get({ image }) {
+    return (await loadEngine()).get(image);
+  },
+
+  async picture({ blob }) {
+    if (picture) picture.close();
+    picture = null;
+    try {
+      picture = await decodePicture(blob);
+    } catch {
+      return { ok: false, error: 'picture_unreadable', message: (await loadEngine()).message('picture_unreadable', 0, 0, 0) };
+    }
+    return { ok: true, width: picture.width, height: picture.height };
+  },
+
+  // Fits the last decoded picture into the image and inserts it.
+  async fit({ id, image, code, gray, name, imageName }) {
+    const m = await loadEngine();
+    if (!picture) return { ok: false, error: 'picture_unreadable', message: 'choose the picture again' };
+    // One palette for every size tried, made from a copy of at most 320 x 240.
+    const sample = sizeForSide(Math.min(320, Math.max(picture.width, picture.height)), picture.width, picture.height);
+    const palette = makePalette(await pixelsAt(picture, sample.width, sample.height), sample.width, sample.height,
+      { messageColours: withMessages(code) });
+    const found = await fitLargest(picture.width, picture.height, async ({ width, height }) => {
+      const rgba = await pixelsAt(picture, width, height);
+      const bitmap = bitmapFile(dither(rgba, width, height, palette), width, height, palette.colours);
+      const r = m.insert(image, bitmap, code, gray, name);
+      if (r.ok) {
+        return { fits: true, size: logoMemberLength(m, r.bytes), bytes: r.bytes };
+      }
+      if (r.error === 'no_room' || r.error === 'over_size_limit') {
+        return { fits: false, size: r.size, room: r.value };
+      }
+      return { fits: false, error: r.error, message: r.message };
+    }, {
+      onTry: (size, tries) => postMessage({ id, progress: `trying ${size.width} × ${size.height} (try ${tries + 1})` }),
+    });
+    if (found.error) {
+      if (found.error === 'logo_does_not_fit') {
+        return { ok: false, error: found.error, message: m.message(found.error, found.room, 0, 0), tries: found.tries };
+      }
+      return { ok: false, error: found.error, message: found.result.message, tries: found.tries };
+    }
+    const bytes = found.result.bytes;
+    return {
+      ...describe(m, bytes, imageName),
+      bytes,
+      width: found.width,
+      height: found.height,
+      tries: found.tries,
+      memberSize: found.result.size,
+    };
+  },
+};
+
+self.onmessage = async (event) => {
+  const { id, op } = event.data;
+  let answer;
+  try {
+    const run = ops[op];
+    answer = run ? await run({ ...event.data, id }) : { ok: false, error: 'unknown_op', message: `no operation ${op}` };
+  } catch (error) {
+    // A trap inside the engine leaves its memory in an unknown state: start a fresh one.
+    engine = null;
+    answer = { ok: false, error: 'internal', message: `the engine stopped: ${error && error.message ? error.message : error}` };
+  }
+  const transfer = [];
+  for (const key of ['bytes', 'frame']) {
+    if (answer[key] && answer[key].buffer) transfer.push(answer[key].buffer);
+  }
+  postMessage({ id, ...answer }, transfer);
+};
