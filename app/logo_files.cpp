@@ -46,9 +46,9 @@ ReadOutcome ReadAll(FILE* stream, Bytes& data) {
   return std::ferror(stream) ? ReadOutcome::kFailed : ReadOutcome::kRead;
 }
 
-// A temporary file of the picture steps, created for `bytes` and filled with them: "Not
-// open file %s" and exit code 1 when it cannot be created, "Could not write %s: %s\n" and
-// exit code 1 when it cannot be filled.
+// A temporary file of the picture steps is created for reading and writing ("Not open file
+// %s" and exit code 1 when it cannot be), then filled ("Could not write %s: %s\n" and exit
+// code 1 when that fails: the file was created but not filled).
 FilePtr CreateOrEnd(const std::string& name) {
   FilePtr out(std::fopen(name.c_str(), "w+b"));
   if (!out) {
