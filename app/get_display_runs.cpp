@@ -4,17 +4,18 @@
 #include <memory>
 #include <string>
 
-#include "bios/logo_extraction.h"
-#include "bios/module_chain.h"
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/file_util.h"
+#include "app/logo_display.h"
+#include "app/logo_files.h"
+#include "app/messages.h"
 #include "app/name_pattern.h"
 #include "app/run_end.h"
 #include "app/temp_files.h"
-#include "picture/logo_data.h"
-#include "preview/logo_preview.h"
-#include "preview/terminal_surface.h"
+#include "app/terminal_surface.h"
+#include "bios/logo_extraction.h"
+#include "bios/module_chain.h"
 
 namespace bioslogo {
 
@@ -37,9 +38,9 @@ void RunGet(const RunOptions& options) {
     RestoreTextMode();
     EndRun(0);
   }
-  std::unique_ptr<ScreenSurface> screen = MakeConsoleSurface();
+  std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
   bool not_shown = false;
-  if (PreviewLogo(*screen, extract_name, options.bios_name, false, not_shown) == 1) EndRun(0);
+  if (app::ShowLogo(*screen, extract_name, options.bios_name, false, not_shown) == 1) EndRun(0);
   if (not_shown) {
     RemoveTempFile(extract_name);
     RestoreTextMode();
@@ -50,8 +51,8 @@ void RunGet(const RunOptions& options) {
     RemoveTempFile(extract_name);
     EndRun(0);
   }
-  if (RestoreSignature(extract_name) != 0) {
-    Print("Modified bitmap file not successfully!\n");
+  if (app::RestoreSignatureFile(extract_name) != 0) {
+    app::PrintSignatureNotRestored();
     RemoveTempFile(extract_name);
     EndRun(1);
   }
@@ -62,7 +63,7 @@ void RunGet(const RunOptions& options) {
 void RunDisplay(const RunOptions& options) {
   const std::string& pattern = options.bios_name;
   const std::string prefix = DirectoryPrefix(pattern);
-  std::unique_ptr<ScreenSurface> screen = MakeConsoleSurface();
+  std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
   int count = 0;
   bool left_with_esc = false;
   for (const std::string& found : FindMatchingFiles(pattern)) {
@@ -87,7 +88,7 @@ void RunDisplay(const RunOptions& options) {
       continue;
     }
     bool not_shown = false;
-    if (PreviewLogo(*screen, extract_name, current, options.t, not_shown) == 1) EndRun(0);
+    if (app::ShowLogo(*screen, extract_name, current, options.t, not_shown) == 1) EndRun(0);
     RemoveTempFile(extract_name);
   }
   RestoreTextMode();

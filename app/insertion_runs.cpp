@@ -3,16 +3,15 @@
 // the copy, clear puts the copy in the BIOS file's place as it is.
 #include <string>
 
-#include "bios/logo_insertion.h"
-#include "bios/module_chain.h"
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/file_util.h"
+#include "app/logo_files.h"
 #include "app/run_end.h"
 #include "app/temp_files.h"
+#include "bios/logo_insertion.h"
+#include "bios/module_chain.h"
 #include "lzh/member_writer.h"
-#include "picture/bitmap_file.h"
-#include "picture/logo_data.h"
 
 namespace bioslogo {
 namespace {
@@ -53,9 +52,9 @@ void RunInsertion(const RunOptions& options) {
     ShowUsage(options.program_path, false);
     EndRun(1);
   }
-  std::string logo_name = CheckBitmap(options.bmp_name, options);
+  std::string logo_name = app::CheckBitmapFile(options.bmp_name, options);
   OpenedForChange opened = OpenBiosForChange(options, logo_name);
-  StampPlacement(logo_name, PlacementCode(options.placement_index));
+  app::StampLogoFile(logo_name, PlacementCode(options.placement_index));
 
   std::string input = logo_name;
   std::string member_name;

@@ -59,6 +59,20 @@ constexpr uint32_t kMaxBitmapWidth = 640;
 constexpr uint32_t kMaxBitmapHeight = 480;
 constexpr uint32_t kMaxPictureBytes = kMaxBitmapWidth * kMaxBitmapHeight;
 constexpr uint32_t kPaletteEntries = 256;
+constexpr uint32_t kColourTableAt = kBitmapHeadersBytes;
+// Field offsets in a bitmap file; logo data holds the same fields, its first word being the
+// LogoPlacement instead of bfType.
+constexpr size_t kBfTypeAt = 0;
+constexpr size_t kBfSizeAt = 2;
+constexpr size_t kBfOffBitsAt = 10;
+constexpr size_t kBiSizeAt = 14;
+constexpr size_t kBiWidthAt = 18;
+constexpr size_t kBiHeightAt = 22;
+constexpr size_t kBiPlanesAt = 26;
+constexpr size_t kBiBitCountAt = 28;
+constexpr size_t kBiCompressionAt = 30;
+constexpr size_t kBiSizeImageAt = 34;
+constexpr size_t kBiClrUsedAt = 46;
 // Bit 8 of a LogoPlacement: the logo shares the screen with the boot messages.
 constexpr uint16_t kPlacementWithMessages = 0x0100;
 // Logo data declared larger than this is no logo: the largest a 640 x 480 screen can show

@@ -1,32 +1,16 @@
 // The layout of an 8-bit Windows bitmap file as the picture steps read it: the 14-byte file
 // header, the 40-byte info header, the colour table from offset 54 and the pixel rows from
-// bfOffBits, stored bottom-up and padded to BitmapRowStride.
+// bfOffBits, stored bottom-up and padded to BitmapRowStride. The field offsets are those of
+// core/format.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
-namespace bioslogo {
-
-// Field offsets in the file.
-constexpr size_t kBfType = 0;
-constexpr size_t kBfSize = 2;
-constexpr size_t kBfOffBits = 10;
-constexpr size_t kBiWidth = 18;
-constexpr size_t kBiHeight = 22;
-constexpr size_t kBiBitCount = 28;
-constexpr size_t kBiCompression = 30;
-constexpr size_t kBiSizeImage = 34;
-constexpr size_t kBiClrUsed = 46;
-
-constexpr uint32_t kFileHeaderBytes = 14;
-constexpr uint32_t kBitmapHeadersBytes = 54;   // also where the colour table starts
-constexpr uint16_t kBitmapSignature = 0x4D42;  // "BM"
-constexpr uint32_t kMaxBitmapWidth = 640;
-constexpr uint32_t kMaxBitmapHeight = 480;
-constexpr uint32_t kMaxPictureBytes = kMaxBitmapWidth * kMaxBitmapHeight;
+namespace bioslogo::picture {
 
 // The picture of a bitmap that the conversion can take.
 struct BitmapLayout {
@@ -45,10 +29,15 @@ inline uint32_t ColourTableEntries(uint32_t clr_used) {
 // True when the colour table of `entries` RGBQUADs lies inside the prefix before off_bits.
 bool ColourTableFits(uint32_t entries, uint32_t off_bits);
 
+// The 16- and 32-bit fields of bitmap bytes, the bytes beyond the end read as 0 (a short
+// file reads into a zero-filled record).
+uint16_t FieldLe16(std::span<const uint8_t> bytes, size_t at);
+uint32_t FieldLe32(std::span<const uint8_t> bytes, size_t at);
+
 // The layout of a loaded bitmap, or nothing when the bitmap is not one the conversion can
 // take: the prefix or the colour table does not lie inside the data, the depth is not 8
 // bits, or the picture is larger than 640 x 480.
-std::optional<BitmapLayout> ReadBitmapLayout(const std::vector<uint8_t>& bitmap);
+std::optional<BitmapLayout> ReadBitmapLayout(std::span<const uint8_t> bitmap);
 
 // Offset of pixel x of stored row r.
 inline size_t PixelOffset(const BitmapLayout& layout, uint32_t r, uint32_t x) {
@@ -63,4 +52,4 @@ size_t PictureEnd(const BitmapLayout& layout);
 // the pixels a short file does not hold are 0.
 void PadToPicture(std::vector<uint8_t>& bitmap, const BitmapLayout& layout);
 
-}  // namespace bioslogo
+}  // namespace bioslogo::picture

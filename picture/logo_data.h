@@ -11,38 +11,27 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-namespace bioslogo {
+#include "core/result.h"
 
-// Bit 8 of a LogoPlacement: the logo shares the screen with the boot messages.
-constexpr uint16_t kPlacementWithMessages = 0x0100;
+namespace bioslogo::picture {
 
-enum class LogoConversion {
-  kConverted,
-  kDamaged,           // the bitmap's layout does not lie inside it (see ReadBitmapLayout)
-  kNotEnoughColours,  // the table cannot take the colours of the boot messages
-};
+// The logo data of a loaded bitmap (an uncompressed one: an RLE8 file is expanded first),
+// without the placement word: the first word is the source's. `gray` turns the colour table
+// gray; a placement with bit 8 (kPlacementWithMessages) set reserves the message colours.
+// Pixels that a short source does not hold are 0. Errors: kBitmapDamaged when the bitmap's
+// layout does not lie inside it or is not one the check accepts (see ReadBitmapLayout),
+// kNotEnoughColours when the table cannot take the colours of the boot messages.
+core::Result<std::vector<uint8_t>> BuildLogoData(std::vector<uint8_t> bitmap, bool gray,
+                                                 uint16_t placement);
 
-// Builds the logo data of a loaded bitmap (without the placement word: the first word is
-// the source's). `gray` turns the colour table gray; a placement with bit 8 set reserves
-// the message colours. Pixels that a short source does not hold are 0. `bitmap` is changed
-// on the way (padded, marks, colours, pixels).
-LogoConversion BuildLogoData(std::vector<uint8_t>& bitmap, bool gray, uint16_t placement,
-                             std::vector<uint8_t>& logo);
+// Writes `placement` over the first word of logo data and returns the word that was there;
+// bytes that data shorter than a word lacks read as 0 and are added.
+uint16_t StampPlacement(std::vector<uint8_t>& logo_data, uint16_t placement);
 
-// Writes the logo data of the bitmap file `source` into `destination`, which it creates
-// ("Not open file %s" and exit 1 when it cannot). The file is written only for kConverted.
-LogoConversion ConvertBitmapToLogo(const std::string& source, const std::string& destination,
-                                   bool gray, uint16_t placement);
+// Writes "BM" over the first word of logo data (adding the bytes that data shorter than a
+// word lacks): the bitmap file that the logo data stands for.
+void RestoreSignature(std::vector<uint8_t>& logo_data);
 
-// Writes `placement` over the first word of the file and returns the word that was there.
-// "Not open file %s\n" and exit 1 when the file cannot be opened for update.
-uint16_t StampPlacement(const std::string& name, uint16_t placement);
-
-// Writes "BM" over the first word of extracted logo data: 0, or -1 after "Not open file
-// %s\n" when the file cannot be opened for update.
-int RestoreSignature(const std::string& name);
-
-}  // namespace bioslogo
+}  // namespace bioslogo::picture

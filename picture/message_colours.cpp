@@ -1,11 +1,12 @@
 #include "picture/message_colours.h"
 
-namespace bioslogo {
+namespace bioslogo::picture {
 
-MessageColours FindMessageColours(const uint8_t* table, size_t entries) {
+MessageColours FindMessageColours(std::span<const uint8_t> rgbquad_table) {
   MessageColours found;
+  const size_t entries = rgbquad_table.size() / 4;
   for (size_t i = 0; i < entries; ++i) {
-    const uint8_t* q = table + 4 * i;
+    const uint8_t* q = rgbquad_table.data() + 4 * i;
     int b = q[0] / 4, g = q[1] / 4, r = q[2] / 4;
     int index = static_cast<int>(i);
     if (found.black == kNoColour && r == 0 && g == 0 && b == 0) found.black = index;
@@ -15,4 +16,4 @@ MessageColours FindMessageColours(const uint8_t* table, size_t entries) {
   return found;
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::picture

@@ -3,8 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
-namespace bioslogo {
+namespace bioslogo::picture {
 
 constexpr int kNoColour = -1;
 
@@ -14,9 +15,10 @@ struct MessageColours {
   int gray = kNoColour;
 };
 
-// Walks `entries` RGBQUAD entries (blue, green, red, reserved) in ascending order and
-// takes the first black (all 6-bit components 0), the first white (all above 58) and the
-// first gray (all exactly 42); 6-bit components are the 8-bit ones divided by 4.
-MessageColours FindMessageColours(const uint8_t* rgbquad_table, size_t entries);
+// Walks the RGBQUAD entries (blue, green, red, reserved) of `rgbquad_table` (4 bytes an
+// entry; a partial entry at the end is not one) in ascending order and takes the first
+// black (all 6-bit components 0), the first white (all above 58) and the first gray (all
+// exactly 42); 6-bit components are the 8-bit ones divided by 4.
+MessageColours FindMessageColours(std::span<const uint8_t> rgbquad_table);
 
-}  // namespace bioslogo
+}  // namespace bioslogo::picture

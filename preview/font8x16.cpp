@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace bioslogo {
+namespace bioslogo::preview {
 namespace {
 
 constexpr int kFirstCode = 0x20;
@@ -249,4 +249,4 @@ const std::array<uint8_t, 256 * kFontGlyphHeight>& Font8x16() {
   return kFont;
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::preview

@@ -6,11 +6,11 @@
 #include <array>
 #include <cstdint>
 
-namespace bioslogo {
+namespace bioslogo::preview {
 
 constexpr uint16_t kFontGlyphHeight = 16;
 
 // 256 glyphs of kFontGlyphHeight bytes.
 const std::array<uint8_t, 256 * kFontGlyphHeight>& Font8x16();
 
-}  // namespace bioslogo
+}  // namespace bioslogo::preview

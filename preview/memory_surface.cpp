@@ -2,20 +2,21 @@
 
 #include <cstring>
 
-#include "app/console.h"
+#include "core/byte_order.h"
+#include "core/format.h"
 #include "preview/font8x16.h"
 
-namespace bioslogo {
+namespace bioslogo::preview {
 namespace {
 
 void PutWord(VesaBuffer& buffer, size_t offset, uint16_t value) {
-  buffer[offset] = static_cast<uint8_t>(value & 0xFF);
-  buffer[offset + 1] = static_cast<uint8_t>(value >> 8);
+  core::WriteLe16(buffer.data() + offset, value);
 }
 
 }  // namespace
 
-MemorySurface::MemorySurface() : frame_(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0) {}
+MemorySurface::MemorySurface()
+    : frame_(static_cast<size_t>(core::kScreenWidth) * core::kScreenHeight, 0) {}
 
 void MemorySurface::SetGraphicsMode() {
   operations_.push_back("mode");
@@ -41,9 +42,9 @@ void MemorySurface::ReadModeInfo(VesaBuffer& info) {
   PutWord(info, kModeInfoGranularity, granularity_kib_);
   PutWord(info, 6, 64);      // window size in KiB
   PutWord(info, 8, 0xA000);  // window A segment
-  PutWord(info, 16, kScreenWidth);
-  PutWord(info, 18, kScreenWidth);
-  PutWord(info, 20, kScreenHeight);
+  PutWord(info, 16, core::kScreenWidth);
+  PutWord(info, 18, core::kScreenWidth);
+  PutWord(info, 20, core::kScreenHeight);
   info[25] = 8;  // bits per pixel
 }
 
@@ -86,25 +87,20 @@ void MemorySurface::SetTextMode() {
   graphics_mode_ = false;
 }
 
-int MemorySurface::ReadKey() {
-  operations_.push_back("key");
-  if (!scripted_) return bioslogo::ReadKey();
-  return next_key_ < keys_.size() ? keys_[next_key_++] : kNoKey;
-}
-
-void MemorySurface::Pause(int milliseconds) {
-  operations_.push_back("pause:" + std::to_string(milliseconds));
-  if (!scripted_) PauseMs(milliseconds);
-}
-
-void MemorySurface::ScriptKeys(std::vector<int> keys) {
-  scripted_ = true;
-  keys_ = std::move(keys);
-  next_key_ = 0;
-}
-
 uint8_t MemorySurface::PixelAt(int x, int y) const {
-  return frame_[static_cast<size_t>(y) * kScreenWidth + static_cast<size_t>(x)];
+  return frame_[static_cast<size_t>(y) * core::kScreenWidth + static_cast<size_t>(x)];
 }
 
-}  // namespace bioslogo
+std::vector<uint8_t> FrameAsRgb(const MemorySurface& surface) {
+  const std::vector<uint8_t>& frame = surface.Frame();
+  std::vector<uint8_t> rgb(frame.size() * 3);
+  for (size_t i = 0; i < frame.size(); ++i) {
+    Rgb6 c = surface.Register(frame[i]);
+    rgb[3 * i] = static_cast<uint8_t>(c.red * 4);
+    rgb[3 * i + 1] = static_cast<uint8_t>(c.green * 4);
+    rgb[3 * i + 2] = static_cast<uint8_t>(c.blue * 4);
+  }
+  return rgb;
+}
+
+}  // namespace bioslogo::preview

@@ -1,6 +1,6 @@
 // A screen in memory: 640 x 480 bytes, 256 colour registers of 6 bits, a 64 KiB window
 // moved by the granularity that its mode information reports, and the project's 8 x 16
-// font. Keys and pauses come from the console, or from a script for tests and tools.
+// font. It records what was done, for tests and for the views of the frame.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "preview/screen_surface.h"
 
-namespace bioslogo {
+namespace bioslogo::preview {
 
 struct Rgb6 {
   uint8_t red = 0;
@@ -33,27 +33,29 @@ class MemorySurface : public ScreenSurface {
   void LoadFont8x16() override;
   Font8x16Info GetFont8x16() override;
   void SetTextMode() override;
-  int ReadKey() override;
-  void Pause(int milliseconds) override;
 
-  // Settings. Scripted keys replace the console: ReadKey hands them out in order, then
-  // kNoKey, and pauses are only recorded.
-  void ScriptKeys(std::vector<int> keys);
+  // Settings.
   void SetExtensionPresent(bool present) { extension_present_ = present; }
   void SetGranularity(uint16_t kib) { granularity_kib_ = kib; }
 
-  // What was done, for tests and for the views of the frame.
+  // What was done.
   const std::vector<uint8_t>& Frame() const { return frame_; }
   uint8_t PixelAt(int x, int y) const;
   Rgb6 Register(int index) const { return registers_[static_cast<size_t>(index) & 0xFF]; }
   const std::vector<uint16_t>& WindowMoves() const { return window_moves_; }
   // The operations other than pixels, registers and window moves, in order: "mode",
-  // "probe", "info", "border", "load-font", "get-font", "text", "key", "pause:MS".
+  // "probe", "info", "border", "load-font", "get-font", "text", and those that a screen
+  // built on this one adds (RecordOperation).
   const std::vector<std::string>& Operations() const { return operations_; }
   // Stores that fell beyond the 640 x 480 screen.
   uint64_t StrayWrites() const { return stray_writes_; }
   bool InGraphicsMode() const { return graphics_mode_; }
   std::optional<uint8_t> BorderColour() const { return border_; }
+
+ protected:
+  // For a screen built on this one that has operations of its own (the waits of a program):
+  // they go into the same record.
+  void RecordOperation(std::string operation) { operations_.push_back(std::move(operation)); }
 
  private:
   std::vector<uint8_t> frame_;
@@ -66,9 +68,10 @@ class MemorySurface : public ScreenSurface {
   bool extension_present_ = true;
   bool graphics_mode_ = false;
   std::optional<uint8_t> border_;
-  bool scripted_ = false;
-  std::vector<int> keys_;
-  size_t next_key_ = 0;
 };
 
-}  // namespace bioslogo
+// The frame as the screen shows it: 640 x 480 pixels of 8-bit red, green and blue, each
+// colour register's 6-bit value multiplied by 4.
+std::vector<uint8_t> FrameAsRgb(const MemorySurface& surface);
+
+}  // namespace bioslogo::preview

@@ -1,18 +1,17 @@
 // The screen operations that the logo preview draws with: a 640 x 480 screen of 256
 // colours reached through a 64 KiB window, 256 colour registers of 6 bits, the border
-// colour, the 8 x 16 font, text mode, a key read and a pause. On a PC these are the VESA
-// extension, the video BIOS and the VGA colour registers; here they are served by a memory
-// frame (memory_surface.h) and, on a terminal, by a picture of that frame
-// (terminal_surface.h).
+// colour, the 8 x 16 font and text mode. On a PC these are the VESA extension, the video
+// BIOS and the VGA colour registers; here they are served by a memory frame
+// (memory_surface.h), which the programs show on a terminal. Waiting for the user (a key,
+// a pause) is not a screen operation: the programs wait themselves.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
-namespace bioslogo {
+namespace bioslogo::preview {
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
 constexpr uint32_t kWindowSize = 65536;
 
 // The 256-byte buffers of the extension's probe and mode information.
@@ -53,14 +52,12 @@ class ScreenSurface {
   virtual void SetBorderColour(uint8_t index) = 0;
   virtual void LoadFont8x16() = 0;
   virtual Font8x16Info GetFont8x16() = 0;
-  // Back to text mode 3 (unless the screen is in mode 3 already).
+  // Back to text mode 3 (unless the screen is in mode 3 already). The preview never calls
+  // it: whoever shows the picture decides when the screen goes back to text.
   virtual void SetTextMode() = 0;
-  // One key without echo; Esc is 27.
-  virtual int ReadKey() = 0;
-  virtual void Pause(int milliseconds) = 0;
 
   // Explicit state of the preview that belongs to this screen.
   PreviewState preview;
 };
 
-}  // namespace bioslogo
+}  // namespace bioslogo::preview

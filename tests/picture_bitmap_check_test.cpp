@@ -1,19 +1,26 @@
-// The check of the insertion's bitmap file and the expansion of RLE8 files.
+// The check of the insertion's bitmap over its bytes (its outcomes in their order), the
+// check of the bitmap file with bioslogo's messages, and the expansion of RLE8 files.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "app/logo_files.h"
 #include "app/temp_files.h"
-#include "lzh/header.h"
-#include "picture/bitmap_file.h"
+#include "core/byte_order.h"
+#include "core/format.h"
+#include "picture/bitmap_check.h"
 #include "picture/logo_data.h"
+#include "picture/rle8_expansion.h"
 #include "picture_test_bitmaps.h"
 #include "support/test_support.h"
 
 namespace bioslogo {
 namespace {
 
+using core::ErrorCode;
+using core::ReadLe32;
+using core::WriteLe32;
 using testing::Captured;
 using testing::ScratchDir;
 using testing::TestBitmap;
@@ -34,12 +41,12 @@ struct CheckRun {
   std::vector<std::string> leftover;  // what the scratch directory holds but the bitmap
 };
 
-// Runs CheckBitmap on `path` with the scratch directory as the working directory. An
+// Runs CheckBitmapFile on `path` with the scratch directory as the working directory. An
 // accepted bitmap's logo data file is read and removed.
 CheckRun RunCheck(const ScratchDir& dir, const std::string& path, const RunOptions& options) {
   CheckRun run;
   WorkingDirectory in(dir.path());
-  run.captured = testing::Capture([&] { run.logo_name = CheckBitmap(path, options); });
+  run.captured = testing::Capture([&] { run.logo_name = app::CheckBitmapFile(path, options); });
   for (const std::string& e : dir.Entries()) {
     if (e != "logo.bmp") run.leftover.push_back(e);
   }
@@ -82,71 +89,119 @@ struct CheckCase {
   const char* what;
   TestBitmap bitmap;
   bool n;
+  ErrorCode code;       // of the check over the bytes; kNone for an accepted bitmap
+  uint64_t value;       // the error's value: the bit count, the height or the width
   std::string message;  // after the "Checking" line; empty for an accepted bitmap
   bool usage;
 };
 
-TEST(CheckBitmap, AcceptsOrRejectsInItsOrder) {
+std::vector<CheckCase> CheckCases() {
   TestBitmap small = testing::PlainBitmap(4, 2);
   const uint32_t negative_two = 0xFFFFFFFEu;
-  const std::vector<CheckCase> cases = {
-      {"640 x 480", testing::PlainBitmap(640, 480), false, "", false},
-      {"641 wide", testing::PlainBitmap(641, 1), false, kWidthMessage, false},
-      {"481 high", testing::PlainBitmap(1, 481), false, kHeightMessage, false},
-      {"top-down", With(small, [&](TestBitmap& t) { t.height = negative_two; }), false,
+  const std::string depth24 = "logo.bmp is a 24bit bitmap file not supported\n\n";
+  return {
+      {"640 x 480", testing::PlainBitmap(640, 480), false, ErrorCode::kNone, 0, "", false},
+      {"641 wide", testing::PlainBitmap(641, 1), false, ErrorCode::kBitmapTooWide, 641,
+       kWidthMessage, false},
+      {"481 high", testing::PlainBitmap(1, 481), false, ErrorCode::kBitmapTooHigh, 481,
        kHeightMessage, false},
-      {"too high and too wide", testing::PlainBitmap(641, 481), false, kHeightMessage, false},
-      {"24 bits", With(small, [](TestBitmap& t) { t.bits = 24; }), false,
-       "logo.bmp is a 24bit bitmap file not supported\n\n", true},
+      {"top-down", With(small, [&](TestBitmap& t) { t.height = negative_two; }), false,
+       ErrorCode::kBitmapTooHigh, negative_two, kHeightMessage, false},
+      {"too high and too wide", testing::PlainBitmap(641, 481), false, ErrorCode::kBitmapTooHigh,
+       481, kHeightMessage, false},
+      {"24 bits", With(small, [](TestBitmap& t) { t.bits = 24; }), false, ErrorCode::kBitmapDepth,
+       24, depth24, true},
       {"24 bits and too wide",
        With(testing::PlainBitmap(700, 1), [](TestBitmap& t) { t.bits = 24; }), false,
-       "logo.bmp is a 24bit bitmap file not supported\n\n", true},
+       ErrorCode::kBitmapDepth, 24, depth24, true},
       {"no signature", With(small, [](TestBitmap& t) { t.signature = 0x5858; }), false,
-       "logo.bmp is not a bitmap file\n\n", true},
-      {"no signature with /n", With(small, [](TestBitmap& t) { t.signature = 0x5858; }), true, "",
-       false},
+       ErrorCode::kNotBitmap, 0, "logo.bmp is not a bitmap file\n\n", true},
+      {"no signature with /n", With(small, [](TestBitmap& t) { t.signature = 0x5858; }), true,
+       ErrorCode::kNone, 0, "", false},
       {"pixel offset below the headers", With(small, [](TestBitmap& t) { t.off_bits = 53; }), false,
-       kDamagedMessage, true},
+       ErrorCode::kBitmapDamaged, 0, kDamagedMessage, true},
       {"pixel offset beyond the end",
        With(small, [](TestBitmap& t) { t.off_bits = static_cast<uint32_t>(t.Bytes().size() + 1); }),
-       false, kDamagedMessage, true},
+       false, ErrorCode::kBitmapDamaged, 0, kDamagedMessage, true},
       {"pixel offset beyond the end before the depth",
        With(small,
             [](TestBitmap& t) {
               t.bits = 24;
               t.off_bits = 0x7FFFFFF0;
             }),
-       false, kDamagedMessage, true},
-      {"pixels at the very end", With(small, [](TestBitmap& t) { t.pixels.clear(); }), false, "",
-       false},
+       false, ErrorCode::kBitmapDamaged, 0, kDamagedMessage, true},
+      {"pixels at the very end", With(small, [](TestBitmap& t) { t.pixels.clear(); }), false,
+       ErrorCode::kNone, 0, "", false},
       {"shorter than the file header", With(small, [](TestBitmap& t) { t.truncate_to = 12; }),
-       false, kDamagedMessage, true},
+       false, ErrorCode::kBitmapDamaged, 0, kDamagedMessage, true},
       {"shorter than the info header", With(small, [](TestBitmap& t) { t.truncate_to = 40; }),
-       false, kDamagedMessage, true},
+       false, ErrorCode::kBitmapDamaged, 0, kDamagedMessage, true},
+      {"shorter than the file header, /n",
+       With(small,
+            [](TestBitmap& t) {
+              t.signature = 0;
+              t.truncate_to = 1;
+            }),
+       true, ErrorCode::kBitmapDamaged, 0, kDamagedMessage, true},
       {"colour table beyond the pixels",
-       With(small, [](TestBitmap& t) { t.clr_used = 0x12345678; }), false, kDamagedMessage, true},
+       With(small, [](TestBitmap& t) { t.clr_used = 0x12345678; }), false,
+       ErrorCode::kBitmapDamaged, 0, kDamagedMessage, true},
       {"0 entries stand for 256 that do not fit",
        With(small,
             [](TestBitmap& t) {
               t.Colours(testing::PlainColours(16));
               t.clr_used = 0;
             }),
-       false, kDamagedMessage, true},
+       false, ErrorCode::kBitmapDamaged, 0, kDamagedMessage, true},
       {"colour table beyond the pixels, too wide",
        With(testing::PlainBitmap(641, 1), [](TestBitmap& t) { t.clr_used = 0x12345678; }), false,
-       kWidthMessage, false},
+       ErrorCode::kBitmapTooWide, 641, kWidthMessage, false},
       {"300 entries inside the file",
-       With(small, [](TestBitmap& t) { t.Colours(testing::PlainColours(300)); }), false, "", false},
-      {"RLE8 700 wide", Rle8(700, 2, {3, 1, 0, 0, 3, 1, 0, 1}), false, kWidthMessage, false},
-      {"RLE8 481 high", Rle8(2, 481, {3, 1, 0, 1}), false, kHeightMessage, false},
+       With(small, [](TestBitmap& t) { t.Colours(testing::PlainColours(300)); }), false,
+       ErrorCode::kNone, 0, "", false},
+      {"RLE8 700 wide", Rle8(700, 2, {3, 1, 0, 0, 3, 1, 0, 1}), false, ErrorCode::kBitmapTooWide,
+       700, kWidthMessage, false},
+      {"RLE8 481 high", Rle8(2, 481, {3, 1, 0, 1}), false, ErrorCode::kBitmapTooHigh, 481,
+       kHeightMessage, false},
       {"RLE8 24 bits", With(Rle8(2, 2, {3, 1, 0, 1}), [](TestBitmap& t) { t.bits = 24; }), false,
-       "logo.bmp is a 24bit bitmap file not supported\n\n", true},
+       ErrorCode::kBitmapDepth, 24, depth24, true},
       {"RLE8 with a damaged table",
        With(Rle8(2, 2, {3, 1, 0, 1}), [](TestBitmap& t) { t.clr_used = 1000; }), false,
-       kDamagedMessage, true},
+       ErrorCode::kBitmapDamaged, 0, kDamagedMessage, true},
   };
+}
+
+TEST(CheckBitmap, GivesTheFirstFailingTestInItsOrder) {
+  for (const CheckCase& c : CheckCases()) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> bytes = c.bitmap.Bytes();
+    picture::CheckOptions options;
+    options.accept_unsigned = c.n;
+    core::Result<picture::BitmapHeaders> checked = picture::CheckBitmap(bytes, options);
+    if (c.code == ErrorCode::kNone) {
+      ASSERT_TRUE(checked.ok()) << core::ErrorName(checked.error().code);
+      EXPECT_EQ(checked->off_bits, c.bitmap.OffBits());
+      EXPECT_EQ(checked->bit_count, 8);
+      EXPECT_EQ(checked->rle8, c.bitmap.compression != 0);
+    } else {
+      ASSERT_FALSE(checked.ok());
+      EXPECT_EQ(core::ErrorName(checked.error().code), core::ErrorName(c.code));
+      EXPECT_EQ(checked.error().value, c.value);
+    }
+    // The two halves of the check give the same outcome.
+    core::Result<picture::BitmapHeaders> headers = picture::CheckBitmapHeaders(bytes, options);
+    if (!headers) {
+      EXPECT_EQ(headers.error().code, c.code);
+    } else {
+      core::Status size = picture::CheckBitmapSize(bytes);
+      EXPECT_EQ(size.ok() ? ErrorCode::kNone : size.error().code, c.code);
+    }
+  }
+}
+
+TEST(CheckBitmapFile, PrintsTheOutcomeAndLeavesOnlyTheLogoData) {
   const std::string usage = UsageText();
-  for (const CheckCase& c : cases) {
+  for (const CheckCase& c : CheckCases()) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     CheckRun run = RunCheck(dir, c.bitmap, c.n);
@@ -165,7 +220,7 @@ TEST(CheckBitmap, AcceptsOrRejectsInItsOrder) {
   }
 }
 
-TEST(CheckBitmap, FileThatCannotBeOpenedEndsWithOne) {
+TEST(CheckBitmapFile, FileThatCannotBeOpenedEndsWithOne) {
   ScratchDir dir;
   RunOptions options;
   options.program_path = "bioslogo";
@@ -175,26 +230,25 @@ TEST(CheckBitmap, FileThatCannotBeOpenedEndsWithOne) {
   EXPECT_TRUE(run.leftover.empty());
 }
 
-TEST(CheckBitmap, AcceptedBitmapBecomesItsLogoData) {
+TEST(CheckBitmapFile, AcceptedBitmapBecomesItsLogoData) {
   TestBitmap t = testing::PlainBitmap(5, 3);
-  std::vector<uint8_t> bytes = t.Bytes();
-  std::vector<uint8_t> expected;
-  ASSERT_EQ(BuildLogoData(bytes, false, 0, expected), LogoConversion::kConverted);
+  core::Result<std::vector<uint8_t>> expected = picture::BuildLogoData(t.Bytes(), false, 0);
+  ASSERT_TRUE(expected.ok());
   ScratchDir dir;
-  EXPECT_EQ(RunCheck(dir, t).logo, expected);
+  EXPECT_EQ(RunCheck(dir, t).logo, *expected);
 
   // With /s the table is gray.
   RunOptions options;
   options.s = true;
   testing::WriteBytes(dir / "logo.bmp", t.Bytes());
-  bytes = t.Bytes();
-  ASSERT_EQ(BuildLogoData(bytes, true, 0, expected), LogoConversion::kConverted);
-  EXPECT_EQ(RunCheck(dir, "logo.bmp", options).logo, expected);
+  expected = picture::BuildLogoData(t.Bytes(), true, 0);
+  ASSERT_TRUE(expected.ok());
+  EXPECT_EQ(RunCheck(dir, "logo.bmp", options).logo, *expected);
 }
 
 // An RLE8 bitmap is converted from its expansion: the same logo data as the uncompressed
 // bitmap with the header fields the expansion sets.
-TEST(CheckBitmap, Rle8BitmapIsConvertedFromItsExpansion) {
+TEST(CheckBitmapFile, Rle8BitmapIsConvertedFromItsExpansion) {
   TestBitmap rle = Rle8(3, 2, {2, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 1});
   TestBitmap plain = rle;
   plain.compression = 0;
@@ -204,19 +258,19 @@ TEST(CheckBitmap, Rle8BitmapIsConvertedFromItsExpansion) {
   std::vector<uint8_t> bytes = plain.Bytes();
   WriteLe32(bytes.data() + 2, plain.OffBits() + 8);
   WriteLe32(bytes.data() + 34, 8);
-  std::vector<uint8_t> expected;
-  ASSERT_EQ(BuildLogoData(bytes, false, 0, expected), LogoConversion::kConverted);
+  core::Result<std::vector<uint8_t>> expected = picture::BuildLogoData(bytes, false, 0);
+  ASSERT_TRUE(expected.ok());
 
   ScratchDir dir;
   CheckRun run = RunCheck(dir, rle);
-  EXPECT_EQ(run.logo, expected);
+  EXPECT_EQ(run.logo, *expected);
   EXPECT_EQ(run.leftover.size(), 1u);  // the expanded copy is gone
 }
 
-TEST(CheckBitmap, TableTooSmallForTheMessageColours) {
+TEST(CheckBitmapFile, TableTooSmallForTheMessageColours) {
   int with_messages = -1;
   for (int i = 0; i < kPlacementCount; ++i) {
-    if ((PlacementCode(i) & kPlacementWithMessages) != 0) with_messages = i;
+    if ((PlacementCode(i) & core::kPlacementWithMessages) != 0) with_messages = i;
   }
   if (with_messages < 0) GTEST_SKIP() << "no placement code with the boot messages yet";
   TestBitmap t;
@@ -265,8 +319,8 @@ TEST(ExpandRle8, DecodesRunsAndEscapes) {
     SCOPED_TRACE(c.what);
     TestBitmap t = Rle8(c.width, c.height, c.data);
     std::vector<uint8_t> source = t.Bytes();
-    std::optional<std::vector<uint8_t>> copy = ExpandRle8Data(source);
-    ASSERT_TRUE(copy.has_value());
+    core::Result<std::vector<uint8_t>> copy = picture::ExpandRle8(source);
+    ASSERT_TRUE(copy.ok());
     const uint32_t off = t.OffBits();
     ASSERT_GE(copy->size(), off);
     EXPECT_EQ(std::vector<uint8_t>(copy->begin() + off, copy->end()), c.pixels);
@@ -277,8 +331,8 @@ TEST(ExpandRle8, SetsTheHeaderAndKeepsTheRestOfThePrefix) {
   TestBitmap t = Rle8(5, 3, {0, 1});
   t.gap = {0xA1, 0xA2, 0xA3};
   std::vector<uint8_t> source = t.Bytes();
-  std::optional<std::vector<uint8_t>> copy = ExpandRle8Data(source);
-  ASSERT_TRUE(copy.has_value());
+  core::Result<std::vector<uint8_t>> copy = picture::ExpandRle8(source);
+  ASSERT_TRUE(copy.ok());
   const uint32_t off = t.OffBits();
   ASSERT_EQ(copy->size(), off);
   std::vector<uint8_t> expected(source.begin(), source.begin() + off);
@@ -292,25 +346,13 @@ TEST(ExpandRle8, RefusesAPixelOffsetOutsideTheFile) {
   for (uint32_t off : {0u, 53u, 1000u}) {
     TestBitmap t = Rle8(3, 2, {1, 1, 0, 1});
     t.off_bits = off;
-    EXPECT_FALSE(ExpandRle8Data(t.Bytes()).has_value()) << off;
+    core::Result<std::vector<uint8_t>> copy = picture::ExpandRle8(t.Bytes());
+    ASSERT_FALSE(copy.ok()) << off;
+    EXPECT_EQ(copy.error().code, ErrorCode::kBitmapDamaged) << off;
   }
-}
-
-TEST(ExpandRle8, WritesTheCopyFile) {
-  ScratchDir dir;
-  TestBitmap t = Rle8(3, 2, {2, 4, 0, 0, 1, 6});
-  testing::WriteBytes(dir / "in.bmp", t.Bytes());
-  bool ok = false;
-  Captured c = testing::Capture(
-      [&] { ok = ExpandRle8Bitmap((dir / "in.bmp").string(), (dir / "out.bmp").string()); });
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(c.out, "");
-  EXPECT_EQ(testing::ReadBytes(dir / "out.bmp"), *ExpandRle8Data(t.Bytes()));
-
-  std::string unwritable = (dir / "no" / "out.bmp").string();
-  c = testing::Capture([&] { ExpandRle8Bitmap((dir / "in.bmp").string(), unwritable); });
-  EXPECT_EQ(c.out, "Not open file " + unwritable);
-  EXPECT_EQ(c.exit_code, 1);
+  TestBitmap cut = Rle8(3, 2, {1, 1, 0, 1});
+  cut.truncate_to = 53;
+  EXPECT_FALSE(picture::ExpandRle8(cut.Bytes()).ok());
 }
 
 // --- The public test bitmaps ---
@@ -333,7 +375,7 @@ std::string ExpectedMessage(const std::string& name, const std::string& outcome,
   return "";
 }
 
-TEST(CheckBitmap, PublicTestBitmapsGiveTheirOutcome) {
+TEST(CheckBitmapFile, PublicTestBitmapsGiveTheirOutcome) {
   BIOSLOGO_REQUIRE_SHARED();
   const testing::fs::path bmp = *testing::SharedDir() / "corpus" / "bmp";
   std::ifstream index(bmp / "index.tsv");
@@ -392,8 +434,8 @@ TEST(ExpandRle8, PublicRle8BitmapsWithoutDeltaMatchACommonDecoder) {
     std::optional<std::vector<uint8_t>> reference = DecodeWithPil(path);
     if (!reference) GTEST_SKIP() << "python3 with PIL is not available";
     std::vector<uint8_t> source = testing::ReadBytes(path);
-    std::optional<std::vector<uint8_t>> copy = ExpandRle8Data(source);
-    ASSERT_TRUE(copy.has_value());
+    core::Result<std::vector<uint8_t>> copy = picture::ExpandRle8(source);
+    ASSERT_TRUE(copy.ok());
     const uint32_t off = ReadLe32(source.data() + 10);
     const uint32_t width = ReadLe32(source.data() + 18);
     const uint32_t height = ReadLe32(source.data() + 22);

@@ -1,20 +1,22 @@
 // Gray conversion, the weighted colour terms and the reservation of the message colours.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <random>
 
-#include "lzh/header.h"
+#include "core/format.h"
 #include "picture/bitmap_layout.h"
 #include "picture/gray_palette.h"
 #include "picture/logo_data.h"
 #include "picture/message_colours.h"
 #include "picture_test_bitmaps.h"
 
-namespace bioslogo {
+namespace bioslogo::picture {
 namespace {
 
-using testing::Rgb;
-using testing::TestBitmap;
+using bioslogo::testing::Rgb;
+using bioslogo::testing::TestBitmap;
 
 // v times the double nearest to `weight`, divided by 2^extra_shift, truncated: formed
 // exactly from the double's 53-bit mantissa.
@@ -53,7 +55,7 @@ TEST(GrayPalette, TurnsEveryEntryIntoItsGrayLevel) {
   };
   std::vector<uint8_t> table;
   for (const auto& [c, level] : cases) table.insert(table.end(), {c.blue, c.green, c.red, 0x5A});
-  GrayPalette(table.data(), cases.size());
+  GrayPalette(table);
   for (size_t i = 0; i < cases.size(); ++i) {
     const uint8_t level = cases[i].second;
     EXPECT_EQ(std::vector<uint8_t>(table.begin() + 4 * i, table.begin() + 4 * i + 4),
@@ -75,7 +77,7 @@ TEST(MessageColours, WhiteFromSixBit59AndGrayFrom168To171) {
   };
   for (const Case& c : cases) {
     const uint8_t entry[4] = {c.colour.blue, c.colour.green, c.colour.red, 0};
-    MessageColours found = FindMessageColours(entry, 1);
+    MessageColours found = FindMessageColours(entry);
     EXPECT_EQ(found.white == 0, c.white) << int{c.colour.red};
     EXPECT_EQ(found.gray == 0, c.gray) << int{c.colour.red};
   }
@@ -99,10 +101,13 @@ struct Reserved {
 
 // Converts with the message colours reserved and reads the result back.
 Reserved Reserve(const TestBitmap& t, bool gray = false) {
-  std::vector<uint8_t> bitmap = t.Bytes();
-  std::vector<uint8_t> logo;
-  EXPECT_EQ(BuildLogoData(bitmap, gray, 0x0120, logo), LogoConversion::kConverted);
+  core::Result<std::vector<uint8_t>> built = BuildLogoData(t.Bytes(), gray, 0x0120);
   Reserved r;
+  if (!built) {
+    ADD_FAILURE() << "not converted: " << core::ErrorName(built.error().code);
+    return r;
+  }
+  const std::vector<uint8_t>& logo = *built;
   std::optional<BitmapLayout> layout = ReadBitmapLayout(logo);
   if (!layout) {
     ADD_FAILURE() << "no layout";
@@ -134,7 +139,7 @@ TEST(ReserveMessageColours, TableWithAllThreeOnlyGetsTheMarks) {
 
 TEST(ReserveMessageColours, FullTableMergesTheDarkestIntoTheFirstMetFromTheTop) {
   // Entries 0 to 4 are dark (brightness 1 to 2); the rest are plain colours.
-  std::vector<Rgb> colours = testing::PlainColours(256);
+  std::vector<Rgb> colours = bioslogo::testing::PlainColours(256);
   for (uint8_t i = 0; i < 5; ++i) colours[i] = {static_cast<uint8_t>(8 + i), 8, 8};
   std::vector<std::vector<uint8_t>> lines(16, std::vector<uint8_t>(16));
   for (uint32_t i = 0; i < 256; ++i) lines[i / 16][i % 16] = static_cast<uint8_t>(255 - i);
@@ -195,9 +200,10 @@ TEST(ReserveMessageColours, TableOfFewerThanFourEntriesGivesUp) {
     SCOPED_TRACE(n);
     std::vector<uint8_t> pixels;
     for (size_t i = 0; i < n; ++i) pixels.push_back(static_cast<uint8_t>(i));
-    std::vector<uint8_t> bitmap = Picture(testing::PlainColours(n), {pixels}).Bytes();
-    std::vector<uint8_t> logo;
-    EXPECT_EQ(BuildLogoData(bitmap, false, 0x0130, logo), LogoConversion::kNotEnoughColours);
+    std::vector<uint8_t> bitmap = Picture(bioslogo::testing::PlainColours(n), {pixels}).Bytes();
+    core::Result<std::vector<uint8_t>> logo = BuildLogoData(bitmap, false, 0x0130);
+    ASSERT_FALSE(logo.ok());
+    EXPECT_EQ(logo.error().code, core::ErrorCode::kNotEnoughColours);
   }
   // Three entries do when two hold message colours and the third is unused.
   std::vector<Rgb> two = {{0, 0, 0}, {40, 40, 40}, {255, 255, 255}};
@@ -206,10 +212,125 @@ TEST(ReserveMessageColours, TableOfFewerThanFourEntriesGivesUp) {
   EXPECT_EQ(r.marks, (std::vector<uint8_t>{1, 0, 1}));
   EXPECT_EQ(r.lines, (std::vector<std::vector<uint8_t>>{{0, 2, 2}}));
   // The same table with the third entry in use cannot take the gray.
-  std::vector<uint8_t> bitmap = Picture(two, {{0, 1, 2}}).Bytes();
-  std::vector<uint8_t> logo;
-  EXPECT_EQ(BuildLogoData(bitmap, false, 0x0120, logo), LogoConversion::kNotEnoughColours);
+  core::Result<std::vector<uint8_t>> logo =
+      BuildLogoData(Picture(two, {{0, 1, 2}}).Bytes(), false, 0x0120);
+  ASSERT_FALSE(logo.ok());
+  EXPECT_EQ(logo.error().code, core::ErrorCode::kNotEnoughColours);
+}
+
+// The reservation as its steps read, pass by pass over every pixel: the reference that the
+// one-walk reservation must match byte for byte.
+bool ReserveByWalkingEveryPass(std::vector<uint8_t>& bitmap, const BitmapLayout& layout) {
+  PadToPicture(bitmap, layout);
+  uint8_t* table = bitmap.data() + core::kColourTableAt;
+  const uint32_t entries = layout.colours;
+  auto entry = [&](uint32_t i) { return table + 4 * size_t{i}; };
+  auto set = [](uint8_t* q, uint8_t v) { q[0] = q[1] = q[2] = v; };
+  MessageColours found = FindMessageColours({table, 4 * size_t{entries}});
+  std::vector<uint8_t> missing;  // 8-bit values of gray, black, white
+  if (found.gray == kNoColour) missing.push_back(168);
+  if (found.black == kNoColour) missing.push_back(0);
+  if (found.white == kNoColour) missing.push_back(252);
+  for (int i : {found.black, found.white, found.gray}) {
+    if (i != kNoColour) entry(static_cast<uint32_t>(i))[3] = 1;
+  }
+  if (missing.empty()) return true;
+  auto is_found = [&](uint32_t c) {
+    int ci = static_cast<int>(c);
+    return ci == found.black || ci == found.white || ci == found.gray;
+  };
+  const uint32_t pixel_entries = std::min(entries, 256u);
+  for (uint32_t threshold = 3; threshold <= 63; ++threshold) {
+    std::vector<uint8_t> merge;
+    std::array<bool, 256> listed{};
+    for (uint32_t r = layout.height; r-- > 0;) {
+      for (uint32_t x = 0; x < layout.width; ++x) {
+        uint8_t c = bitmap[PixelOffset(layout, r, x)];
+        if (c >= pixel_entries) continue;
+        const uint8_t* q = entry(c);
+        if (!is_found(c) && !listed[c] && Brightness(q[2], q[1], q[0]) <= threshold) {
+          merge.push_back(c);
+          listed[c] = true;
+          entry(merge.front())[3] = 1;
+        } else {
+          entry(c)[3] = 1;
+        }
+      }
+    }
+    for (uint32_t r = 0; r < layout.height && !merge.empty(); ++r) {
+      for (uint32_t x = 0; x < layout.width; ++x) {
+        uint8_t& c = bitmap[PixelOffset(layout, r, x)];
+        if (c < pixel_entries && listed[c]) c = merge.front();
+      }
+    }
+    for (size_t k = 1; k < merge.size(); ++k) {
+      set(entry(merge[k]), 0);
+      entry(merge[k])[3] = 0;
+    }
+    size_t placed = 0;
+    for (uint32_t i = 0; i < entries && placed < missing.size(); ++i) {
+      if (entry(i)[3] == 0) set(entry(i), missing[placed++]);
+    }
+    if (placed == missing.size()) return true;
+  }
+  return false;
+}
+
+// Pictures of many kinds: full and short tables, tables longer than the pixel values, the
+// message colours present or not, dark colours spread over every brightness, unused
+// entries, pixel values beyond the table, and pictures that need many passes.
+TEST(ReserveMessageColours, MatchesAWalkOverThePictureForEveryPass) {
+  std::mt19937 random(20240611);
+  int converted = 0;
+  int merged = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const size_t entries = std::vector<size_t>{2, 3, 4, 5, 16, 100, 255, 256, 300}[round % 9];
+    std::vector<Rgb> colours;
+    const uint32_t darkness = 1 + random() % 256;  // how dark the colours run
+    for (size_t i = 0; i < entries; ++i) {
+      auto component = [&] { return static_cast<uint8_t>(random() % darkness); };
+      colours.push_back({component(), component(), component()});
+    }
+    if (round % 5 == 0) colours[random() % entries] = kBlack;
+    if (round % 7 == 0) colours[random() % entries] = kWhite;
+    if (round % 11 == 0) colours[random() % entries] = kGray;
+    const uint32_t width = 1 + random() % 40;
+    const uint32_t height = std::max<uint32_t>(1 + random() % 30, 300 / width + 1);
+    const uint32_t values = round % 4 == 0 ? 256 : static_cast<uint32_t>(entries);
+    // Every other picture uses every value (a full table), the others values below `used`.
+    const bool every_value = round % 2 == 0;
+    const uint32_t used = 1 + random() % values;
+    TestBitmap t;
+    t.Colours(colours);
+    t.Picture(width, height, [&](uint32_t x, uint32_t line) {
+      uint32_t at = line * width + x;
+      if (every_value && at < values) return static_cast<uint8_t>((at * 37) % values);
+      return static_cast<uint8_t>(random() % (every_value ? values : used));
+    });
+    if (round % 3 == 0) t.pixels.resize(t.pixels.size() * 3 / 4);  // the rest reads as 0
+
+    std::vector<uint8_t> ours = t.Bytes();
+    std::vector<uint8_t> reference = ours;
+    std::optional<BitmapLayout> layout = ReadBitmapLayout(ours);
+    ASSERT_TRUE(layout.has_value());
+    if (round % 2 == 1) {
+      GrayPalette({ours.data() + 54, 4 * entries});
+      GrayPalette({reference.data() + 54, 4 * entries});
+    }
+    const std::vector<uint8_t> before = ours;
+    const bool reserved = ReserveMessageColours(ours, *layout);
+    EXPECT_EQ(reserved, ReserveByWalkingEveryPass(reference, *layout));
+    EXPECT_TRUE(ours == reference);
+    converted += reserved ? 1 : 0;
+    merged +=
+        std::equal(before.begin() + layout->off_bits, before.end(), ours.begin() + layout->off_bits)
+            ? 0
+            : 1;
+  }
+  EXPECT_GT(converted, 200);
+  EXPECT_GT(merged, 50);  // pictures whose pixels the merges changed
 }
 
 }  // namespace
-}  // namespace bioslogo
+}  // namespace bioslogo::picture

@@ -1,7 +1,9 @@
-// Logo data: the conversion of a checked bitmap, the placement word and the signature.
+// Logo data: the conversion of a checked bitmap, the placement word and the signature, in
+// memory and on the run's files.
 #include <gtest/gtest.h>
 
-#include "lzh/header.h"
+#include "app/logo_files.h"
+#include "core/byte_order.h"
 #include "picture/logo_data.h"
 #include "picture_test_bitmaps.h"
 #include "support/test_support.h"
@@ -9,15 +11,20 @@
 namespace bioslogo {
 namespace {
 
+using core::ReadLe32;
+using core::WriteLe16;
+using picture::BuildLogoData;
 using testing::Captured;
 using testing::ScratchDir;
 using testing::TestBitmap;
 
 std::vector<uint8_t> Convert(const TestBitmap& t, bool gray = false, uint16_t placement = 0) {
-  std::vector<uint8_t> bitmap = t.Bytes();
-  std::vector<uint8_t> logo;
-  EXPECT_EQ(BuildLogoData(bitmap, gray, placement, logo), LogoConversion::kConverted);
-  return logo;
+  core::Result<std::vector<uint8_t>> logo = BuildLogoData(t.Bytes(), gray, placement);
+  if (!logo) {
+    ADD_FAILURE() << "not converted: " << core::ErrorName(logo.error().code);
+    return {};
+  }
+  return *logo;
 }
 
 TEST(LogoData, ThreeByTwoPictureEndsAfterTheTopLine) {
@@ -83,37 +90,38 @@ TEST(LogoData, DamagedLayoutsAreRefused) {
     SCOPED_TRACE(what);
     TestBitmap t = testing::PlainBitmap(2, 2);
     change(t);
-    std::vector<uint8_t> bitmap = t.Bytes();
-    std::vector<uint8_t> logo;
-    EXPECT_EQ(BuildLogoData(bitmap, false, 0, logo), LogoConversion::kDamaged);
+    core::Result<std::vector<uint8_t>> logo = BuildLogoData(t.Bytes(), false, 0);
+    ASSERT_FALSE(logo.ok());
+    EXPECT_EQ(logo.error().code, core::ErrorCode::kBitmapDamaged);
   }
 }
 
-TEST(LogoData, ConvertWritesTheFileOrEndsTheRun) {
-  ScratchDir dir;
-  TestBitmap t = testing::PlainBitmap(7, 3);
-  testing::WriteBytes(dir / "in.bmp", t.Bytes());
-  LogoConversion result = LogoConversion::kDamaged;
-  Captured c = testing::Capture([&] {
-    result = ConvertBitmapToLogo((dir / "in.bmp").string(), (dir / "logo").string(), true, 0x0130);
-  });
-  EXPECT_EQ(result, LogoConversion::kConverted);
-  EXPECT_EQ(c.out, "");
-  EXPECT_EQ(testing::ReadBytes(dir / "logo"), Convert(t, true, 0x0130));
+TEST(LogoData, StampAndSignatureChangeOnlyTheFirstWord) {
+  std::vector<uint8_t> logo = Convert(testing::PlainBitmap(3, 2));
+  std::vector<uint8_t> stamped = logo;
+  EXPECT_EQ(picture::StampPlacement(stamped, 0x0120), 0x4D42);
+  ASSERT_EQ(stamped.size(), logo.size());
+  EXPECT_EQ(stamped[0], 0x20);
+  EXPECT_EQ(stamped[1], 0x01);
+  EXPECT_TRUE(std::equal(stamped.begin() + 2, stamped.end(), logo.begin() + 2));
+  picture::RestoreSignature(stamped);
+  EXPECT_EQ(stamped, logo);
 
-  std::string unwritable = (dir / "no" / "logo").string();
-  c = testing::Capture(
-      [&] { ConvertBitmapToLogo((dir / "in.bmp").string(), unwritable, false, 0); });
-  EXPECT_EQ(c.out, "Not open file " + unwritable);
-  EXPECT_EQ(c.exit_code, 1);
+  // Data shorter than a word: the missing bytes read as 0 and are added.
+  std::vector<uint8_t> one = {0x41};
+  EXPECT_EQ(picture::StampPlacement(one, 0x0130), 0x0041);
+  EXPECT_EQ(one, (std::vector<uint8_t>{0x30, 0x01}));
+  std::vector<uint8_t> none;
+  picture::RestoreSignature(none);
+  EXPECT_EQ(none, (std::vector<uint8_t>{'B', 'M'}));
 }
 
-TEST(LogoData, StampPlacementReturnsTheOldWord) {
+TEST(LogoFiles, StampPlacementReturnsTheOldWord) {
   ScratchDir dir;
   std::vector<uint8_t> logo = Convert(testing::PlainBitmap(3, 2));
   testing::WriteBytes(dir / "logo", logo);
   uint16_t old = 0;
-  Captured c = testing::Capture([&] { old = StampPlacement((dir / "logo").string(), 0x0120); });
+  Captured c = testing::Capture([&] { old = app::StampLogoFile((dir / "logo").string(), 0x0120); });
   EXPECT_EQ(old, 0x4D42);
   EXPECT_EQ(c.out, "");
   std::vector<uint8_t> stamped = testing::ReadBytes(dir / "logo");
@@ -123,18 +131,19 @@ TEST(LogoData, StampPlacementReturnsTheOldWord) {
   EXPECT_TRUE(std::equal(stamped.begin() + 2, stamped.end(), logo.begin() + 2));
 
   std::string absent = (dir / "absent").string();
-  c = testing::Capture([&] { StampPlacement(absent, 0x0120); });
+  c = testing::Capture([&] { app::StampLogoFile(absent, 0x0120); });
   EXPECT_EQ(c.out, "Not open file " + absent + "\n");
   EXPECT_EQ(c.exit_code, 1);
 }
 
-TEST(LogoData, RestoreSignatureChangesOnlyTheFirstWord) {
+TEST(LogoFiles, RestoreSignatureChangesOnlyTheFirstWord) {
   ScratchDir dir;
   std::vector<uint8_t> logo = Convert(testing::PlainBitmap(5, 4), false, 0x0130);
   WriteLe16(logo.data(), 0x0130);
   testing::WriteBytes(dir / "logo", logo);
   int result = 1;
-  Captured c = testing::Capture([&] { result = RestoreSignature((dir / "logo").string()); });
+  Captured c =
+      testing::Capture([&] { result = app::RestoreSignatureFile((dir / "logo").string()); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(c.out, "");
   std::vector<uint8_t> restored = logo;
@@ -143,7 +152,7 @@ TEST(LogoData, RestoreSignatureChangesOnlyTheFirstWord) {
   EXPECT_EQ(testing::ReadBytes(dir / "logo"), restored);
 
   std::string absent = (dir / "absent").string();
-  c = testing::Capture([&] { result = RestoreSignature(absent); });
+  c = testing::Capture([&] { result = app::RestoreSignatureFile(absent); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(c.out, "Not open file " + absent + "\n");
   EXPECT_FALSE(c.exit_code.has_value());

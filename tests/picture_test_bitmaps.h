@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "lzh/header.h"
+#include "core/byte_order.h"
 
 namespace bioslogo::testing {
+
+using core::WriteLe16;
+using core::WriteLe32;
 
 struct Rgb {
   uint8_t red, green, blue;

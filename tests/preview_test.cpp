@@ -1,11 +1,11 @@
 // The logo preview on the memory screen: placement, label, colour registers, window moves,
-// waits and keys, the depth message, and logo data whose headers do not fit.
+// what is drawn, and logo data that is not drawn: no bitmap, another depth, headers that do
+// not fit, no extension.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "app/console.h"
 #include "preview/font8x16.h"
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"
@@ -15,20 +15,14 @@
 namespace bioslogo::testing {
 namespace {
 
-struct PreviewRun {
-  Captured console;
-  int result = -1;
-  bool not_shown = false;
-};
+using core::ErrorCode;
+using preview::DrawLogo;
+using preview::DrawnLogo;
+using preview::MemorySurface;
+using preview::Rgb6;
 
-PreviewRun RunPreview(MemorySurface& screen, const fs::path& logo, bool pause_mode = false,
-                      const std::string& bios_name = "BIOS.BIN") {
-  PreviewRun run;
-  run.not_shown = !pause_mode;  // anything but what the preview sets
-  run.console = Capture([&] {
-    run.result = PreviewLogo(screen, logo.string(), bios_name, pause_mode, run.not_shown);
-  });
-  return run;
+core::Result<DrawnLogo> Draw(MemorySurface& screen, const std::vector<uint8_t>& logo) {
+  return DrawLogo(logo, screen);
 }
 
 struct PlacementCase {
@@ -39,30 +33,23 @@ struct PlacementCase {
 
 class PreviewTest : public ::testing::Test {
  protected:
-  fs::path Logo(const LogoRecipe& recipe) { return Write(BuildLogoData(recipe)); }
-  // Shows a logo of the case's size and placement, answered with a key, and checks that it
-  // is drawn where the case says and nothing is written outside the screen.
-  PreviewRun ExpectPlacedAsAsked(const PlacementCase& c, MemorySurface& screen) {
+  std::vector<uint8_t> Logo(const LogoRecipe& recipe) { return BuildLogoData(recipe); }
+  // Draws a logo of the case's size and placement and checks that it is drawn where the
+  // case says and nothing is written outside the screen.
+  void ExpectPlacedAsAsked(const PlacementCase& c, MemorySurface& screen) {
     LogoRecipe recipe;
     recipe.placement = c.placement;
     recipe.width = c.width;
     recipe.height = c.height;
-    screen.ScriptKeys({'x'});
-    PreviewRun run = RunPreview(screen, Logo(recipe));
-    EXPECT_EQ(run.result, 0);
-    EXPECT_FALSE(run.not_shown);
+    core::Result<DrawnLogo> drawn = Draw(screen, Logo(recipe));
+    ASSERT_TRUE(drawn.ok()) << core::ErrorName(drawn.error().code);
+    EXPECT_EQ(drawn->placement, c.placement);
+    EXPECT_EQ(drawn->width, c.width);
+    EXPECT_EQ(drawn->height, c.height);
     ExpectedScreen e{c.x, c.y, (c.placement & 0x0F) != 0};
     EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, e)), "");
     EXPECT_EQ(screen.StrayWrites(), 0u);
-    return run;
   }
-  fs::path Write(const std::vector<uint8_t>& bytes) {
-    fs::path p = dir_ / ("logo" + std::to_string(files_++) + ".dat");
-    WriteBytes(p, bytes);
-    return p;
-  }
-  ScratchDir dir_;
-  int files_ = 0;
 };
 
 TEST_F(PreviewTest, PlacesThePictureAsItsPlacementWordAsks) {
@@ -79,8 +66,7 @@ TEST_F(PreviewTest, PlacesThePictureAsItsPlacementWordAsks) {
   for (const PlacementCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "placement 0x" << std::hex << c.placement);
     MemorySurface screen;
-    PreviewRun run = ExpectPlacedAsAsked(c, screen);
-    EXPECT_EQ(run.console.out, "");
+    ExpectPlacedAsAsked(c, screen);
     EXPECT_TRUE(screen.InGraphicsMode());
     EXPECT_EQ(screen.BorderColour(), kStandardBlack);
   }
@@ -104,8 +90,7 @@ TEST_F(PreviewTest, LabelTakesTheDefaultColoursWhenTheTableLacksThem) {
     if (!c.has_black) recipe.colours[kStandardBlack] = {4, 4, 8};
     if (!c.has_white) recipe.colours[kStandardWhite] = {236, 236, 232};  // 59, 59, 58
     MemorySurface screen;
-    screen.ScriptKeys({'x'});
-    RunPreview(screen, Logo(recipe));
+    ASSERT_TRUE(Draw(screen, Logo(recipe)).ok());
     ExpectedScreen e{0, 280, true, c.black, c.white};
     EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, e)), "");
   }
@@ -119,8 +104,7 @@ TEST_F(PreviewTest, ColourRegistersHoldTheTableInSixBitsAndZeroBeyondAShortTable
   for (int i = 3; i < 16; ++i) recipe.colours.push_back({100, 100, 100});
   recipe.pixel = [](int, int) { return uint8_t{0xEE}; };  // not taken for colours
   MemorySurface screen;
-  screen.ScriptKeys({'x'});
-  RunPreview(screen, Logo(recipe));
+  ASSERT_TRUE(Draw(screen, Logo(recipe)).ok());
   EXPECT_EQ(screen.Register(0), (Rgb6{63, 63, 0}));
   EXPECT_EQ(screen.Register(1), (Rgb6{1, 2, 3}));
   EXPECT_EQ(screen.Register(2), (Rgb6{1, 0, 50}));
@@ -146,8 +130,7 @@ TEST_F(PreviewTest, WindowMovesOnlyToAnotherBankByTheGranularity) {
     SCOPED_TRACE(c.granularity);
     MemorySurface screen;
     screen.SetGranularity(c.granularity);
-    screen.ScriptKeys({'x'});
-    RunPreview(screen, Logo(recipe));
+    ASSERT_TRUE(Draw(screen, Logo(recipe)).ok());
     EXPECT_EQ(screen.WindowMoves(), c.moves);
     EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, {160, 140})), "");
   }
@@ -158,128 +141,95 @@ TEST_F(PreviewTest, RemembersTheWindowBankFromOneCallToTheNext) {
   recipe.placement = 0x0010;  // top left: the last pixel lies in bank 0
   recipe.width = 10;
   recipe.height = 10;
-  fs::path logo = Logo(recipe);
+  std::vector<uint8_t> logo = Logo(recipe);
   MemorySurface screen;
-  screen.ScriptKeys({'x', 'x'});
-  RunPreview(screen, logo);
+  ASSERT_TRUE(Draw(screen, logo).ok());
   EXPECT_EQ(screen.WindowMoves(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 0}));
   EXPECT_EQ(screen.preview.window_bank, 0);
   // The next call starts in bank 0, which the window shows already.
-  RunPreview(screen, logo);
+  ASSERT_TRUE(Draw(screen, logo).ok());
   EXPECT_EQ(screen.WindowMoves(), (std::vector<uint16_t>{0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0}));
 }
 
-TEST_F(PreviewTest, WaitsForAKeyOrPausesWithT) {
-  const std::vector<std::string> drawn = {"mode",   "probe",     "info",
-                                          "border", "load-font", "get-font"};
-  LogoRecipe recipe;
-  fs::path logo = Logo(recipe);
-  {
-    MemorySurface screen;
-    screen.ScriptKeys({'a'});
-    PreviewRun run = RunPreview(screen, logo);
-    auto ops = drawn;
-    ops.push_back("key");
-    EXPECT_EQ(screen.Operations(), ops);
-    EXPECT_EQ(run.result, 0);
-  }
-  {
-    MemorySurface screen;
-    screen.ScriptKeys({kEscKey});
-    PreviewRun run = RunPreview(screen, logo, /*pause_mode=*/true);
-    auto ops = drawn;
-    ops.push_back("pause:1000");
-    EXPECT_EQ(screen.Operations(), ops);  // no key is read
-    EXPECT_EQ(run.result, 0);
-    EXPECT_TRUE(screen.InGraphicsMode());
-  }
-}
-
-TEST_F(PreviewTest, EscAfterADrawnPicturePrintsTheInformationLine) {
+TEST_F(PreviewTest, DrawsInItsOrderAndTellsWhatWasDrawn) {
   struct Case {
     int width, height;
-    const char* line;
-  } cases[] = {
-      {640, 480,
-       "The bitmap build-in the BIOS.BIN file width=640, hight=480, wb=640, is a 256colors "
-       "bitmap\n"},
-      {3, 2,
-       "The bitmap build-in the BIOS.BIN file width=3, hight=2, wb=4, is a 256colors bitmap\n"},
-  };
+    uint32_t stride;
+  } cases[] = {{640, 480, 640}, {3, 2, 4}, {137, 71, 140}};
   for (const Case& c : cases) {
     LogoRecipe recipe;
     recipe.width = c.width;
     recipe.height = c.height;
     MemorySurface screen;
-    screen.ScriptKeys({kEscKey});
-    PreviewRun run = RunPreview(screen, Logo(recipe));
-    EXPECT_EQ(run.result, 1);
-    EXPECT_FALSE(run.not_shown);
-    EXPECT_EQ(run.console.out, c.line);
-    EXPECT_EQ(screen.Operations().back(), "text");
-    EXPECT_FALSE(screen.InGraphicsMode());
+    core::Result<DrawnLogo> drawn = Draw(screen, Logo(recipe));
+    ASSERT_TRUE(drawn.ok());
+    EXPECT_EQ(drawn->width, c.width);
+    EXPECT_EQ(drawn->height, c.height);
+    EXPECT_EQ(drawn->stride, c.stride);
+    EXPECT_EQ(drawn->colours, 256);
+    // The preview neither waits nor goes back to text mode: that is its caller's.
+    EXPECT_EQ(screen.Operations(), (std::vector<std::string>{"mode", "probe", "info", "border",
+                                                             "load-font", "get-font"}));
+    EXPECT_TRUE(screen.InGraphicsMode());
   }
 }
 
-TEST_F(PreviewTest, AnotherDepthPrintsTheDepthMessageAndIsNotShown) {
-  LogoRecipe recipe;
-  recipe.bit_count = 4;
-  recipe.colours.assign(16, {1, 2, 3});
-  fs::path logo = Logo(recipe);
-  const std::string message = "This is a 4bit bitmap in BIOS.BIN file not supported\n";
-  struct Case {
-    std::vector<int> keys;
-    bool pause_mode;
-    std::vector<std::string> ops;
-  } cases[] = {
-      {{'x'}, false, {"text", "key"}},
-      {{kEscKey}, false, {"text", "key", "text"}},  // Esc goes on, without the line
-      {{}, true, {"text", "pause:1000"}},
-  };
-  for (const Case& c : cases) {
-    MemorySurface screen;
-    screen.ScriptKeys(c.keys);
-    PreviewRun run = RunPreview(screen, logo, c.pause_mode);
-    EXPECT_EQ(run.result, 0);
-    EXPECT_TRUE(run.not_shown);
-    EXPECT_EQ(run.console.out, message);
-    EXPECT_EQ(screen.Operations(), c.ops);
-    EXPECT_TRUE(screen.WindowMoves().empty());
-  }
-}
-
-TEST_F(PreviewTest, LogoDataWhoseHeadersDoNotFitIsNotDrawn) {
+// Logo data that is not drawn, and why, in the order of the tests: no bitmap info header,
+// headers that do not fit the data, another depth. The screen is not touched.
+TEST_F(PreviewTest, LogoDataThatIsNotDrawnSaysWhy) {
   std::vector<uint8_t> good = BuildLogoData(LogoRecipe{});
   auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + n); };
-  auto with_offset = [&](uint32_t offset) {
+  auto with = [&](size_t at, uint32_t value, int bytes = 4) {
     std::vector<uint8_t> d = good;
-    PutDword(d, 10, offset);
+    if (bytes == 4) {
+      PutDword(d, at, value);
+    } else {
+      PutWord(d, at, static_cast<uint16_t>(value));
+    }
     return d;
   };
+  LogoRecipe four;
+  four.bit_count = 4;
+  four.colours.assign(16, {1, 2, 3});
+  std::vector<uint8_t> zip = {'P', 'K', 3, 4};
+  zip.resize(4000, 0x5A);
   struct Case {
     const char* what;
     std::vector<uint8_t> data;
-    unsigned bits;
+    ErrorCode code;
+    uint64_t bits;
   } cases[] = {
-      {"empty", {}, 0},
-      {"part of the file header", cut(10), 0},
-      {"half the bit count", cut(29), 0},
-      {"shorter than its headers", cut(40), 8},
-      {"offset inside the headers", with_offset(40), 8},
-      {"offset zero", with_offset(0), 8},
-      {"offset one past the end", with_offset(static_cast<uint32_t>(good.size() + 1)), 8},
-      {"giant offset", with_offset(0xFFFFFFF0u), 8},
+      {"empty", {}, ErrorCode::kLogoNotBitmap, 0},
+      {"part of the file header", cut(10), ErrorCode::kLogoNotBitmap, 0},
+      {"half the bit count", cut(29), ErrorCode::kLogoNotBitmap, 0},
+      {"another archive", zip, ErrorCode::kLogoNotBitmap, 0},
+      {"a core header of 12 bytes", with(14, 12), ErrorCode::kLogoNotBitmap, 0},
+      {"a version 5 header", with(14, 124), ErrorCode::kLogoNotBitmap, 0},
+      {"no plane", with(26, 0, 2), ErrorCode::kLogoNotBitmap, 0},
+      {"two planes", with(26, 2, 2), ErrorCode::kLogoNotBitmap, 0},
+      {"2 bits per pixel", with(28, 2, 2), ErrorCode::kLogoNotBitmap, 0},
+      {"0 bits per pixel", with(28, 0, 2), ErrorCode::kLogoNotBitmap, 0},
+      {"just the bit count", cut(30), ErrorCode::kBitmapDamaged, 8},
+      {"shorter than its headers", cut(40), ErrorCode::kBitmapDamaged, 8},
+      {"offset inside the headers", with(10, 40), ErrorCode::kBitmapDamaged, 8},
+      {"offset zero", with(10, 0), ErrorCode::kBitmapDamaged, 8},
+      {"offset one past the end", with(10, static_cast<uint32_t>(good.size() + 1)),
+       ErrorCode::kBitmapDamaged, 8},
+      {"giant offset", with(10, 0xFFFFFFF0u), ErrorCode::kBitmapDamaged, 8},
+      {"24 bits", with(28, 24, 2), ErrorCode::kBitmapDepth, 24},
+      {"4 bits", BuildLogoData(four), ErrorCode::kBitmapDepth, 4},
+      {"32 bits", with(28, 32, 2), ErrorCode::kBitmapDepth, 32},
+      {"1 bit", with(28, 1, 2), ErrorCode::kBitmapDepth, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemorySurface screen;
-    screen.ScriptKeys({kEscKey});
-    PreviewRun run = RunPreview(screen, Write(c.data));
-    EXPECT_EQ(run.result, 0);
-    EXPECT_TRUE(run.not_shown);
-    EXPECT_EQ(run.console.out, "This is a " + std::to_string(c.bits) +
-                                   "bit bitmap in BIOS.BIN file not supported\n");
-    EXPECT_EQ(screen.Operations(), (std::vector<std::string>{"text", "key", "text"}));
+    core::Result<DrawnLogo> drawn = Draw(screen, c.data);
+    ASSERT_FALSE(drawn.ok());
+    EXPECT_EQ(core::ErrorName(drawn.error().code), core::ErrorName(c.code));
+    EXPECT_EQ(drawn.error().value, c.bits);
+    EXPECT_TRUE(screen.Operations().empty());
+    EXPECT_TRUE(screen.WindowMoves().empty());
   }
 }
 
@@ -291,10 +241,8 @@ TEST_F(PreviewTest, MissingPixelBytesReadAsZero) {
   for (uint64_t pixel_bytes : kept) {
     SCOPED_TRACE(pixel_bytes);
     MemorySurface screen;
-    screen.ScriptKeys({'x'});
     std::vector<uint8_t> shorter(data.begin(), data.begin() + offset + pixel_bytes);
-    PreviewRun run = RunPreview(screen, Write(shorter));
-    EXPECT_FALSE(run.not_shown);
+    ASSERT_TRUE(Draw(screen, shorter).ok());
     ExpectedScreen e{160, 140};
     e.pixel_bytes = pixel_bytes;
     EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, e)), "");
@@ -315,46 +263,43 @@ TEST_F(PreviewTest, PicturesBiggerThanTheScreenAreClipped) {
   }
 }
 
-TEST_F(PreviewTest, EndsTheRunWithoutTheExtensionOrTheFile) {
+TEST_F(PreviewTest, StopsWithoutTheExtension) {
   MemorySurface screen;
   screen.SetExtensionPresent(false);
-  screen.ScriptKeys({'x'});
-  PreviewRun run = RunPreview(screen, Logo(LogoRecipe{}));
-  EXPECT_EQ(run.result, 1);
-  EXPECT_EQ(run.console.out, "Not found the device VESA supported!");
+  core::Result<DrawnLogo> drawn = Draw(screen, Logo(LogoRecipe{}));
+  ASSERT_FALSE(drawn.ok());
+  EXPECT_EQ(drawn.error().code, ErrorCode::kNoVesa);
   EXPECT_EQ(screen.Operations(), (std::vector<std::string>{"mode", "probe", "info"}));
-
-  MemorySurface other;
-  fs::path missing = dir_ / "missing.dat";
-  run = RunPreview(other, missing);
-  EXPECT_EQ(run.result, 1);
-  EXPECT_EQ(run.console.out, "Not open file " + missing.string());
-  EXPECT_TRUE(other.Operations().empty());
+  EXPECT_TRUE(screen.WindowMoves().empty());
 }
 
-TEST_F(PreviewTest, ShowsTheReferenceLogos) {
+TEST_F(PreviewTest, DrawsTheReferenceLogos) {
   BIOSLOGO_REQUIRE_SHARED();
   struct Case {
     const char* file;
-    const char* sizes;
+    int width, height;
+    uint32_t stride;
   } cases[] = {
-      {"logo-im_logo640-0000.in", "width=640, hight=480, wb=640"},
-      {"logo-im_text320-0130.in", "width=320, hight=200, wb=320"},
-      {"logo-pil_odd137_16-0041-gray.in", "width=137, hight=71, wb=140"},
+      {"logo-im_logo640-0000.in", 640, 480, 640},
+      {"logo-im_text320-0130.in", 320, 200, 320},
+      {"logo-pil_odd137_16-0041-gray.in", 137, 71, 140},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
     MemorySurface screen;
-    screen.ScriptKeys({kEscKey});
-    PreviewRun run = RunPreview(screen, *SharedDir() / "corpus" / "lh5-encode" / c.file);
-    EXPECT_EQ(run.result, 1);
-    EXPECT_EQ(run.console.out, std::string("The bitmap build-in the BIOS.BIN file ") + c.sizes +
-                                   ", is a 256colors bitmap\n");
+    core::Result<DrawnLogo> drawn =
+        Draw(screen, ReadBytes(*SharedDir() / "corpus" / "lh5-encode" / c.file));
+    ASSERT_TRUE(drawn.ok());
+    EXPECT_EQ(drawn->width, c.width);
+    EXPECT_EQ(drawn->height, c.height);
+    EXPECT_EQ(drawn->stride, c.stride);
+    EXPECT_EQ(drawn->colours, 256);
     EXPECT_EQ(screen.StrayWrites(), 0u);
   }
 }
 
 TEST(Font8x16Test, DrawsEveryPrintableCodeDistinctlyAndNothingElse) {
-  const auto& font = Font8x16();
+  const auto& font = preview::Font8x16();
   std::set<std::vector<uint8_t>> shapes;
   for (int code = 0; code < 256; ++code) {
     std::vector<uint8_t> glyph(font.begin() + code * 16, font.begin() + code * 16 + 16);

@@ -2,8 +2,6 @@
 // of its fuzz target.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "fuzz/fuzz_preview_header.h"
@@ -17,10 +15,8 @@ using testing::ScratchDir;
 
 TEST(FuzzRegressions, PreviewHeader) {
   ReplayFuzzRegressions("fuzz_preview_header",
-                        [](const std::vector<uint8_t>& data, const ScratchDir& dir) {
-                          const std::string logo = dir / "logo.dat";
-                          fuzz::FuzzPreviewHeader(data.data(), data.size(), logo);
-                          std::remove(logo.c_str());
+                        [](const std::vector<uint8_t>& data, const ScratchDir&) {
+                          fuzz::FuzzPreviewHeader(data.data(), data.size());
                         });
 }
 

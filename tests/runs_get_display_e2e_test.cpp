@@ -404,5 +404,101 @@ TEST(DisplayRun, PatternInAnotherDirectoryShowsItsPrefix) {
   }
 }
 
+std::string OtherFormat(const std::string& bios_name) {
+  return "The logo in " + bios_name + " is in a format that cannot be shown\n";
+}
+
+// Logo members whose data does not begin with a bitmap info header (biSize 40, one plane,
+// a bit count of 1, 4, 8, 16, 24 or 32).
+std::vector<std::pair<const char*, std::vector<uint8_t>>> LogosInOtherFormats() {
+  std::vector<uint8_t> archive = {'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0};
+  for (int i = 0; i < 3000; ++i) archive.push_back(static_cast<uint8_t>(i * 7));
+  std::vector<uint8_t> core_header = LogoData();
+  core_header[14] = 12;  // the 12-byte header of another bitmap format
+  std::vector<uint8_t> two_bits = LogoData();
+  two_bits[28] = 2;
+  return {{"another archive", archive},
+          {"another bitmap header", core_header},
+          {"2 bits per pixel", two_bits},
+          {"three bytes", {0x30, 0x01, 0x42}}};
+}
+
+// Such a logo is named and not drawn: /d and /t go on with the next file (Esc at its wait
+// included, as after a logo of another depth); /g writes nothing.
+TEST(GetAndDisplayRuns, LogoInAnotherFormatIsNamedAndNotShown) {
+  const std::vector<uint8_t> old_bitmap = {'O', 'L', 'D'};
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool second_image;  // b.bin with a logo that is shown
+    bool bitmap_exists;
+    std::string keys;
+    std::string out;
+    bool first_logo_only = false;  // the pauses of /t take a second each
+  };
+  const std::string total = "Total such *.BIN files : 2\n";
+  const Case cases[] = {
+      {"display", {"a.bin", "/d"}, false, false, "k", kBanner + OtherFormat("a.bin")},
+      {"display, a key each",
+       {"*.bin", "/d"},
+       true,
+       false,
+       "kk",
+       kBanner + OtherFormat("a.bin") + total},
+      {"display, Esc goes on",
+       {"*.bin", "/d"},
+       true,
+       false,
+       kEsc + kEsc,
+       kBanner + OtherFormat("a.bin") + InfoLine("b.bin")},
+      {"timed",
+       {"*.bin", "/t"},
+       true,
+       false,
+       kEsc + kEsc,
+       kBanner + OtherFormat("a.bin") + total,
+       true},
+      {"get", {"a.bin", "out.bmp", "/g"}, false, false, "", kBanner + OtherFormat("a.bin")},
+      {"get, bitmap exists",
+       {"a.bin", "out.bmp", "/g"},
+       false,
+       true,
+       " y",
+       kBanner + OtherFormat("a.bin")},
+  };
+  bool first_logo = true;
+  for (const auto& [logo_what, logo] : LogosInOtherFormats()) {
+    const std::vector<uint8_t> image = ImageWithLogo(logo);
+    for (const Case& c : cases) {
+      if (c.first_logo_only && !first_logo) continue;
+      SCOPED_TRACE(std::string(logo_what) + ": " + c.what);
+      Files files = {{"a.bin", image}};
+      if (c.second_image) files["b.bin"] = ImageWithLogo();
+      if (c.bitmap_exists) files["out.bmp"] = old_bitmap;
+      Outcome o = RunOn(files, c.args, c.keys);
+      EXPECT_EQ(o.run.out, c.out);
+      EXPECT_EQ(o.run.exit_code, 0);
+      EXPECT_EQ(o.entries_after, o.entries_before);
+    }
+    first_logo = false;
+  }
+}
+
+TEST(GetAndDisplayRuns, ReferenceImageWithALogoInAnotherFormat) {
+  BIOSLOGO_REQUIRE_SHARED();
+  const fs::path image =
+      *testing::SharedDir() / "corpus" / "bios" / "sample-other-format-logo-128k.bin";
+  if (!fs::exists(image)) GTEST_SKIP() << image << " is absent";
+  for (const char* mode : {"/d", "/t", "/g"}) {
+    SCOPED_TRACE(mode);
+    std::vector<std::string> args = {"image.bin", mode};
+    if (std::string(mode) == "/g") args.push_back("out.bmp");
+    Outcome o = RunOn({{"image.bin", ReadBytes(image)}}, args, "k");
+    EXPECT_EQ(o.run.out, kBanner + OtherFormat("image.bin"));
+    EXPECT_EQ(o.run.exit_code, 0);
+    EXPECT_EQ(o.entries_after, o.entries_before);
+  }
+}
+
 }  // namespace
 }  // namespace bioslogo

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -461,6 +462,52 @@ TEST(InsertionRun, MatchesTheReferenceMembers) {
     EXPECT_EQ(r.out, kBanner + CheckingLine("LOGO.BMP") + "Adding LOGO.BMP " + c.ratio + "\n" +
                          "Successfully!\n");
     EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+// The expanded copy of an RLE8 bitmap is written before the size tests: when the file size
+// limit cuts the copy short, the run ends there, before the width test would refuse the
+// bitmap; without the limit the width message comes.
+TEST(InsertionRun, Rle8CopyIsWrittenBeforeTheSizeTests) {
+  TestBitmap wide = testing::PlainBitmap(700, 1);
+  wide.compression = 1;
+  wide.height = 400;
+  wide.pixels.clear();
+  for (uint32_t line = 0; line < wide.height; ++line) {
+    wide.pixels.insert(wide.pixels.end(), {255, 7, 255, 8, 190, 9, 0, 0});
+  }
+  const std::vector<uint8_t> image = ImageWithoutLogo();
+  struct Case {
+    const char* what;
+    std::string limit;  // ulimit -f, in blocks of 512 bytes
+    std::string out;    // a pattern
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"no limit", "unlimited",
+       "The width of the wide\\.bmp bitmap couldn't be larger than 640!\n\n", 0},
+      {"the copy cut short", "100", "Could not write \\./bl[A-Za-z0-9]{6}: File too large\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", image);
+    WriteBytes(dir / "wide.bmp", wide.Bytes());
+    ASSERT_LT(wide.Bytes().size(), 100u * 512u);
+    testing::ProcessOptions o;
+    o.cwd = dir.path();
+    ProcessResult r =
+        testing::RunProcess("/bin/sh",
+                            {"-c", "ulimit -f " + c.limit + R"(; exec "$0" bios.bin wide.bmp)",
+                             testing::BioslogoBinary().string()},
+                            o);
+    const std::string checking = "Checking wide\\.bmp file, please wait moment\\.\\.\\. \n";
+    const std::string banner =
+        "bioslogo Version 2\\.0  Copyright \\(C\\) 2026 The bioslogo Authors\n";
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(banner + checking + c.out))) << r.out;
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "wide.bmp"}));
+    EXPECT_EQ(ReadBytes(dir / "bios.bin"), image);
   }
 }
 

@@ -3,14 +3,20 @@
 #include <png.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/console.h"
 #include "app/file_util.h"
+#include "app/logo_display.h"
+#include "app/logo_files.h"
+#include "app/messages.h"
 #include "app/temp_files.h"
+#include "app/terminal_surface.h"
+#include "core/format.h"
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"
-#include "preview/terminal_surface.h"
 #include "tools/biostool.h"
 
 namespace bioslogo {
@@ -22,11 +28,11 @@ bool WritePng(const std::string& name, const std::vector<uint8_t>& rgb) {
   if (!file) return false;
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
-  image.width = kScreenWidth;
-  image.height = kScreenHeight;
+  image.width = core::kScreenWidth;
+  image.height = core::kScreenHeight;
   image.format = PNG_FORMAT_RGB;
-  bool written =
-      png_image_write_to_stdio(&image, file.get(), 0, rgb.data(), kScreenWidth * 3, nullptr) != 0;
+  bool written = png_image_write_to_stdio(&image, file.get(), 0, rgb.data(), core::kScreenWidth * 3,
+                                          nullptr) != 0;
   png_image_free(&image);
   return std::fclose(file.release()) == 0 && written;
 }
@@ -39,18 +45,26 @@ int BiostoolRender(int argc, char** argv) {
   std::string png_name = argv[1];
   std::string name = argc == 3 ? argv[2] : logo_data;
 
-  // As /t shows it, without the pause.
-  MemorySurface screen;
-  screen.ScriptKeys({});
-  bool not_shown = false;
-  if (PreviewLogo(screen, logo_data, name, true, not_shown) != 0) {
+  // The frame that the display run shows.
+  std::optional<std::vector<uint8_t>> data = app::LoadLogoData(logo_data);
+  if (!data) {
     Print("\n");
     return 1;
   }
-  if (not_shown) return 1;
+  preview::MemorySurface screen;
+  core::Result<preview::DrawnLogo> drawn = preview::DrawLogo(*data, screen);
+  if (!drawn) {
+    if (drawn.error().code == core::ErrorCode::kNoVesa) {
+      app::PrintNoVesa();
+      Print("\n");
+    } else {
+      app::PrintLogoNotShown(drawn.error(), name);
+    }
+    return 1;
+  }
 
   std::string temp = MakeTempName();
-  if (!WritePng(temp, FrameAsRgb(screen))) {
+  if (!WritePng(temp, preview::FrameAsRgb(screen))) {
     RemoveTempFile(temp);
     Print("Can't write %s\n", png_name.c_str());
     return 1;
@@ -63,9 +77,9 @@ int BiostoolView(int argc, char** argv) {
   std::string logo_data = argv[0];
   std::string name = argc == 2 ? argv[1] : logo_data;
 
-  std::unique_ptr<ScreenSurface> screen = MakeConsoleSurface();
+  std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
   bool not_shown = false;
-  int result = PreviewLogo(*screen, logo_data, name, false, not_shown);
+  int result = app::ShowLogo(*screen, logo_data, name, false, not_shown);
   RestoreTextMode();
   return result;
 }

@@ -13,7 +13,6 @@
 #include "app/temp_files.h"
 #include "lzh/header.h"
 #include "lzh/member_writer.h"
-#include "picture/bitmap_geometry.h"
 #include "tools/biostool.h"
 #include "tools/sample_picture.h"
 
@@ -55,7 +54,8 @@ std::vector<uint8_t> ModuleContent(size_t size, uint32_t seed) {
         for (const char* c = kText; *c != '\0'; ++c) data.push_back(static_cast<uint8_t>(*c));
         break;
       case 1:
-        for (int i = 0; i < 32; ++i) data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(i) * (seed + 1)));
+        for (int i = 0; i < 32; ++i)
+          data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(i) * (seed + 1)));
         break;
       case 2: {
         uint8_t op = next();

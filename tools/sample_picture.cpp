@@ -2,12 +2,18 @@
 
 #include <cstring>
 
-#include "lzh/header.h"
+#include "core/byte_order.h"
 #include "picture/bitmap_geometry.h"
 #include "preview/font8x16.h"
 
 namespace bioslogo {
 namespace {
+
+using core::WriteLe16;
+using core::WriteLe32;
+using picture::BitmapRowStride;
+using preview::Font8x16;
+using preview::kFontGlyphHeight;
 
 constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 120;

@@ -1,71 +1,62 @@
 // One input of the bitmap fuzz target, shared with the regression replay: the bitmap check,
-// the RLE8 expansion and the conversion into logo data, on any file. The first input byte
-// also chooses /s, /n and the /a code of the conversion. Runs in the current directory,
-// which must hold nothing else, and leaves it empty.
+// the RLE8 expansion and the conversion into logo data, over the bytes of any file. The
+// first input byte also chooses /s, /n and the /a code of the conversion. Nothing is
+// written to disk; a broken promise of the picture library stops the process.
 #pragma once
 
-#include <dirent.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <string>
+#include <span>
 #include <vector>
 
-#include "app/options.h"
-#include "app/run_end.h"
-#include "app/temp_files.h"
-#include "lzh/header.h"
-#include "picture/bitmap_file.h"
+#include "core/byte_order.h"
+#include "core/format.h"
+#include "core/result.h"
+#include "picture/bitmap_check.h"
 #include "picture/bitmap_layout.h"
 #include "picture/logo_data.h"
+#include "picture/rle8_expansion.h"
 
 namespace bioslogo::fuzz {
 
-inline int EntriesInWorkingDirectory() {
-  DIR* d = opendir(".");
-  if (d == nullptr) std::abort();
-  int n = 0;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] != '.' || (e->d_name[1] != '\0' && e->d_name[1] != '.')) ++n;
-  }
-  closedir(d);
-  return n;
-}
-
 inline void FuzzBitmapCheck(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> file(data, size);
   const uint8_t choice = size > 0 ? data[0] : 0;
   const bool gray = (choice & 1) != 0;
   const uint16_t placement = (choice & 2) != 0 ? 0x0130 : 0x0120;
+  picture::CheckOptions options;
+  options.accept_unsigned = (choice & 4) != 0;
 
-  FILE* f = std::fopen("in.bmp", "wb");
-  if (f == nullptr || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0)
-    std::abort();
+  // The two halves of the check give the whole check's outcome.
+  core::Result<picture::BitmapHeaders> whole = picture::CheckBitmap(file, options);
+  core::Result<picture::BitmapHeaders> headers = picture::CheckBitmapHeaders(file, options);
+  core::ErrorCode halves = core::ErrorCode::kNone;
+  if (!headers) {
+    halves = headers.error().code;
+  } else if (core::Status rest = picture::CheckBitmapSize(file); !rest) {
+    halves = rest.error().code;
+  }
+  if ((whole.ok() ? core::ErrorCode::kNone : whole.error().code) != halves) std::abort();
 
-  RunOptions options;
-  options.s = gray;
-  options.n = (choice & 4) != 0;
-  try {
-    std::string logo = CheckBitmap("in.bmp", options);
-    RemoveTempFile(logo);
-  } catch (const RunEnded&) {
+  // Any bytes go through the expansion and the conversion, checked or not.
+  std::vector<uint8_t> source(file.begin(), file.end());
+  if (size >= core::kBitmapHeadersBytes && core::ReadLe32(data + core::kBiCompressionAt) != 0) {
+    core::Result<std::vector<uint8_t>> copy = picture::ExpandRle8(file);
+    if (headers && !copy) std::abort();  // the check has seen the pixel offset in the file
+    if (copy) {
+      if (copy->size() > size_t{core::ReadLe32(data + core::kBfOffBitsAt)} + core::kMaxPictureBytes)
+        std::abort();
+      source = std::move(*copy);
+    }
   }
-  // Accepted or not, the check leaves nothing of its own behind.
-  if (EntriesInWorkingDirectory() != 1) std::abort();
-
-  std::vector<uint8_t> bitmap(data, data + size);
-  if (bitmap.size() >= 54 && ReadLe32(bitmap.data() + 30) != 0) {
-    std::optional<std::vector<uint8_t>> copy = ExpandRle8Data(bitmap);
-    if (copy) bitmap = std::move(*copy);
+  core::Result<std::vector<uint8_t>> logo = picture::BuildLogoData(source, gray, placement);
+  if (logo) {
+    std::optional<picture::BitmapLayout> layout = picture::ReadBitmapLayout(*logo);
+    if (!layout || logo->size() != picture::PictureEnd(*layout)) std::abort();
+  } else if (whole && logo.error().code != core::ErrorCode::kNotEnoughColours) {
+    std::abort();  // an accepted bitmap always converts, unless its table is too small
   }
-  std::vector<uint8_t> logo;
-  if (BuildLogoData(bitmap, gray, placement, logo) == LogoConversion::kConverted) {
-    std::optional<BitmapLayout> layout = ReadBitmapLayout(logo);
-    if (!layout || logo.size() != PictureEnd(*layout)) std::abort();
-  }
-  EndOfRunCleanup();
-  std::remove("in.bmp");
 }
 
 }  // namespace bioslogo::fuzz

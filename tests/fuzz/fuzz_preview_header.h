@@ -1,36 +1,41 @@
 // One input of the preview fuzz target, shared with the regression replay: the preview over
-// arbitrary logo data on a memory screen. The last byte chooses the granularity the screen
-// reports, whether Esc is pressed and whether the waits are timed.
+// arbitrary logo data on a memory screen. The last byte chooses the granularity that the
+// screen reports (bits 0 to 2) and a screen without the extension (bit 5). Nothing is
+// written to disk; a broken promise of the preview stops the process.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <span>
 
-#include "app/console.h"
-#include "app/run_end.h"
+#include "core/result.h"
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"
 
 namespace bioslogo::fuzz {
 
-// `logo_file` is a scratch file name that the logo data is written to.
-inline void FuzzPreviewHeader(const uint8_t* data, size_t size, const std::string& logo_file) {
-  FILE* f = std::fopen(logo_file.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-
-  MemorySurface screen;
-  uint8_t choice = size > 0 ? data[size - 1] : 0;
+inline void FuzzPreviewHeader(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> logo(data, size);
+  preview::MemorySurface screen;
+  const uint8_t choice = size > 0 ? data[size - 1] : 0;
   const uint16_t granularities[] = {64, 4, 16, 0, 1, 32, 8, 0xFFFF};
   screen.SetGranularity(granularities[choice & 7]);
-  screen.ScriptKeys({(choice & 8) != 0 ? kEscKey : 'x'});
-  bool not_shown = false;
-  try {
-    PreviewLogo(screen, logo_file, "FUZZ.BIN", (choice & 16) != 0, not_shown);
-  } catch (const RunEnded&) {
+  screen.SetExtensionPresent((choice & 0x20) == 0);
+
+  core::Result<preview::LogoHeader> header = preview::ReadLogoHeader(logo);
+  core::Result<preview::DrawnLogo> drawn = preview::DrawLogo(logo, screen);
+  if (!header) {
+    // Logo data that is not drawn leaves the screen untouched.
+    if (drawn || drawn.error().code != header.error().code || !screen.Operations().empty())
+      std::abort();
+    return;
+  }
+  if (drawn) {
+    if (drawn->width != header->width || drawn->height != header->height ||
+        drawn->stride != header->stride || drawn->colours != 256 || !screen.InGraphicsMode())
+      std::abort();
+  } else if (drawn.error().code != core::ErrorCode::kNoVesa || (choice & 0x20) == 0) {
+    std::abort();
   }
 }
 

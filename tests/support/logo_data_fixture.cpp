@@ -8,6 +8,9 @@
 
 namespace bioslogo::testing {
 
+using picture::BitmapRowStride;
+using preview::Font8x16;
+
 std::vector<std::array<uint8_t, 3>> StandardColours() {
   std::vector<std::array<uint8_t, 3>> colours(256);
   for (int i = 0; i < 256; ++i) {

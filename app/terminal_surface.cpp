@@ -1,4 +1,4 @@
-#include "preview/terminal_surface.h"
+#include "app/terminal_surface.h"
 
 #include <chafa.h>
 #include <sys/ioctl.h>
@@ -8,9 +8,13 @@
 #include <cstdio>
 
 #include "app/console.h"
+#include "core/format.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 namespace {
+
+using core::kScreenHeight;
+using core::kScreenWidth;
 
 // The console's video mode while the preview's graphics are shown (VESA mode 0101h).
 constexpr int kGraphicsVideoMode = 0x101;
@@ -128,65 +132,41 @@ std::string Render(const std::vector<uint8_t>& rgb, const TerminalSize& size) {
   return text;
 }
 
-class TerminalSurface final : public ScreenSurface {
+class TerminalSurface final : public ConsoleScreen {
  public:
   void SetGraphicsMode() override {
-    memory_.SetGraphicsMode();
+    ConsoleScreen::SetGraphicsMode();
     SetVideoMode(kGraphicsVideoMode);
   }
-  uint16_t ProbeExtension(VesaBuffer& info) override { return memory_.ProbeExtension(info); }
-  void ReadModeInfo(VesaBuffer& info) override { memory_.ReadModeInfo(info); }
-  void MoveWindow(uint16_t position) override { memory_.MoveWindow(position); }
-  void WriteWindowByte(uint16_t offset, uint8_t value) override {
-    memory_.WriteWindowByte(offset, value);
-  }
-  void SetColourRegister(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) override {
-    memory_.SetColourRegister(index, red, green, blue);
-  }
-  void SetBorderColour(uint8_t index) override { memory_.SetBorderColour(index); }
-  void LoadFont8x16() override { memory_.LoadFont8x16(); }
-  Font8x16Info GetFont8x16() override { return memory_.GetFont8x16(); }
   void SetTextMode() override {
-    memory_.SetTextMode();
+    ConsoleScreen::SetTextMode();
     RestoreTextMode();
   }
   int ReadKey() override {
+    RecordOperation("key");
     Show();
-    return memory_.ReadKey();
+    return bioslogo::ReadKey();
   }
   void Pause(int milliseconds) override {
+    RecordOperation("pause:" + std::to_string(milliseconds));
     Show();
-    memory_.Pause(milliseconds);
+    PauseMs(milliseconds);
   }
 
  private:
   // Draws the current frame in the middle of the cleared alternate screen.
   void Show() {
-    if (!memory_.InGraphicsMode() || GetVideoMode() == kTextMode || !OutputIsTerminal()) return;
+    if (!InGraphicsMode() || GetVideoMode() == kTextMode || !OutputIsTerminal()) return;
     TerminalSize size = MeasureTerminal();
-    std::string picture = Render(FrameAsRgb(memory_), size);
+    std::string picture = Render(preview::FrameAsRgb(*this), size);
     std::fflush(stdout);
     std::fputs("\x1b[H\x1b[2J", stdout);
     std::fwrite(picture.data(), 1, picture.size(), stdout);
     std::fflush(stdout);
   }
-
-  MemorySurface memory_;
 };
 
 }  // namespace
-
-std::vector<uint8_t> FrameAsRgb(const MemorySurface& surface) {
-  const std::vector<uint8_t>& frame = surface.Frame();
-  std::vector<uint8_t> rgb(frame.size() * 3);
-  for (size_t i = 0; i < frame.size(); ++i) {
-    Rgb6 c = surface.Register(frame[i]);
-    rgb[3 * i] = static_cast<uint8_t>(c.red * 4);
-    rgb[3 * i + 1] = static_cast<uint8_t>(c.green * 4);
-    rgb[3 * i + 2] = static_cast<uint8_t>(c.blue * 4);
-  }
-  return rgb;
-}
 
 std::string RenderForTerminal(const std::vector<uint8_t>& rgb, int columns, int rows) {
   TerminalSize size;
@@ -195,8 +175,8 @@ std::string RenderForTerminal(const std::vector<uint8_t>& rgb, int columns, int 
   return Render(rgb, size);
 }
 
-std::unique_ptr<ScreenSurface> MakeConsoleSurface() {
+std::unique_ptr<ConsoleScreen> MakeConsoleSurface() {
   return std::make_unique<TerminalSurface>();
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "preview/terminal_surface.h"
+#include "app/terminal_surface.h"
 #include "support/logo_data_fixture.h"
 #include "support/test_support.h"
 
@@ -52,7 +52,7 @@ bool HasVisibleText(const std::string& screen) {
   return screen.find_first_not_of(" \n") != std::string::npos;
 }
 
-TEST(PreviewTerminalTest, ViewDrawsOnTheAlternateScreenAndLeavesTheTextBefore) {
+TEST(TerminalSurfaceTest, ViewDrawsOnTheAlternateScreenAndLeavesTheTextBefore) {
   std::string tmux = FindTmux();
   if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: skipping the terminal test";
   ScratchDir dir;
@@ -90,12 +90,12 @@ TEST(PreviewTerminalTest, ViewDrawsOnTheAlternateScreenAndLeavesTheTextBefore) {
   EXPECT_EQ(after.rfind("text that stood there before\n", 0), 0u) << after;
 }
 
-TEST(PreviewTerminalTest, RendersAFrameForTheTerminalInTheEnvironment) {
+TEST(TerminalSurfaceTest, RendersAFrameForTheTerminalInTheEnvironment) {
   std::vector<uint8_t> rgb(640 * 480 * 3, 0);
   for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200;  // all red
-  std::string text = RenderForTerminal(rgb, 40, 12);
+  std::string text = app::RenderForTerminal(rgb, 40, 12);
   EXPECT_FALSE(text.empty());
-  EXPECT_TRUE(RenderForTerminal({}, 40, 12).empty());
+  EXPECT_TRUE(app::RenderForTerminal({}, 40, 12).empty());
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+#include "app/messages.h"
+
+#include <cstring>
+
+#include "app/console.h"
+#include "preview/logo_preview.h"
+
+namespace bioslogo::app {
+
+// ---- picture: the bitmap check, the conversion and the logo data files ----
+
+void PrintBitmapNotOpen(const std::string& bmp_name) {
+  Print("Not open file %s\n\n", bmp_name.c_str());
+}
+
+void PrintCheckingBitmap(const std::string& bmp_name) {
+  Print("Checking %s file, please wait moment... \n", bmp_name.c_str());
+}
+
+bool PrintBitmapRefused(const core::Error& error, const std::string& bmp_name) {
+  const char* name = bmp_name.c_str();
+  switch (error.code) {
+    case core::ErrorCode::kNotBitmap:
+      Print("%s is not a bitmap file\n\n", name);
+      return true;
+    case core::ErrorCode::kBitmapDepth:
+      Print("%s is a %ubit bitmap file not supported\n\n", name,
+            static_cast<unsigned>(error.value));
+      return true;
+    case core::ErrorCode::kBitmapTooHigh:
+      Print("The height of the %s bitmap couldn't be larger than 480!\n\n", name);
+      return false;
+    case core::ErrorCode::kBitmapTooWide:
+      Print("The width of the %s bitmap couldn't be larger than 640!\n\n", name);
+      return false;
+    case core::ErrorCode::kNotEnoughColours:
+      Print("Not enough colours in %s for the boot messages!\n\n", name);
+      return false;
+    case core::ErrorCode::kOutOfMemory:
+      PrintOutOfMemory();
+      return false;
+    default:  // kBitmapDamaged
+      Print("%s is a damaged bitmap file\n\n", name);
+      return true;
+  }
+}
+
+void PrintFileNotOpen(const std::string& name) {
+  Print("Not open file %s", name.c_str());
+}
+
+void PrintFileNotOpenForUpdate(const std::string& name) {
+  Print("Not open file %s\n", name.c_str());
+}
+
+void PrintCouldNotWrite(const std::string& name, int error_number) {
+  Print("Could not write %s: %s\n", name.c_str(), std::strerror(error_number));
+}
+
+void PrintOutOfMemory() {
+  Print("Out of memory!");
+}
+
+void PrintSignatureNotRestored() {
+  Print("Modified bitmap file not successfully!\n");
+}
+
+// ---- preview: the logo shown on the screen ----
+
+void PrintLogoNotShown(const core::Error& error, const std::string& bios_name) {
+  if (error.code == core::ErrorCode::kLogoNotBitmap) {
+    Print("The logo in %s is in a format that cannot be shown\n", bios_name.c_str());
+    return;
+  }
+  // Another depth, or headers that do not fit the logo data.
+  Print("This is a %ubit bitmap in %s file not supported\n", static_cast<unsigned>(error.value),
+        bios_name.c_str());
+}
+
+void PrintNoVesa() {
+  Print("Not found the device VESA supported!");
+}
+
+void PrintLogoInformation(const std::string& bios_name, const preview::DrawnLogo& drawn) {
+  Print("The bitmap build-in the %s file width=%d, hight=%d, wb=%lu, is a %dcolors bitmap\n",
+        bios_name.c_str(), drawn.width, drawn.height, static_cast<unsigned long>(drawn.stride),
+        drawn.colours);
+}
+
+}  // namespace bioslogo::app

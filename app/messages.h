@@ -1,0 +1,51 @@
+// bioslogo's texts: the messages that the runs print for the outcomes of the libraries,
+// byte for byte. The libraries return codes (core/result.h); here each code becomes its
+// message. One section a layer.
+#pragma once
+
+#include <string>
+
+#include "core/result.h"
+
+namespace bioslogo::preview {
+struct DrawnLogo;
+}
+
+namespace bioslogo::app {
+
+// ---- picture: the bitmap check, the conversion and the logo data files ----
+
+// "Not open file %s\n\n": the insertion's bitmap file cannot be opened (the usage text
+// follows, exit code 1).
+void PrintBitmapNotOpen(const std::string& bmp_name);
+// "Checking %s file, please wait moment... \n".
+void PrintCheckingBitmap(const std::string& bmp_name);
+// The message of a bitmap that the check or the conversion refused (kNotBitmap,
+// kBitmapDamaged, kBitmapDepth, kBitmapTooHigh, kBitmapTooWide, kNotEnoughColours,
+// kOutOfMemory). True when the usage text follows it. The run ends with exit code 0.
+bool PrintBitmapRefused(const core::Error& error, const std::string& bmp_name);
+// "Not open file %s", without a line end: a file of the picture steps cannot be created
+// (exit code 1), or logo data cannot be read.
+void PrintFileNotOpen(const std::string& name);
+// "Not open file %s\n": logo data cannot be opened for update.
+void PrintFileNotOpenForUpdate(const std::string& name);
+// "Could not write %s: %s\n" with the reason of `error_number`: a file of the picture
+// steps was created but not filled (exit code 1).
+void PrintCouldNotWrite(const std::string& name, int error_number);
+// "Out of memory!", without a line end.
+void PrintOutOfMemory();
+// "Modified bitmap file not successfully!\n": /g could not restore the signature (exit
+// code 1).
+void PrintSignatureNotRestored();
+
+// ---- preview: the logo shown on the screen ----
+
+// Why a logo is not shown (kLogoNotBitmap, kBitmapDamaged, kBitmapDepth), printed in text
+// mode; the run waits as after a shown logo and goes on.
+void PrintLogoNotShown(const core::Error& error, const std::string& bios_name);
+// "Not found the device VESA supported!", without a line end.
+void PrintNoVesa();
+// The information line after Esc on a shown logo.
+void PrintLogoInformation(const std::string& bios_name, const preview::DrawnLogo& drawn);
+
+}  // namespace bioslogo::app
