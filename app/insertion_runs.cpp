@@ -3,14 +3,14 @@
 // the copy, clear puts the copy in the BIOS file's place as it is.
 #include <string>
 
-#include "bios/logo_insertion.h"
-#include "bios/module_chain.h"
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/file_util.h"
+#include "app/member_files.h"
 #include "app/run_end.h"
 #include "app/temp_files.h"
-#include "lzh/member_writer.h"
+#include "bios/logo_insertion.h"
+#include "bios/module_chain.h"
 #include "picture/bitmap_file.h"
 #include "picture/logo_data.h"
 
@@ -59,7 +59,7 @@ void RunInsertion(const RunOptions& options) {
 
   std::string input = logo_name;
   std::string member_name;
-  PackMember(input, member_name, options.bmp_name);
+  app::PackMemberToFile(input, member_name, options.bmp_name);
   RemoveTempFile(logo_name);
   if (input.empty()) {
     // The logo data could not be read back: an empty member would wipe the old logo and

@@ -24,4 +24,20 @@ namespace bioslogo::app {
 void UnpackMemberToFile(const std::string& image_path, uint32_t offset,
                         const std::string& output_path);
 
+// Packs the input file into a new temporary member file (MakeTempName) whose name is
+// returned in `member_file`; `member_name`, cut to the 229 bytes a header holds, is stored in
+// the header and shown: "Adding %s " on standard output before the packing, a '.' for every
+// window step and "17" for every shortened code on standard error while it runs, " %u.%u%%\n"
+// (the ratio) when the member is written. When the input cannot be opened, "Can't open %s\n"
+// goes to standard error, `input_path` is emptied and the member file stays empty. The other
+// failures stop the run with the message and a line break on standard output and exit code 1,
+// the screen as it is and the files on disk:
+//   "Can't open temporary file"  the member file cannot be created
+//   "Out of memory."             the work areas of the packing cannot be had
+//   "Unable to write"            the member file takes fewer bytes of a header or of stored
+//                                data than written
+//   "Can't write"                a seek, a write error or the close of the member file fails
+void PackMemberToFile(std::string& input_path, std::string& member_file,
+                      const std::string& member_name);
+
 }  // namespace bioslogo::app

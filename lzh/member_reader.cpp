@@ -46,13 +46,13 @@ core::Result<MemberStart> MemberReader::Start(std::span<const uint8_t> image, ui
   stored_ = start.stored;
   remaining_ = f.original_size;
   const std::span<const uint8_t> data = at.subspan(f.total_size);
+  start.data_in_image = data.size() < f.packed_size ? data.size() : size_t{f.packed_size};
   if (stored_) {
     // A stored member's data ends with its packed size: what follows is the next module.
     stored_left_ = f.packed_size;
     stored_data_ = data;
   } else {
-    StartLh5Decoder(decoder_,
-                    data.first(data.size() < f.packed_size ? data.size() : size_t{f.packed_size}));
+    StartLh5Decoder(decoder_, data.first(start.data_in_image));
   }
   return start;
 }
@@ -90,6 +90,10 @@ core::Result<UnpackedMember> UnpackMember(std::span<const uint8_t> image, uint32
   member.unknown_method = start->unknown_method;
   member.method_byte = start->method_byte;
   if (start->end_of_archive || start->unknown_method) return member;
+  // Stored data that the image does not hold whole cannot come out whole.
+  if (start->stored && start->original_size > start->data_in_image) {
+    return core::MakeError(core::ErrorCode::kTruncated);
+  }
   try {
     member.data.reserve(start->original_size);
   } catch (const std::bad_alloc&) {

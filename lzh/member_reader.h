@@ -41,6 +41,8 @@ struct MemberStart {
   bool stored = false;
   uint32_t packed_size = 0;
   uint32_t original_size = 0;
+  // The bytes of the member's data that the image holds, at most its packed size.
+  size_t data_in_image = 0;
 };
 
 // The same decoding piece by piece, for callers that pass each piece on as it comes and

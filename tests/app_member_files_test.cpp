@@ -1,5 +1,6 @@
-// The member reader with files, as the get and display runs and biostool unpack use it:
-// the output file, the messages of its stops and what stays on disk.
+// The codec with files, as the runs and biostool use it: the member reader's output file,
+// the member writer's member file, their console lines, the messages of their stops and
+// what stays on disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "app/member_files.h"
+#include "app/temp_files.h"
 #include "core/format.h"
 #include "lzh/header.h"
+#include "lzh/member_writer.h"
 #include "support/test_support.h"
 
 namespace bioslogo::app {
@@ -150,6 +153,97 @@ TEST(UnpackMemberToFile, FailuresInTheDataKeepThePiecesBefore) {
   EXPECT_EQ(bad.console.out, "Bad table\n");
   EXPECT_TRUE(bad.output_exists);
   EXPECT_TRUE(bad.output.empty());
+}
+
+// ---- the member writer ----
+
+// Runs the body with the scratch directory as the current one (temporary names go there).
+class InDirectory {
+ public:
+  explicit InDirectory(const std::filesystem::path& dir) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
+};
+
+struct PackedFile {
+  Captured console;
+  std::string input_after;
+  Bytes member;
+};
+
+PackedFile PackInScratch(const ScratchDir& dir, const Bytes& input, const std::string& name) {
+  WriteBytes(dir / "input.bin", input);
+  InDirectory in(dir.path());
+  PackedFile p;
+  std::string input_path = "input.bin";
+  std::string member_file;
+  p.console = Capture([&] { PackMemberToFile(input_path, member_file, name); });
+  p.input_after = input_path;
+  EXPECT_FALSE(member_file.empty());
+  EXPECT_TRUE(IsTempFileRegistered(member_file));
+  p.member = ReadBytes(member_file);
+  RemoveTempFile(member_file);
+  return p;
+}
+
+Bytes Text(size_t n) {
+  std::string s;
+  for (int i = 0; s.size() < n; ++i) s += "row " + std::to_string(i % 37) + " of the logo\n";
+  s.resize(n);
+  return {s.begin(), s.end()};
+}
+
+TEST(PackMemberToFile, WritesThePackedMemberWithItsConsoleLines) {
+  const struct {
+    const char* what;
+    Bytes input;
+    std::string name;
+    const char* out;  // nullptr: the ratio the packing gives
+    const char* err;
+  } cases[] = {
+      {"empty", {}, "LOGO.BMP", "Adding LOGO.BMP  0.0%\n", ""},
+      {"random", RandomBytes(10000, 1), "LOGO.BMP", "Adding LOGO.BMP  100.0%\n", "."},
+      {"text", Text(50000), "LOGO.BMP", nullptr, "......"},
+      {"a long name, shown as stored", Text(3000), std::string(300, 'N'), nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    PackedFile p = PackInScratch(dir, c.input, c.name);
+    core::Result<lzh::PackedMember> expected = lzh::PackMember(c.input, c.name);
+    ASSERT_TRUE(expected.ok());
+    EXPECT_TRUE(p.member == expected->bytes);
+    const unsigned r = expected->ratio_tenths;
+    const std::string out = c.out != nullptr
+                                ? c.out
+                                : "Adding " + c.name.substr(0, 229) + "  " +
+                                      std::to_string(r / 10) + "." + std::to_string(r % 10) + "%\n";
+    EXPECT_EQ(p.console.out, out);
+    EXPECT_EQ(p.console.err, c.err);
+    EXPECT_EQ(p.input_after, "input.bin");
+    EXPECT_FALSE(p.console.exit_code.has_value());
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"input.bin"});
+  }
+}
+
+TEST(PackMemberToFile, MissingInputLeavesAnEmptyMemberFileAndEmptiesThePath) {
+  ScratchDir dir;
+  InDirectory in(dir.path());
+  std::string input_path = "absent.bin";
+  std::string member_file;
+  Captured c = Capture([&] { PackMemberToFile(input_path, member_file, "LOGO.BMP"); });
+  EXPECT_FALSE(c.exit_code.has_value());
+  EXPECT_EQ(c.err, "Can't open absent.bin\n");
+  EXPECT_EQ(c.out, "");
+  EXPECT_EQ(input_path, "");
+  ASSERT_FALSE(member_file.empty());
+  EXPECT_TRUE(std::filesystem::exists(member_file));
+  EXPECT_EQ(std::filesystem::file_size(member_file), 0u);
+  RemoveTempFile(member_file);
 }
 
 }  // namespace

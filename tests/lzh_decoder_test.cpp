@@ -332,6 +332,9 @@ TEST(MemberReader, StoredMemberShorterThanItsSizeStopsWithoutReadingTheNextModul
   // taken for its data.
   Bytes image = MakeMember("-lh0-", RandomBytes(200, 4), 300, Bytes(500, 0x55));
   ExpectError(Unpack(image), core::ErrorCode::kTruncated);
+  // A size that no memory holds is refused the same way, without a try to set it aside.
+  ExpectError(Unpack(MakeMember("-lh0-", RandomBytes(200, 4), 0xFFFFFFF0u)),
+              core::ErrorCode::kTruncated);
 }
 
 TEST(MemberReader, UncompressedSizeZeroGivesNoContent) {

@@ -33,7 +33,7 @@ TEST(FuzzRegressions, UnpackMember) {
 }
 
 TEST(FuzzRegressions, Lh5Encoder) {
-  auto encoder = std::make_unique<Lh5Encoder>();
+  auto encoder = std::make_unique<lzh::Lh5Encoder>();
   ReplayFuzzRegressions("fuzz_lh5_encoder", [&](const Input& data, const ScratchDir&) {
     fuzz::FuzzLh5Encoder(*encoder, data.data(), data.size());
   });
