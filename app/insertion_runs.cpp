@@ -7,11 +7,11 @@
 #include "app/driver.h"
 #include "app/file_util.h"
 #include "app/logo_files.h"
+#include "app/member_files.h"
 #include "app/run_end.h"
 #include "app/temp_files.h"
 #include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
-#include "lzh/member_writer.h"
 
 namespace bioslogo {
 namespace {
@@ -59,7 +59,7 @@ void RunInsertion(const RunOptions& options) {
   std::string input = logo_name;
   std::string member_name;
   // The member carries the bitmap's name without its directory.
-  PackMember(input, member_name, BaseName(options.bmp_name));
+  app::PackMemberToFile(input, member_name, BaseName(options.bmp_name));
   RemoveTempFile(logo_name);
   if (input.empty()) {
     // The logo data could not be read back: an empty member would wipe the old logo and

@@ -87,4 +87,23 @@ void PrintLogoInformation(const std::string& bios_name, const preview::DrawnLogo
         drawn.colours);
 }
 
+// ---- lzh: the stops of the member reader and the member writer ----
+
+const char* CodecMessage(core::ErrorCode code) {
+  switch (code) {
+    case core::ErrorCode::kTruncated:
+      return kCantReadText;
+    case core::ErrorCode::kHeaderChecksum:
+      return kHeaderSumErrorText;
+    case core::ErrorCode::kBadTable:
+      return kBadTableText;
+    case core::ErrorCode::kOutOfMemory:
+      return kOutOfMemoryText;
+    case core::ErrorCode::kCannotWrite:
+      return kUnableToWriteText;
+    default:
+      return core::ErrorText(code);
+  }
+}
+
 }  // namespace bioslogo::app

@@ -3,46 +3,39 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/console.h"
 #include "lzh/lh5_encoder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void PackFile(benchmark::State& state, const fs::path& input) {
-  FILE* in = std::fopen(input.c_str(), "rb");
-  FILE* out = std::tmpfile();
-  FILE* quiet = std::fopen("/dev/null", "w");
-  if (in == nullptr || out == nullptr || quiet == nullptr) {
-    state.SkipWithError("cannot open the input or a scratch file");
-    return;
-  }
-  bioslogo::SetConsoleStreams(quiet, quiet);  // the progress dots
-  auto encoder = std::make_unique<bioslogo::Lh5Encoder>();
-  const auto size = static_cast<int64_t>(fs::file_size(input));
+void PackFile(benchmark::State& state, const fs::path& input_path) {
+  std::ifstream in(input_path, std::ios::binary);
+  const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  std::vector<uint8_t> output(input.size());
+  auto encoder = std::make_unique<bioslogo::lzh::Lh5Encoder>();
   uint32_t packed = 0;
   for (auto _ : state) {
-    std::rewind(in);
-    std::rewind(out);
-    encoder->counters = bioslogo::PackCounters{};
-    bioslogo::Lh5Encode(*encoder, in, out);
+    if (!bioslogo::lzh::Lh5Encode(*encoder, input, output)) {
+      state.SkipWithError("no item buffer");
+      return;
+    }
     packed = encoder->counters.packed_size;
     benchmark::DoNotOptimize(packed);
   }
-  bioslogo::ReleaseBlockWriter(encoder->blocks);
-  bioslogo::SetConsoleStreams(nullptr, nullptr);
-  state.SetBytesProcessed(state.iterations() * size);
+  bioslogo::lzh::ReleaseBlockWriter(encoder->blocks);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.size()));
   state.counters["packed"] = static_cast<double>(packed);
-  std::fclose(in);
-  std::fclose(out);
-  std::fclose(quiet);
 }
 
 void RegisterLogoInputs() {

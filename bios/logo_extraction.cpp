@@ -1,6 +1,6 @@
 #include "bios/logo_extraction.h"
 
-#include "lzh/member_reader.h"
+#include "app/member_files.h"
 
 namespace bioslogo {
 
@@ -12,7 +12,7 @@ std::string ExtractLogo(FilePtr image, const WalkNames& names, WalkResult* walk)
   if (result.walk_header_error || result.walk_no_logo) return std::string();
 
   std::string extract_name = MakeTempName();
-  UnpackMember(names.bios_name, result.logo_pos, extract_name);
+  app::UnpackMemberToFile(names.bios_name, result.logo_pos, extract_name);
   return extract_name;
 }
 

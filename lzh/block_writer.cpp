@@ -3,9 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "lzh/fatal.h"
-
-namespace bioslogo {
+namespace bioslogo::lzh {
 namespace {
 
 constexpr unsigned kCharCountBits = 9;
@@ -64,7 +62,7 @@ void CountLengthCodeFrequencies(BlockWriter& w) {
 }
 
 void PutSmallCode(BlockWriter& w, BitSink& s, unsigned symbol) {
-  PutBits(w.bits, s, w.small_length[symbol], w.small_code[symbol]);
+  PutBits(s, w.small_length[symbol], w.small_code[symbol]);
 }
 
 // Lengths of the length code (count width 5, zero run after index 2) or of the position
@@ -73,28 +71,28 @@ void WriteSmallLengths(BlockWriter& w, BitSink& s, unsigned alphabet, unsigned c
                        bool zero_run) {
   unsigned n = alphabet;
   while (n > 0 && w.small_length[n - 1] == 0) --n;
-  PutBits(w.bits, s, count_bits, n);
+  PutBits(s, count_bits, n);
   unsigned i = 0;
   while (i < n) {
     unsigned length = w.small_length[i++];
     if (length <= 6) {
-      PutBits(w.bits, s, 3, length);
+      PutBits(s, 3, length);
     } else {
-      PutBits(w.bits, s, length - 3, (1u << (length - 3)) - 2);
+      PutBits(s, length - 3, (1u << (length - 3)) - 2);
     }
     if (zero_run && i == 3) {
       while (i < 6 && w.small_length[i] == 0) ++i;
-      PutBits(w.bits, s, 2, (i - 3) & 3);
+      PutBits(s, 2, (i - 3) & 3);
     }
   }
 }
 
 void WriteCharLengths(BlockWriter& w, BitSink& s) {
   const unsigned n = UsedCharLengths(w);
-  PutBits(w.bits, s, kCharCountBits, n);
+  PutBits(s, kCharCountBits, n);
   ForEachCharLengthSymbol(w, n, [&w, &s](unsigned symbol, unsigned width, unsigned value) {
     PutSmallCode(w, s, symbol);
-    if (width != 0) PutBits(w.bits, s, width, value);
+    if (width != 0) PutBits(s, width, value);
   });
 }
 
@@ -114,15 +112,15 @@ bool WriteItemsAs(BlockWriter& w, BitSink& sink, unsigned item_count) {
     for (; i < group_end; ++i, flags <<= 1) {
       if ((flags & 0x80u) != 0) {
         const size_t symbol = items[at] + size_t{256};
-        PutBits(w.bits, s, char_length[symbol], char_code[symbol]);
+        PutBits(s, char_length[symbol], char_code[symbol]);
         const unsigned distance = static_cast<unsigned>(items[at + 1] << 8) | items[at + 2];
         at += 3;
         const unsigned bits = SignificantBits(distance);
         PutSmallCode(w, s, bits);
-        if (bits > 1) PutBits(w.bits, s, bits - 1, distance & (0xFFFFu >> (17 - bits)));
+        if (bits > 1) PutBits(s, bits - 1, distance & (0xFFFFu >> (17 - bits)));
       } else {
         const size_t symbol = items[at++];
-        PutBits(w.bits, s, char_length[symbol], char_code[symbol]);
+        PutBits(s, char_length[symbol], char_code[symbol]);
       }
       if (kWatchRoom && SinkUnpackable(s)) {
         sink = s;
@@ -154,36 +152,36 @@ bool WriteItems(BlockWriter& w, BitSink& sink, unsigned item_count) {
 }
 
 void WriteBlock(BlockWriter& w) {
-  unsigned root =
-      MakeHuffmanCode(w.tree, kCharLengthSymbols, w.char_freq, w.char_length, w.char_code);
+  unsigned root = MakeHuffmanCode(w.tree, kCharLengthSymbols, w.char_freq, w.char_length,
+                                  w.char_code, w.observer);
   const unsigned item_count = w.char_freq[root];
   BitSink s = OpenSink(w.bits);
-  PutBits(w.bits, s, 16, item_count);
+  PutBits(s, 16, item_count);
   if (root >= kCharLengthSymbols) {
     CountLengthCodeFrequencies(w);
     unsigned length_root = MakeHuffmanCode(w.tree, kLengthCodeSymbols, w.length_code_freq,
-                                           w.small_length, w.small_code);
+                                           w.small_length, w.small_code, w.observer);
     if (length_root >= kLengthCodeSymbols) {
       WriteSmallLengths(w, s, kLengthCodeSymbols, kLengthCodeCountBits, true);
     } else {
-      PutBits(w.bits, s, kLengthCodeCountBits, 0);
-      PutBits(w.bits, s, kLengthCodeCountBits, length_root);
+      PutBits(s, kLengthCodeCountBits, 0);
+      PutBits(s, kLengthCodeCountBits, length_root);
     }
     WriteCharLengths(w, s);
   } else {
-    PutBits(w.bits, s, kLengthCodeCountBits, 0);
-    PutBits(w.bits, s, kLengthCodeCountBits, 0);
-    PutBits(w.bits, s, kCharCountBits, 0);
-    PutBits(w.bits, s, kCharCountBits, root);
+    PutBits(s, kLengthCodeCountBits, 0);
+    PutBits(s, kLengthCodeCountBits, 0);
+    PutBits(s, kCharCountBits, 0);
+    PutBits(s, kCharCountBits, root);
   }
 
-  unsigned position_root =
-      MakeHuffmanCode(w.tree, kPositionSymbols, w.position_freq, w.small_length, w.small_code);
+  unsigned position_root = MakeHuffmanCode(w.tree, kPositionSymbols, w.position_freq,
+                                           w.small_length, w.small_code, w.observer);
   if (position_root >= kPositionSymbols) {
     WriteSmallLengths(w, s, kPositionSymbols, kPositionCountBits, false);
   } else {
-    PutBits(w.bits, s, kPositionCountBits, 0);
-    PutBits(w.bits, s, kPositionCountBits, position_root);
+    PutBits(s, kPositionCountBits, 0);
+    PutBits(s, kPositionCountBits, position_root);
   }
 
   const bool complete = WriteItems(w, s, item_count);
@@ -193,7 +191,8 @@ void WriteBlock(BlockWriter& w) {
 
 }  // namespace
 
-void StartBlockWriter(BlockWriter& writer, FILE* out, PackCounters* counters) {
+bool StartBlockWriter(BlockWriter& writer, std::span<uint8_t> out, PackCounters* counters,
+                      core::PackObserver* observer) {
   if (!writer.items) {
     // Where memory is short, smaller buffers are tried, down to the floor.
     for (unsigned size = kItemBufferStart; size >= kItemBufferFloor; size = (size / 10) * 9) {
@@ -203,14 +202,16 @@ void StartBlockWriter(BlockWriter& writer, FILE* out, PackCounters* counters) {
         break;
       }
     }
-    if (!writer.items) EncoderFatal("Out of memory.");
+    if (!writer.items) return false;
   }
   writer.items[0] = 0;
   ClearCounters(writer);
   writer.write_pos = 0;
   writer.flag_pos = 0;
   writer.flag_mask = 0;
+  writer.observer = observer;
   StartBitWriter(writer.bits, out, counters);
+  return true;
 }
 
 bool OpenItemGroup(BlockWriter& w) {
@@ -230,7 +231,6 @@ void FinishBlockWriter(BlockWriter& writer) {
     WriteBlock(writer);
     PutBits(writer.bits, 7, 0);
   }
-  FlushBitWriter(writer.bits);
 }
 
 void ReleaseBlockWriter(BlockWriter& writer) {
@@ -238,4 +238,4 @@ void ReleaseBlockWriter(BlockWriter& writer) {
   writer.items_size = 0;
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

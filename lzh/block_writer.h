@@ -9,17 +9,19 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+#include <span>
 
+#include "core/format.h"
+#include "core/progress.h"
 #include "lzh/bit_writer.h"
 #include "lzh/huffman_code.h"
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 
-constexpr unsigned kCharLengthSymbols = 510;  // 256 literals, match lengths 3 to 256
-constexpr unsigned kPositionSymbols = 14;     // significant bits of a distance code
-constexpr unsigned kLengthCodeSymbols = 19;   // codes the character/length code lengths
+constexpr unsigned kCharLengthSymbols = core::kLh5CharCount;
+constexpr unsigned kPositionSymbols = core::kLh5PositionCount;
+constexpr unsigned kLengthCodeSymbols = core::kLh5LengthCodeCount;
 constexpr unsigned kItemBufferStart = 16384;
 constexpr unsigned kItemBufferFloor = 4096;
 
@@ -45,18 +47,21 @@ struct BlockWriter {
 
   HuffmanTree tree;
   BitWriter bits;
+  core::PackObserver* observer = nullptr;  // told of every shortened code
 };
 
-// Sets the item buffer aside if it is not there yet ("Out of memory." when not even 4096
-// bytes can be had), clears the counters and the buffer state, and empties the bit writer.
-void StartBlockWriter(BlockWriter& writer, FILE* out, PackCounters* counters);
+// Sets the item buffer aside if it is not there yet, clears the counters and the buffer
+// state, and empties the bit writer, which writes into `out`. False when not even 4096 bytes
+// of item buffer can be had.
+[[nodiscard]] bool StartBlockWriter(BlockWriter& writer, std::span<uint8_t> out,
+                                    PackCounters* counters, core::PackObserver* observer = nullptr);
 
 inline void AddLiteral(BlockWriter& writer, uint8_t byte);
 // `symbol` 256 to 509 (match length + 253), `distance_code` 0 to 8190.
 inline void AddMatch(BlockWriter& writer, unsigned symbol, unsigned distance_code);
 
 // Unless the data is unpackable: writes the buffered items as a block and completes the last
-// byte with zero bits. Hands every byte to the output file.
+// byte with zero bits.
 void FinishBlockWriter(BlockWriter& writer);
 
 void ReleaseBlockWriter(BlockWriter& writer);
@@ -92,4 +97,4 @@ inline void AddMatch(BlockWriter& writer, unsigned symbol, unsigned distance_cod
   ++writer.position_freq[SignificantBits(distance_code)];
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "app/console.h"
-
-namespace bioslogo {
+namespace bioslogo::lzh {
 namespace {
 
 void SiftDown(HuffmanTree& tree, const uint16_t* freq, unsigned i) {
@@ -49,14 +47,14 @@ void CountDepths(HuffmanTree& tree, unsigned alphabet, unsigned root) {
   }
 }
 
-void LimitLengths(HuffmanTree& tree) {
+void LimitLengths(HuffmanTree& tree, core::PackObserver* observer) {
   uint16_t* count = tree.length_count;
   uint16_t cum = 0;
   for (unsigned length = 1; length <= kHuffmanMaxLength; ++length) {
     cum = static_cast<uint16_t>(cum + (count[length] << (kHuffmanMaxLength - length)));
   }
   while (cum != 0) {
-    PrintErr("17");
+    if (observer != nullptr) observer->OnLengthLimited();
     --count[kHuffmanMaxLength];
     for (unsigned length = kHuffmanMaxLength - 1; length > 0; --length) {
       if (count[length] != 0) {
@@ -72,7 +70,7 @@ void LimitLengths(HuffmanTree& tree) {
 }  // namespace
 
 unsigned MakeHuffmanCode(HuffmanTree& tree, unsigned alphabet, uint16_t* freq, uint8_t* lengths,
-                         uint16_t* codes) {
+                         uint16_t* codes, core::PackObserver* observer) {
   tree.heap_size = 0;
   tree.heap[1] = 0;
   tree.leaf_count = 0;
@@ -103,7 +101,7 @@ unsigned MakeHuffmanCode(HuffmanTree& tree, unsigned alphabet, uint16_t* freq, u
   }
 
   CountDepths(tree, alphabet, k);
-  LimitLengths(tree);
+  LimitLengths(tree, observer);
 
   // The least frequent symbols get the longest codes.
   unsigned taken = 0;
@@ -125,4 +123,4 @@ unsigned MakeHuffmanCode(HuffmanTree& tree, unsigned alphabet, uint16_t* freq, u
   return k;
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 
-namespace bioslogo {
+#include "core/format.h"
+#include "core/progress.h"
 
-constexpr unsigned kHuffmanMaxSymbols = 510;                       // character/length alphabet
+namespace bioslogo::lzh {
+
+constexpr unsigned kHuffmanMaxSymbols = core::kLh5CharCount;       // the largest alphabet
 constexpr unsigned kHuffmanMaxNodes = 2 * kHuffmanMaxSymbols - 1;  // symbols and inner nodes
-constexpr unsigned kHuffmanMaxLength = 16;
+constexpr unsigned kHuffmanMaxLength = core::kLh5MaxCodeLength;
 
 // The work areas of one construction; the leaf order is also a result.
 struct HuffmanTree {
@@ -29,8 +32,9 @@ struct HuffmanTree {
 // whose counts construction stores there (16-bit sums). Fills `lengths` and `codes` (one per
 // symbol; symbols of length 0 get code 0) and returns the root: a node number of `alphabet`
 // or more, or, when fewer than two symbols occur, the one symbol (0 when there is none),
-// whose lengths are then all 0.
+// whose lengths are then all 0. `observer`, when given, hears OnLengthLimited once for every
+// step that shortens the code to the 16-bit limit.
 unsigned MakeHuffmanCode(HuffmanTree& tree, unsigned alphabet, uint16_t* freq, uint8_t* lengths,
-                         uint16_t* codes);
+                         uint16_t* codes, core::PackObserver* observer = nullptr);
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

@@ -2,16 +2,18 @@
 
 #include <cstring>
 
-#include "app/console.h"
 #include "lzh/crc16.h"
 #include "lzh/wide_bytes.h"
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 namespace {
 
-// Reads up to `count` bytes into text[at]; a short read is the end of the input.
+// Takes up to `count` bytes of the input into text[at]; fewer at the end of the input.
 int ReadText(Lh5Encoder& e, unsigned at, unsigned count) {
-  const size_t got = std::fread(e.text + at, 1, count, e.in);
+  const size_t got = e.input_left < count ? e.input_left : count;
+  if (got > 0) std::memcpy(e.text + at, e.input, got);
+  e.input += got;
+  e.input_left -= got;
   e.counters.original_size += static_cast<uint32_t>(got);
   e.counters.crc = Crc16Update(e.counters.crc, e.text + at, got);
   return static_cast<int>(got);
@@ -23,7 +25,7 @@ void StepWindow(Lh5Encoder& e) {
   MoveTreePositions(e.tree);
   e.remaining += ReadText(e, kWindowSize + kMaxMatch, kWindowSize);
   e.pos = kWindowSize;
-  PrintErr(".");
+  if (e.observer != nullptr) e.observer->OnWindowStep();
 }
 
 // The encoder's position and remaining count live in locals while it runs: the byte stores
@@ -54,11 +56,15 @@ struct Cursor {
 
 }  // namespace
 
-void Lh5Encode(Lh5Encoder& e, FILE* in, FILE* out) {
+bool Lh5Encode(Lh5Encoder& e, std::span<const uint8_t> input, std::span<uint8_t> output,
+               core::PackObserver* observer) {
+  e.counters = PackCounters{};
+  if (!StartBlockWriter(e.blocks, output, &e.counters, observer)) return false;
   ClearBytes(e.text, sizeof e.text);
   InitMatchTree(e.tree);
-  e.in = in;
-  StartBlockWriter(e.blocks, out, &e.counters);
+  e.input = input.data();
+  e.input_left = input.size();
+  e.observer = observer;
 
   e.remaining = ReadText(e, kWindowSize, kWindowSize + kMaxMatch);
   e.tree.match_length = 0;
@@ -86,6 +92,7 @@ void Lh5Encode(Lh5Encoder& e, FILE* in, FILE* out) {
   e.pos = static_cast<unsigned>(c.pos);
   e.remaining = c.remaining;
   FinishBlockWriter(e.blocks);
+  return true;
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

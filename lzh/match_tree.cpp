@@ -2,7 +2,7 @@
 
 #include "lzh/wide_bytes.h"
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 
 void InitMatchTree(MatchTree& t) {
   for (unsigned i = kWindowSize; i < kTreeRoots; ++i) t.level[i] = 1;
@@ -79,4 +79,4 @@ void SetLongPathPosition(MatchTree& t, size_t q, size_t pos) {
 }
 
 }  // namespace match_tree_detail
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

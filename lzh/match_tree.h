@@ -25,11 +25,13 @@
 #include <cstdint>
 #include <cstring>
 
-namespace bioslogo {
+#include "core/format.h"
 
-constexpr unsigned kWindowSize = 8192;
-constexpr unsigned kMaxMatch = 256;
-constexpr unsigned kMinMatch = 3;
+namespace bioslogo::lzh {
+
+constexpr unsigned kWindowSize = core::kLh5WindowSize;
+constexpr unsigned kMaxMatch = core::kLh5MaxMatch;
+constexpr unsigned kMinMatch = core::kLh5MinMatch;
 constexpr unsigned kTextBufferSize = 2 * kWindowSize + kMaxMatch;  // 16640
 // Bytes behind the text buffer that wide compares may load but never use.
 constexpr unsigned kTextBufferSlack = 8;
@@ -280,4 +282,4 @@ inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t q, size_
   t.free_head = static_cast<uint16_t>(r);
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

@@ -1,92 +1,16 @@
 #include "lzh/member_writer.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
-#include "app/console.h"
-#include "app/file_util.h"
-#include "app/temp_files.h"
+#include "core/format.h"
 #include "lzh/crc16.h"
-#include "lzh/fatal.h"
 #include "lzh/header.h"
 #include "lzh/lh5_encoder.h"
 
-namespace bioslogo {
-namespace {
-
-constexpr size_t kStoreChunk = 8192;
-
-void WriteHeaderOrStop(LzhHeader& header, uint16_t crc, FILE* out) {
-  if (WriteLzhHeader(header, crc, out) != LzhHeaderTotal(header)) EncoderFatal("Unable to write");
-}
-
-// Copies the input into the member file from its data position, counting size and CRC anew.
-void StoreInput(FILE* in, FILE* out, long data_pos, PackCounters& counters) {
-  if (std::fseek(in, 0, SEEK_SET) != 0 || std::fseek(out, data_pos, SEEK_SET) != 0) {
-    EncoderFatal("Can't write");
-  }
-  counters.original_size = 0;
-  counters.crc = 0;
-  uint8_t chunk[kStoreChunk];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-    counters.original_size += static_cast<uint32_t>(n);
-    counters.crc = Crc16Update(counters.crc, chunk, n);
-    if (std::fwrite(chunk, 1, n, out) != n) EncoderFatal("Unable to write");
-  }
-  counters.packed_size = counters.original_size;
-}
-
-// Writes header, data and ratio line; false when the input cannot be opened.
-bool WriteMember(const std::string& input_path, const std::string& member_name, FILE* out,
-                 PackCounters& result) {
-  FilePtr in = OpenExisting(input_path, "rb");
-  if (!in) {
-    PrintErr("Can't open %s\n", input_path.c_str());
-    return false;
-  }
-  Print("Adding %s ", member_name.c_str());
-  std::fflush(OutStream());  // the line stands before the dots come
-
-  const LoadAddress address = ParseLoadAddress(kLogoLoadAddress);
-  char method[5] = {'-', 'l', 'h', '5', '-'};
-  LzhHeader header;
-  const long header_pos = std::ftell(out);
-  BuildLzhHeader(header, method, 0, 0, address, member_name, 0);
-  WriteHeaderOrStop(header, 0, out);
-  const long data_pos = std::ftell(out);
-
-  std::unique_ptr<Lh5Encoder> encoder(new (std::nothrow) Lh5Encoder);
-  if (!encoder) EncoderFatal("Out of memory.");
-  encoder->counters = PackCounters{};
-  Lh5Encode(*encoder, in.get(), out);
-  ReleaseBlockWriter(encoder->blocks);
-  result = encoder->counters;
-  encoder.reset();
-
-  if (result.unpackable) {
-    method[3] = '0';
-    StoreInput(in.get(), out, data_pos, result);
-  }
-  in.reset();
-
-  BuildLzhHeader(header, method, result.packed_size, result.original_size, address, member_name,
-                 result.crc);
-  if (std::fseek(out, header_pos, SEEK_SET) != 0) EncoderFatal("Can't write");
-  WriteHeaderOrStop(header, result.crc, out);
-  if (std::fseek(out, data_pos + static_cast<long>(result.packed_size), SEEK_SET) != 0) {
-    EncoderFatal("Can't write");
-  }
-
-  const unsigned r = PackRatio(result.packed_size, result.original_size);
-  Print(" %u.%u%%\n", r / 10, r % 10);
-  return true;
-}
-
-}  // namespace
+namespace bioslogo::lzh {
 
 unsigned PackRatio(uint32_t packed_size, uint32_t original_size) {
   uint32_t a = packed_size;
@@ -106,34 +30,60 @@ unsigned PackRatio(uint32_t packed_size, uint32_t original_size) {
   return static_cast<uint16_t>((a + b / 2) / b);
 }
 
-std::string MemberNameForHeader(const std::string& member_name) {
-  return member_name.size() > kLzhMaxNameLength ? member_name.substr(0, kLzhMaxNameLength)
-                                                : member_name;
+std::string MemberNameForHeader(std::string_view member_name) {
+  return std::string(member_name.substr(0, core::kLzhMaxNameLength));
 }
 
-void PackMember(std::string& input_path, std::string& member_file, const std::string& member_name) {
-  const std::string name = MakeTempName();
-  FilePtr out(std::fopen(name.c_str(), "w+b"));
-  if (!out) {
-    RemoveTempFile(name);
-    EncoderFatal("Can't open temporary file");
+core::Result<PackedMember> PackMember(std::span<const uint8_t> input, std::string_view member_name,
+                                      core::PackObserver* observer) {
+  if (input.size() > UINT32_MAX) {
+    return core::MakeError(core::ErrorCode::kMemberTooLarge, input.size());
   }
-  const std::string stored_name = MemberNameForHeader(member_name);
-  PackCounters result;
-  if (WriteMember(input_path, stored_name, out.get(), result)) {
-    const long end = static_cast<long>(kLzhHeaderFixedBytes + stored_name.size()) +
-                     static_cast<long>(result.packed_size);
-    std::fputc(0, out.get());
-    // Nothing of the compressed attempt may stand behind the end byte.
-    if (std::fflush(out.get()) != 0 || ftruncate(fileno(out.get()), end + 1) != 0 ||
-        std::ferror(out.get()) != 0) {
-      EncoderFatal("Can't write");
-    }
+  PackedMember m;
+  m.stored_name = MemberNameForHeader(member_name);
+  m.original_size = static_cast<uint32_t>(input.size());
+
+  // The packed data never grows past the input: a block of the input's size takes it.
+  std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[input.empty() ? 1 : input.size()]);
+  std::unique_ptr<Lh5Encoder> encoder(new (std::nothrow) Lh5Encoder);
+  if (!packed || !encoder) return core::MakeError(core::ErrorCode::kOutOfMemory);
+  const bool encoded = Lh5Encode(*encoder, input, {packed.get(), input.size()}, observer);
+  const PackCounters result = encoder->counters;
+  ReleaseBlockWriter(encoder->blocks);
+  encoder.reset();
+  if (!encoded) return core::MakeError(core::ErrorCode::kOutOfMemory);
+
+  char method[5] = {'-', 'l', 'h', '5', '-'};
+  const uint8_t* data = packed.get();
+  if (result.unpackable) {
+    // Stored: the input itself, its size and CRC counted anew (the encoder stopped early).
+    method[3] = '0';
+    m.stored = true;
+    m.abandoned_size = result.packed_size;
+    data = input.data();
+    m.packed_size = m.original_size;
+    m.crc = Crc16Update(0, input.data(), input.size());
   } else {
-    input_path.clear();
+    m.packed_size = result.packed_size;
+    m.crc = result.crc;
   }
-  if (std::fclose(out.release()) != 0) EncoderFatal("Can't write");
-  member_file = name;
+
+  LzhHeader header;
+  BuildLzhHeader(header, method, m.packed_size, m.original_size,
+                 ParseLoadAddress(core::kLogoLoadAddress), m.stored_name, m.crc);
+  const std::span<const uint8_t> header_bytes = LzhHeaderBytes(header);
+  try {
+    m.bytes.reserve(header_bytes.size() + m.packed_size + 1);
+  } catch (const std::bad_alloc&) {
+    return core::MakeError(core::ErrorCode::kOutOfMemory);
+  } catch (const std::length_error&) {
+    return core::MakeError(core::ErrorCode::kOutOfMemory);
+  }
+  m.bytes.insert(m.bytes.end(), header_bytes.begin(), header_bytes.end());
+  if (m.packed_size > 0) m.bytes.insert(m.bytes.end(), data, data + m.packed_size);
+  m.bytes.push_back(0x00);  // the archive ends
+  m.ratio_tenths = PackRatio(m.packed_size, m.original_size);
+  return m;
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 
 namespace wide_bytes_detail {
 using Block = uint8_t __attribute__((vector_size(16)));
@@ -47,4 +47,4 @@ inline void MoveTextDown(uint8_t* to, const uint8_t* from, size_t size) {
   std::memmove(to + done, from + done, size - done);
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

@@ -8,24 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "lzh/bit_writer.h"
 #include "lzh/block_writer.h"
 #include "lzh/crc16.h"
 #include "lzh/lh5_encoder.h"
 #include "support/test_support.h"
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 namespace {
 
-using testing::Capture;
+// Counts what the encoder reports.
+struct CountingObserver : core::PackObserver {
+  size_t window_steps = 0;
+  size_t limited = 0;
+  void OnWindowStep() override { ++window_steps; }
+  void OnLengthLimited() override { ++limited; }
+};
 
-std::vector<uint8_t> FileBytes(FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::vector<uint8_t> bytes;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-  return bytes;
+// The first `size` bytes of an output buffer.
+std::vector<uint8_t> Written(const std::vector<uint8_t>& out, uint32_t size) {
+  return std::vector<uint8_t>(out.begin(), out.begin() + size);
 }
 
 // Takes bits most significant first, as the decoder does.
@@ -77,21 +80,14 @@ std::vector<Item> BufferedItems(const BlockWriter& w) {
 struct EncodeRun {
   std::unique_ptr<Lh5Encoder> encoder = std::make_unique<Lh5Encoder>();
   std::vector<uint8_t> output;
-  std::string err;
+  CountingObserver observer;
 };
 
 std::unique_ptr<EncodeRun> Encode(const std::vector<uint8_t>& input) {
   auto run = std::make_unique<EncodeRun>();
-  FILE* in = std::tmpfile();
-  FILE* out = std::tmpfile();
-  if (!input.empty()) std::fwrite(input.data(), 1, input.size(), in);
-  std::rewind(in);
-  testing::Captured c = Capture([&] { Lh5Encode(*run->encoder, in, out); });
-  EXPECT_FALSE(c.exit_code.has_value());
-  run->err = c.err;
-  run->output = FileBytes(out);
-  std::fclose(in);
-  std::fclose(out);
+  std::vector<uint8_t> out(input.size(), 0xEE);
+  EXPECT_TRUE(Lh5Encode(*run->encoder, input, out, &run->observer));
+  run->output = Written(out, run->encoder->counters.packed_size);
   return run;
 }
 
@@ -137,22 +133,21 @@ TEST(BitWriter, WritesMostSignificantFirstAndPadsTheLastByteWithZeros) {
       {{{5, 0}, {0, 0}, {5, 31}, {9, 0x155}, {7, 0}}, {0x07, 0xEA, 0xA0}},
   };
   for (const Case& c : cases) {
-    FILE* out = std::tmpfile();
+    std::vector<uint8_t> out(1000, 0xEE);
     PackCounters counters;
     counters.original_size = 1000;
     auto w = std::make_unique<BitWriter>();
     StartBitWriter(*w, out, &counters);
     for (auto [n, x] : c.puts) PutBits(*w, n, x);
-    FlushBitWriter(*w);
-    EXPECT_EQ(FileBytes(out), c.expected);
+    EXPECT_EQ(Written(out, counters.packed_size), c.expected);
     EXPECT_EQ(counters.packed_size, c.expected.size());
     EXPECT_FALSE(counters.unpackable);
-    std::fclose(out);
+    EXPECT_EQ(out[counters.packed_size], 0xEE) << "nothing written behind the packed size";
   }
 }
 
 TEST(BitWriter, StopsAtTheInputSizeReadSoFarAndMarksTheDataUnpackable) {
-  FILE* out = std::tmpfile();
+  std::vector<uint8_t> out(16, 0xEE);
   PackCounters counters;
   counters.original_size = 3;
   auto w = std::make_unique<BitWriter>();
@@ -163,10 +158,21 @@ TEST(BitWriter, StopsAtTheInputSizeReadSoFarAndMarksTheDataUnpackable) {
   PutBits(*w, 8, 0x04);
   EXPECT_TRUE(counters.unpackable);
   PutBits(*w, 16, 0x0506);
-  FlushBitWriter(*w);
-  EXPECT_EQ(FileBytes(out), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+                                       0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
   EXPECT_EQ(counters.packed_size, 3u);
-  std::fclose(out);
+}
+
+TEST(BitWriter, AnOutputShorterThanTheInputMakesTheDataUnpackableAtItsEnd) {
+  std::vector<uint8_t> buffer(8, 0xEE);
+  PackCounters counters;
+  counters.original_size = 1000;
+  auto w = std::make_unique<BitWriter>();
+  StartBitWriter(*w, std::span(buffer).first(5), &counters);
+  for (int i = 0; i < 4; ++i) PutBits(*w, 16, 0x1122);
+  EXPECT_TRUE(counters.unpackable);
+  EXPECT_EQ(counters.packed_size, 5u);
+  EXPECT_EQ(buffer, (std::vector<uint8_t>{0x11, 0x22, 0x11, 0x22, 0x11, 0xEE, 0xEE, 0xEE}));
 }
 
 struct Limited {
@@ -178,7 +184,7 @@ struct Limited {
 // Puts `puts` through a bit writer whose input size read so far is `size`.
 Limited PutAll(const std::vector<std::pair<unsigned, unsigned>>& puts, uint32_t size) {
   Limited run;
-  FILE* out = std::tmpfile();
+  std::vector<uint8_t> out(1000, 0xEE);
   run.counters.original_size = size;
   auto w = std::make_unique<BitWriter>();
   StartBitWriter(*w, out, &run.counters);
@@ -189,9 +195,7 @@ Limited PutAll(const std::vector<std::pair<unsigned, unsigned>>& puts, uint32_t 
     run.flagged_with_the_first_byte_dropped =
         run.flagged_with_the_first_byte_dropped && run.counters.unpackable == (bits / 8 > size);
   }
-  FlushBitWriter(*w);
-  run.bytes = FileBytes(out);
-  std::fclose(out);
+  run.bytes = Written(out, run.counters.packed_size);
   return run;
 }
 
@@ -221,19 +225,19 @@ TEST(BitWriter, WritesEveryByteThatFitsTheInputSizeInPiecesOfAnyWidth) {
 struct BlockRun {
   std::unique_ptr<BlockWriter> writer = std::make_unique<BlockWriter>();
   PackCounters counters;
-  FILE* out = std::tmpfile();
+  std::vector<uint8_t> out = std::vector<uint8_t>(1u << 20);
   BlockRun() {
     counters.original_size = 1u << 30;
-    StartBlockWriter(*writer, out, &counters);
+    EXPECT_TRUE(StartBlockWriter(*writer, out, &counters));
   }
-  ~BlockRun() { std::fclose(out); }
+  std::vector<uint8_t> Output() const { return Written(out, counters.packed_size); }
 };
 
 TEST(BlockWriter, ABlockOfOneLiteralByteCostsNoBitsPerItem) {
   BlockRun run;
   for (int i = 0; i < 10; ++i) AddLiteral(*run.writer, 'x');
   FinishBlockWriter(*run.writer);
-  std::vector<uint8_t> bytes = FileBytes(run.out);
+  std::vector<uint8_t> bytes = run.Output();
   // 16 + 5 + 5 + 9 + 9 bits of the character code, 4 + 4 of the empty position code.
   ASSERT_EQ(bytes.size(), 7u);
   BitCursor bits{bytes};
@@ -250,7 +254,7 @@ TEST(BlockWriter, ABlockOfOneLiteralByteCostsNoBitsPerItem) {
 TEST(BlockWriter, AnEmptyBlockNamesSymbolZero) {
   BlockRun run;
   FinishBlockWriter(*run.writer);
-  std::vector<uint8_t> bytes = FileBytes(run.out);
+  std::vector<uint8_t> bytes = run.Output();
   EXPECT_EQ(bytes, std::vector<uint8_t>(7, 0));
 }
 
@@ -259,7 +263,7 @@ TEST(BlockWriter, ABlockOfOneMatchSymbolStillSendsTheDistanceBits) {
   AddMatch(*run.writer, 256 + 7, 5);  // 3 significant bits: 2 extra bits "01"
   AddMatch(*run.writer, 256 + 7, 2);  // 2 significant bits: 1 extra bit "0"
   FinishBlockWriter(*run.writer);
-  std::vector<uint8_t> bytes = FileBytes(run.out);
+  std::vector<uint8_t> bytes = run.Output();
   BitCursor bits{bytes};
   EXPECT_EQ(bits.Get(16), 2u);
   EXPECT_EQ(bits.Get(5 + 5 + 9), 0u);
@@ -321,7 +325,7 @@ TEST(BlockWriter, StopsWithTheFirstByteBeyondTheInputSizeWhereverItFalls) {
     run.counters.original_size = size;
     add_items(*run.writer);
     FinishBlockWriter(*run.writer);
-    return std::make_pair(FileBytes(run.out), run.counters);
+    return std::make_pair(run.Output(), run.counters);
   };
   const auto [full, full_counters] = write(1u << 30);
   ASSERT_FALSE(full_counters.unpackable);
@@ -385,7 +389,7 @@ TEST(Lh5Encoder, CountsSizeCrcAndOneDotPerWindowStep) {
     input.insert(input.end(), w.begin(), w.end());
   }
   auto run = Encode(input);
-  EXPECT_EQ(run->err, "...");
+  EXPECT_EQ(run->observer.window_steps, 3u);
   EXPECT_EQ(run->encoder->counters.original_size, input.size());
   EXPECT_FALSE(run->encoder->counters.unpackable);
   EXPECT_LT(run->output.size(), input.size() / 2);
@@ -451,16 +455,9 @@ TEST(Lh5Encoder, AnEncoderUsedAgainPacksAsAFreshOne) {
     second.push_back(static_cast<uint8_t>((i * 7) % 11 + (i / 640) % 5));
   }
   auto pack = [](Lh5Encoder& encoder, const std::vector<uint8_t>& input) {
-    FILE* in = std::tmpfile();
-    FILE* out = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), in);
-    std::rewind(in);
-    encoder.counters = PackCounters{};
-    Capture([&] { Lh5Encode(encoder, in, out); });
-    std::vector<uint8_t> bytes = FileBytes(out);
-    std::fclose(in);
-    std::fclose(out);
-    return bytes;
+    std::vector<uint8_t> out(input.size());
+    EXPECT_TRUE(Lh5Encode(encoder, input, out));
+    return Written(out, encoder.counters.packed_size);
   };
   auto used = std::make_unique<Lh5Encoder>();
   pack(*used, first);
@@ -470,4 +467,4 @@ TEST(Lh5Encoder, AnEncoderUsedAgainPacksAsAFreshOne) {
 }
 
 }  // namespace
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

@@ -1,21 +1,29 @@
 // Code construction of the block writer: exact lengths, codes, root and leaf order, and the
-// 16-bit limit with its "17" pairs on standard error.
+// 16-bit limit with one observer call (bioslogo's "17") per adjustment step.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/progress.h"
 #include "lzh/huffman_code.h"
 #include "support/test_support.h"
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 namespace {
 
-using testing::Capture;
+// Counts what the code construction reports.
+struct CountingObserver : core::PackObserver {
+  size_t window_steps = 0;
+  size_t limited = 0;
+  void OnWindowStep() override { ++window_steps; }
+  void OnLengthLimited() override { ++limited; }
+};
 
 struct CodeResult {
   unsigned root = 0;
@@ -33,11 +41,19 @@ CodeResult Build(const std::vector<unsigned>& freq) {
   std::vector<uint16_t> codes(n, 0xEEEE);
   auto tree = std::make_unique<HuffmanTree>();
   CodeResult r;
-  testing::Captured c =
-      Capture([&] { r.root = MakeHuffmanCode(*tree, n, f.data(), lengths.data(), codes.data()); });
-  EXPECT_TRUE(c.out.empty());
-  for (size_t at = 0; (at = c.err.find("17", at)) != std::string::npos; at += 2) ++r.seventeens;
-  EXPECT_EQ(c.err.size(), 2 * r.seventeens) << "only \"17\" pairs go to standard error";
+  CountingObserver observer;
+  r.root = MakeHuffmanCode(*tree, n, f.data(), lengths.data(), codes.data(), &observer);
+  r.seventeens = observer.limited;
+  EXPECT_EQ(observer.window_steps, 0u) << "only shortened codes are reported";
+  // Without an observer the code is the same.
+  std::vector<uint16_t> f2(2 * n - 1, 0);
+  for (unsigned i = 0; i < n; ++i) f2[i] = static_cast<uint16_t>(freq[i]);
+  std::vector<uint8_t> lengths2(n, 0xEE);
+  std::vector<uint16_t> codes2(n, 0xEEEE);
+  auto tree2 = std::make_unique<HuffmanTree>();
+  EXPECT_EQ(MakeHuffmanCode(*tree2, n, f2.data(), lengths2.data(), codes2.data()), r.root);
+  EXPECT_EQ(lengths2, lengths);
+  EXPECT_EQ(codes2, codes);
   r.lengths.assign(lengths.begin(), lengths.end());
   r.codes.assign(codes.begin(), codes.end());
   r.leaf_order.assign(tree->leaf_order, tree->leaf_order + tree->leaf_count);
@@ -212,4 +228,4 @@ TEST(HuffmanCode, RandomCountsGiveCompleteCodesOfAtMostSixteenBits) {
 }
 
 }  // namespace
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

@@ -1,5 +1,5 @@
-// The member file: header, data (compressed or stored), end byte, console lines, and
-// `biostool pack` end to end against the reference members.
+// The member file in memory: header, data (compressed or stored), end byte, ratio and the
+// reports of the packing; and `biostool pack` end to end against the reference members.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,52 +10,45 @@
 #include <string>
 #include <vector>
 
-#include "app/temp_files.h"
+#include "core/byte_order.h"
+#include "core/progress.h"
 #include "lzh/crc16.h"
 #include "lzh/header.h"
+#include "lzh/member_reader.h"
 #include "lzh/member_writer.h"
 #include "support/test_support.h"
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 namespace {
 
-using testing::BiostoolBinary;
-using testing::Capture;
-using testing::ReadBytes;
-using testing::RunProcess;
-using testing::ScratchDir;
-using testing::WriteBytes;
+using bioslogo::testing::BiostoolBinary;
+using bioslogo::testing::ReadBytes;
+using bioslogo::testing::RunProcess;
+using bioslogo::testing::ScratchDir;
+using bioslogo::testing::WriteBytes;
+using core::ReadLe16;
+using core::ReadLe32;
 
 namespace fs = std::filesystem;
 
-// Runs the body with the scratch directory as the current one (temporary names go there).
-class InDirectory {
- public:
-  explicit InDirectory(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
-  ~InDirectory() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
+// Counts what the packing reports.
+struct CountingObserver : core::PackObserver {
+  size_t window_steps = 0;
+  size_t limited = 0;
+  void OnWindowStep() override { ++window_steps; }
+  void OnLengthLimited() override { ++limited; }
 };
 
 struct Packed {
-  testing::Captured console;
-  std::string input_after;
-  std::vector<uint8_t> member;
+  PackedMember member;
+  CountingObserver observer;
 };
 
-Packed PackInScratch(const ScratchDir& dir, const std::vector<uint8_t>& input,
-                     const std::string& member_name) {
-  WriteBytes(dir / "input.bin", input);
-  InDirectory in(dir.path());
+Packed Pack(const std::vector<uint8_t>& input, const std::string& member_name) {
   Packed p;
-  std::string input_path = "input.bin";
-  std::string member_file;
-  p.console = Capture([&] { PackMember(input_path, member_file, member_name); });
-  p.input_after = input_path;
-  EXPECT_FALSE(member_file.empty());
-  p.member = ReadBytes(member_file);
-  RemoveTempFile(member_file);
+  core::Result<PackedMember> r = PackMember(input, member_name, &p.observer);
+  EXPECT_TRUE(r.ok());
+  if (r.ok()) p.member = std::move(r.value());
   return p;
 }
 
@@ -102,88 +95,90 @@ TEST(PackMember, LayoutOfStoredAndCompressedMembers) {
     const char* label;
     std::vector<uint8_t> input;
     const char* method;
-    const char* ratio;
+    unsigned ratio;  // 9999: whatever the compression gives
   };
   const Case cases[] = {
-      {"empty", {}, "-lh0-", " 0.0%\n"},
-      {"random", Noise(10000, 1), "-lh0-", " 100.0%\n"},
-      {"text", Text(20000), "-lh5-", nullptr},
+      {"empty", {}, "-lh0-", 0},
+      {"random", Noise(10000, 1), "-lh0-", 1000},
+      {"text", Text(20000), "-lh5-", 9999},
   };
   for (const Case& c : cases) {
-    ScratchDir dir;
-    Packed p = PackInScratch(dir, c.input, "LOGO.BMP");
-    const std::vector<uint8_t>& m = p.member;
+    Packed p = Pack(c.input, "LOGO.BMP");
+    const PackedMember& pm = p.member;
+    const std::vector<uint8_t>& m = pm.bytes;
     ASSERT_GE(m.size(), 36u) << c.label;
     EXPECT_EQ(m[0], 33) << c.label;
     EXPECT_EQ(std::string(m.begin() + 2, m.begin() + 7), c.method) << c.label;
     const uint32_t packed = ReadLe32(&m[7]);
+    EXPECT_EQ(packed, pm.packed_size) << c.label;
     EXPECT_EQ(ReadLe32(&m[11]), c.input.size()) << c.label;
+    EXPECT_EQ(pm.original_size, c.input.size()) << c.label;
     const uint8_t fixed[] = {0x00, 0x00, 0x00, 0x40, 0x20, 0x01, 8};
     EXPECT_TRUE(std::equal(fixed, fixed + 7, m.begin() + 15)) << c.label;
     EXPECT_EQ(std::string(m.begin() + 22, m.begin() + 30), "LOGO.BMP");
+    EXPECT_EQ(pm.stored_name, "LOGO.BMP");
     EXPECT_EQ(ReadLe16(&m[30]), Crc(c.input)) << c.label;
+    EXPECT_EQ(pm.crc, Crc(c.input)) << c.label;
     EXPECT_EQ(m[32], 0x20);
     EXPECT_EQ(ReadLe16(&m[33]), 0);
     EXPECT_EQ(m[1], HeaderChecksum(&m[2], 33));
     EXPECT_EQ(m.size(), 35u + packed + 1) << c.label;
     EXPECT_EQ(m.back(), 0) << c.label;
-    if (std::string(c.method) == "-lh0-") {
+    EXPECT_EQ(pm.stored, std::string(c.method) == "-lh0-") << c.label;
+    if (pm.stored) {
       EXPECT_EQ(packed, c.input.size());
       EXPECT_TRUE(std::equal(c.input.begin(), c.input.end(), m.begin() + 35)) << c.label;
+      EXPECT_LE(pm.abandoned_size, c.input.size()) << c.label;
     } else {
       EXPECT_LT(packed, c.input.size() / 4);
+      EXPECT_EQ(pm.abandoned_size, 0u);
     }
     const unsigned r = PackRatio(packed, static_cast<uint32_t>(c.input.size()));
-    const std::string ratio =
-        c.ratio != nullptr ? c.ratio
-                           : " " + std::to_string(r / 10) + "." + std::to_string(r % 10) + "%\n";
-    EXPECT_EQ(p.console.out, "Adding LOGO.BMP " + ratio) << c.label;
-    EXPECT_EQ(p.input_after, "input.bin");
-    EXPECT_FALSE(p.console.exit_code.has_value());
+    EXPECT_EQ(pm.ratio_tenths, r) << c.label;
+    if (c.ratio != 9999) {
+      EXPECT_EQ(pm.ratio_tenths, c.ratio) << c.label;
+    }
+    // The member reads back.
+    core::Result<UnpackedMember> back = UnpackMember(m, 0);
+    ASSERT_TRUE(back.ok()) << c.label;
+    EXPECT_TRUE(back->data == c.input) << c.label;
   }
 }
 
-TEST(PackMember, NameLengthFollowsTheNameAndLongNamesAreCutTo230Bytes) {
+TEST(PackMember, NameLengthFollowsTheNameAndLongNamesAreCutTo229Bytes) {
   const std::vector<uint8_t> input = Text(3000);
-  for (size_t length : {1u, 12u, 100u, 230u, 231u, 300u}) {
-    ScratchDir dir;
-    const std::string name(length, 'N');
-    Packed p = PackInScratch(dir, input, name);
-    const size_t stored = std::min<size_t>(length, 230);
-    ASSERT_GT(p.member.size(), 27 + stored);
-    EXPECT_EQ(p.member[0], stored + 25) << length;
-    EXPECT_EQ(p.member[21], stored) << length;
-    EXPECT_EQ(ReadLe32(&p.member[7]) + 27 + stored + 1, p.member.size()) << length;
-    EXPECT_EQ(p.console.out.rfind("Adding " + name.substr(0, stored) + " ", 0), 0u);
+  for (size_t length : {1u, 12u, 100u, 229u, 230u, 231u, 255u, 300u}) {
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+    Packed p = Pack(input, name);
+    const size_t stored = std::min<size_t>(length, 229);
+    ASSERT_GT(p.member.bytes.size(), 27 + stored);
+    EXPECT_LE(p.member.bytes[0], 0xFE) << length;
+    EXPECT_EQ(p.member.bytes[0], stored + 25) << length;
+    EXPECT_EQ(p.member.bytes[21], stored) << length;
+    EXPECT_EQ(ReadLe32(&p.member.bytes[7]) + 27 + stored + 1, p.member.bytes.size()) << length;
+    EXPECT_EQ(p.member.stored_name, name.substr(0, 229)) << length;
+    EXPECT_EQ(MemberNameForHeader(name), name.substr(0, 229)) << length;
+    EXPECT_EQ(std::string(p.member.bytes.begin() + 22,
+                          p.member.bytes.begin() + 22 + static_cast<long>(stored)),
+              name.substr(0, 229))
+        << length;
   }
 }
 
-TEST(PackMember, ASecondCallStartsAfresh) {
-  ScratchDir dir;
+TEST(PackMember, ASecondCallStartsAfreshAndReportsEveryWindowStep) {
   const std::vector<uint8_t> first = Text(50000);
-  Packed a = PackInScratch(dir, first, "LOGO.BMP");
-  Packed other = PackInScratch(dir, Noise(30000, 2), "OTHER.BMP");
-  Packed b = PackInScratch(dir, first, "LOGO.BMP");
-  EXPECT_EQ(a.member, b.member);
-  EXPECT_EQ(a.console.out, b.console.out);
-  EXPECT_EQ(a.console.err, b.console.err);
-  EXPECT_EQ(a.console.err, "......");
-}
-
-TEST(PackMember, MissingInputLeavesAnEmptyMemberFileAndEmptiesThePath) {
-  ScratchDir dir;
-  InDirectory in(dir.path());
-  std::string input_path = "absent.bin";
-  std::string member_file;
-  testing::Captured c = Capture([&] { PackMember(input_path, member_file, "LOGO.BMP"); });
-  EXPECT_FALSE(c.exit_code.has_value());
-  EXPECT_EQ(c.err, "Can't open absent.bin\n");
-  EXPECT_EQ(c.out, "");
-  EXPECT_EQ(input_path, "");
-  ASSERT_FALSE(member_file.empty());
-  EXPECT_TRUE(fs::exists(member_file));
-  EXPECT_EQ(fs::file_size(member_file), 0u);
-  RemoveTempFile(member_file);
+  Packed a = Pack(first, "LOGO.BMP");
+  Packed other = Pack(Noise(30000, 2), "OTHER.BMP");
+  Packed b = Pack(first, "LOGO.BMP");
+  EXPECT_EQ(a.member.bytes, b.member.bytes);
+  EXPECT_EQ(a.observer.window_steps, 6u);
+  EXPECT_EQ(b.observer.window_steps, 6u);
+  EXPECT_EQ(a.observer.limited, b.observer.limited);
+  // Without an observer the member is the same.
+  core::Result<PackedMember> quiet = PackMember(first, "LOGO.BMP");
+  ASSERT_TRUE(quiet.ok());
+  EXPECT_EQ(quiet->bytes, a.member.bytes);
 }
 
 // ---- biostool pack ----
@@ -204,9 +199,9 @@ TEST(BiostoolPack, ReferenceMembersByteForByte) {
     ASSERT_EQ(f.size(), 8u) << line;
     const std::string& name = f[0];
     ScratchDir dir;
-    testing::ProcessOptions options;
+    bioslogo::testing::ProcessOptions options;
     options.cwd = dir.path();
-    testing::ProcessResult r =
+    bioslogo::testing::ProcessResult r =
         RunProcess(BiostoolBinary(),
                    {"pack", (corpus / (name + ".in")).string(), "out.lzh", "LOGO.BMP"}, options);
     EXPECT_EQ(r.exit_code, 0) << name;
@@ -228,9 +223,9 @@ TEST(BiostoolPack, ReplacesTheTargetAndLeavesNoTemporaryFiles) {
   const std::vector<uint8_t> input = Text(9000);
   WriteBytes(dir / "in.bin", input);
   WriteBytes(dir / "out.lzh", std::vector<uint8_t>(100000, 0x55));
-  testing::ProcessOptions options;
+  bioslogo::testing::ProcessOptions options;
   options.cwd = dir.path();
-  testing::ProcessResult r =
+  bioslogo::testing::ProcessResult r =
       RunProcess(BiostoolBinary(), {"pack", "in.bin", "out.lzh", "A.BMP"}, options);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, ".");
@@ -255,9 +250,9 @@ TEST(BiostoolPack, MissingInputAndWrongArguments) {
   };
   for (const Case& c : cases) {
     ScratchDir dir;
-    testing::ProcessOptions options;
+    bioslogo::testing::ProcessOptions options;
     options.cwd = dir.path();
-    testing::ProcessResult r = RunProcess(BiostoolBinary(), c.args, options);
+    bioslogo::testing::ProcessResult r = RunProcess(BiostoolBinary(), c.args, options);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out.rfind("Usage: biostool pack INPUT MEMBER_FILE NAME\n", 0) == 0, c.usage);
@@ -269,4 +264,4 @@ TEST(BiostoolPack, MissingInputAndWrongArguments) {
 }
 
 }  // namespace
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/file_util.h"
+#include "app/member_files.h"
 #include "app/temp_files.h"
-#include "lzh/member_writer.h"
 #include "tools/biostool.h"
 
 namespace bioslogo {
@@ -15,7 +15,7 @@ int BiostoolPack(int argc, char** argv) {
   const std::string target = argv[1];
   const std::string name = argv[2];
   std::string member_file;
-  PackMember(input, member_file, name);
+  app::PackMemberToFile(input, member_file, name);
   if (input.empty()) {
     RemoveTempFile(member_file);
     return 1;

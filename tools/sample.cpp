@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/console.h"
 #include "app/file_util.h"
-#include "app/temp_files.h"
+#include "core/byte_order.h"
+#include "core/format.h"
 #include "lzh/header.h"
 #include "lzh/member_writer.h"
 #include "tools/biostool.h"
@@ -83,21 +84,16 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
 
 // One member of the image: the member file that PackMember makes, its load address put in.
 std::vector<uint8_t> MakeMember(const SampleModule& m) {
-  std::string content_name = MakeTempName();
-  if (!WriteFileBytes(content_name, ModuleContent(m.size, m.seed))) return {};
-  std::string input = content_name;
-  std::string member_file;
-  PackMember(input, member_file, m.name);
-  std::vector<uint8_t> member = LoadWholeFile(member_file);
-  RemoveTempFile(content_name);
-  RemoveTempFile(member_file);
-  if (member.size() < kLzhHeaderFixedBytes) return {};
-  WriteLe16(member.data() + 15, m.offset);
-  WriteLe16(member.data() + 17, m.segment);
-  member[1] = HeaderChecksum(member.data() + 2, member[0]);
+  core::Result<lzh::PackedMember> packed = lzh::PackMember(ModuleContent(m.size, m.seed), m.name);
+  if (!packed) return {};
+  std::vector<uint8_t> member = std::move(packed->bytes);
+  core::WriteLe16(member.data() + core::kLzhLoadOffsetAt, m.offset);
+  core::WriteLe16(member.data() + core::kLzhLoadSegmentAt, m.segment);
+  member[core::kLzhChecksumAt] =
+      lzh::HeaderChecksum(member.data() + core::kLzhMethodAt, member[core::kLzhSizeAt]);
   // The member file ends with one 0x00 byte, the member's trailer in the image; the
   // 0x5000:0000 module has a trailer of two bytes.
-  if (m.segment == kTrailer2LoadSegment && m.offset == 0) member.push_back(0x00);
+  if (m.segment == core::kTrailer2LoadSegment && m.offset == 0) member.push_back(0x00);
   return member;
 }
 
@@ -108,17 +104,12 @@ int BiostoolSample(int argc, char** argv) {
     std::fputs("Usage: biostool sample BIOS_OUT BMP_OUT\n", stdout);
     return 1;
   }
-  // PackMember reports its progress; the sample is made quietly.
-  FILE* quiet = std::fopen("/dev/null", "w");
-  SetConsoleStreams(quiet, quiet);
   std::vector<uint8_t> image;
   for (const SampleModule& m : kModules) {
     std::vector<uint8_t> member = MakeMember(m);
     if (member.empty()) break;
     image.insert(image.end(), member.begin(), member.end());
   }
-  SetConsoleStreams(nullptr, nullptr);
-  if (quiet != nullptr) std::fclose(quiet);
   if (image.empty() || image.size() + kBootBlockSize >= kImageSize) {
     std::fputs("biostool: could not make the sample modules\n", stdout);
     return 1;
