@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "bios/logo_extraction.h"
-#include "bios/module_chain.h"
+#include "app/bios_file.h"
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/file_util.h"
@@ -31,12 +30,13 @@ void RunGet(const RunOptions& options) {
     RestoreTextMode();
     EndRun(0);
   }
-  WalkNames names{options.bios_name, std::string(), options.program_path};
-  std::string extract_name = ExtractLogo(std::move(bios), names);
-  if (extract_name.empty()) {
+  app::Extraction extraction = app::ExtractLogoFile(std::move(bios), options.bios_name);
+  if (extraction.outcome == app::ExtractionOutcome::kTooLarge) EndRun(1);
+  if (extraction.outcome == app::ExtractionOutcome::kNoLogo) {
     RestoreTextMode();
     EndRun(0);
   }
+  const std::string& extract_name = extraction.name;
   std::unique_ptr<ScreenSurface> screen = MakeConsoleSurface();
   bool not_shown = false;
   if (PreviewLogo(*screen, extract_name, options.bios_name, false, not_shown) == 1) EndRun(0);
@@ -74,10 +74,11 @@ void RunDisplay(const RunOptions& options) {
       Print("Not open file %s\n\n", current.c_str());
       continue;
     }
-    WalkNames names{current, std::string(), options.program_path};
-    std::string extract_name = ExtractLogo(std::move(bios), names);
-    if (extract_name.empty()) {
-      // The walk's messages stay on the screen for the user to read.
+    app::Extraction extraction = app::ExtractLogoFile(std::move(bios), current);
+    const std::string& extract_name = extraction.name;
+    if (extraction.outcome != app::ExtractionOutcome::kExtracted) {
+      // The walk's messages, or the one of a logo too large, stay on the screen for the user
+      // to read.
       if (options.t) {
         PauseMs(1000);
       } else if (ReadKey() == kEscKey) {
