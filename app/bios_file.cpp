@@ -6,13 +6,13 @@
 #include <span>
 
 #include "app/console.h"
+#include "app/member_files.h"
 #include "app/messages.h"
 #include "app/options.h"
 #include "app/run_end.h"
 #include "app/temp_files.h"
 #include "bios/module_chain.h"
 #include "core/format.h"
-#include "lzh/member_reader.h"
 
 namespace bioslogo::app {
 namespace {
@@ -156,7 +156,7 @@ Extraction ExtractLogoFile(FilePtr image, const std::string& bios_name) {
   Extraction extraction;
   extraction.outcome = ExtractionOutcome::kExtracted;
   extraction.name = MakeTempName();
-  UnpackMember(bios_name, walk.logo_pos, extraction.name);
+  UnpackMemberToFile(bios_name, walk.logo_pos, extraction.name);
   return extraction;
 }
 

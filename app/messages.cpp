@@ -8,6 +8,24 @@
 
 namespace bioslogo::app {
 
+// ---- the codec (lzh/) ----
+const char* CodecMessage(core::ErrorCode code) {
+  switch (code) {
+    case core::ErrorCode::kTruncated:
+      return kCantReadText;
+    case core::ErrorCode::kHeaderChecksum:
+      return kHeaderSumErrorText;
+    case core::ErrorCode::kBadTable:
+      return kBadTableText;
+    case core::ErrorCode::kOutOfMemory:
+      return kOutOfMemoryText;
+    case core::ErrorCode::kCannotWrite:
+      return kUnableToWriteText;
+    default:
+      return core::ErrorText(code);
+  }
+}
+
 // ---- the module chain, the logo insertion and the logo extraction (bios/) ----
 
 void PrintWalkFindings(const bios::WalkResult& walk, const std::string& bios_name) {

@@ -1,6 +1,6 @@
-// bioslogo's messages, byte for byte, in one place: each maps a library's result (a finding,
-// an error code) to the text bioslogo prints for it and to the moment the screen returns to
-// text mode. The runs decide what happens next; these only print.
+// bioslogo's words for the results of the libraries: each code or finding that reaches a
+// message maps to the exact text that bioslogo prints, kept here in one place, and to the
+// moment the screen returns to text mode. The runs decide what happens next.
 #pragma once
 
 #include <string>
@@ -9,6 +9,23 @@
 #include "core/result.h"
 
 namespace bioslogo::app {
+
+// ---- the codec (lzh/) ----
+// The texts of the member reader's and the member writer's stops. Each is printed with a
+// line break on standard output, and the run ends with exit code 1.
+inline constexpr char kCantReadText[] = "Can't read";
+inline constexpr char kHeaderSumErrorText[] = "Header sum error";
+inline constexpr char kBadTableText[] = "Bad table";
+inline constexpr char kUnableToWriteText[] = "Unable to write";  // a file took fewer bytes
+inline constexpr char kCantWriteText[] = "Can't write";  // a member file's seek, error or close
+inline constexpr char kCantOpenTemporaryText[] = "Can't open temporary file";
+inline constexpr char kOutOfMemoryText[] = "Out of memory.";
+
+// The text of a stop of the codec (lzh/) for its error code: kTruncated "Can't read",
+// kHeaderChecksum "Header sum error", kBadTable "Bad table", kOutOfMemory "Out of memory.",
+// kCannotWrite "Unable to write". Other codes do not come from the codec; they get the
+// plain words of core::ErrorText.
+const char* CodecMessage(core::ErrorCode code);
 
 // ---- the module chain, the logo insertion and the logo extraction (bios/) ----
 

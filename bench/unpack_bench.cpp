@@ -1,11 +1,13 @@
 // Unpacking speed of the member reader on the 640 x 480 logo members of the reference data
-// (../shared/corpus/lh5-encode/*640-*.member): the whole UnpackMember, header to output file.
+// (../shared/corpus/lh5-encode/*640-*.member): the whole UnpackMember, header to content,
+// over the member in memory.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,16 +17,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void UnpackFile(benchmark::State& state, const fs::path& member) {
-  const std::string output =
-      (fs::temp_directory_path() / ("bioslogo-bench-" + std::to_string(getpid()))).string();
+void UnpackBytes(benchmark::State& state, const fs::path& member) {
+  std::ifstream in(member, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  size_t size = 0;
   for (auto _ : state) {
-    bioslogo::UnpackMember(member.string(), 0, output);
+    auto unpacked = bioslogo::lzh::UnpackMember(bytes, 0);
+    if (!unpacked) {
+      state.SkipWithError("the member does not decode");
+      return;
+    }
+    size = unpacked->data.size();
+    benchmark::DoNotOptimize(unpacked->data.data());
   }
-  std::error_code ec;
-  const auto size = static_cast<int64_t>(fs::file_size(output, ec));
-  fs::remove(output, ec);
-  state.SetBytesProcessed(state.iterations() * size);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
 }
 
 // Registered before main runs, beside the packing benchmarks.
@@ -42,7 +49,7 @@ const bool kRegistered = [] {
   std::sort(members.begin(), members.end());
   for (const fs::path& p : members) {
     benchmark::RegisterBenchmark(("Unpack/" + p.stem().string()).c_str(), [p](benchmark::State& s) {
-      UnpackFile(s, p);
+      UnpackBytes(s, p);
     })->Unit(benchmark::kMillisecond);
   }
   return true;

@@ -47,7 +47,7 @@ struct HeaderBlock {
   // A header that the end of the image cuts short has no checksum that could match.
   bool ChecksumMatches() const {
     return got >= size() + 2 &&
-           HeaderChecksum(bytes.data() + 2, size()) == bytes[core::kLzhChecksumAt];
+           lzh::HeaderChecksum(bytes.data() + 2, size()) == bytes[core::kLzhChecksumAt];
   }
   uint32_t PackedSize() const { return core::ReadLe32(&bytes[core::kLzhPackedSizeAt]); }
   uint16_t LoadOffset() const { return core::ReadLe16(&bytes[core::kLzhLoadOffsetAt]); }

@@ -25,6 +25,9 @@ constexpr size_t kLzhAttributeAt = 19;
 constexpr size_t kLzhLevelAt = 20;
 constexpr size_t kLzhNameLengthAt = 21;
 constexpr size_t kLzhNameAt = 22;
+// The longest member name a header holds: 229 keeps the size byte (name length + 25) at
+// 0xFE at most, so that a header never starts with the free-space byte 0xFF.
+constexpr size_t kLzhMaxNameLength = 229;
 constexpr size_t kLzhMethodBytes = 5;
 constexpr uint8_t kLzhAttribute = 0x20;
 constexpr uint8_t kLzhLevel = 1;
@@ -39,6 +42,12 @@ constexpr uint16_t kTrailer2LoadSegment = 0x5000;
 
 // ---- "-lh5-" ----
 constexpr unsigned kLh5WindowSize = 8192;
+constexpr unsigned kLh5MaxMatch = 256;
+constexpr unsigned kLh5MinMatch = 3;
+constexpr unsigned kLh5CharCount = 510;       // 256 literals and match lengths 3 to 256
+constexpr unsigned kLh5PositionCount = 14;    // bit counts of distance codes 0 to 8191
+constexpr unsigned kLh5LengthCodeCount = 19;  // codes of the character/length lengths
+constexpr unsigned kLh5MaxCodeLength = 16;
 
 // ---- BIOS image ----
 constexpr uint8_t kFreeByte = 0xFF;

@@ -1,47 +1,44 @@
 // The bit reader of the member decoder: the packed data of one member, most significant bit
 // first, with a look-ahead that always holds the next 16 bits of the stream.
 //
-// Bytes are taken from the file in pieces, but never more than the member's packed size:
-// once the packed bytes are used up (or the file ends before them), zero bits follow, so the
-// bytes behind a member never reach the decoder.
+// The bytes are read from memory, but never more than the member's packed size: once the
+// packed bytes are used up (or the image ends before them), zero bits follow, so the bytes
+// behind a member never reach the decoder.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <span>
 
-namespace bioslogo {
-
-constexpr size_t kBitReaderPieceBytes = 4096;
+namespace bioslogo::lzh {
 
 struct BitReader {
-  FILE* in;
-  uint32_t packed_left;  // packed bytes not yet taken from the file
+  // The next of the packed bytes that lie in the image (at most the packed size), and the
+  // end of them.
+  const uint8_t* next;
+  const uint8_t* end;
   // The next `count` bits of the stream, aligned to bit 63. Between calls count is at least
   // 16, so the top 16 bits are always the look-ahead.
   uint64_t bits;
   unsigned count;
-  // The piece of packed data taken from the file, and the position of its next byte.
-  size_t next;
-  size_t end;
-  uint8_t piece[kBitReaderPieceBytes];
 };
 
-// Reads the next piece of packed data and gives its first byte, or a zero byte once the
-// member's packed bytes are used up. Out of line: it runs once per piece.
-uint8_t TakeNextPiece(BitReader& reader);
+// The next byte of packed data, or a zero byte once they are used up.
+inline uint8_t TakeNextByte(BitReader& reader) {
+  return reader.next < reader.end ? *reader.next++ : uint8_t{0};
+}
 
 // Tops the bits up to more than 56.
 inline void FillBits(BitReader& reader) {
   while (reader.count <= 56) {
-    uint8_t byte = reader.next < reader.end ? reader.piece[reader.next++] : TakeNextPiece(reader);
-    reader.bits |= static_cast<uint64_t>(byte) << (56 - reader.count);
+    reader.bits |= static_cast<uint64_t>(TakeNextByte(reader)) << (56 - reader.count);
     reader.count += 8;
   }
 }
 
-// Starts on `packed_size` bytes at the stream's position and fills the look-ahead.
-void StartBitReader(BitReader& reader, FILE* in, uint32_t packed_size);
+// Starts on `packed`, the member's packed bytes that the image holds, and fills the
+// look-ahead.
+void StartBitReader(BitReader& reader, std::span<const uint8_t> packed);
 
 // The next 16 bits of the stream, not consumed.
 inline uint16_t PeekBits(const BitReader& reader) {
@@ -63,4 +60,4 @@ inline uint16_t GetBits(BitReader& reader, unsigned n) {
   return value;
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 namespace {
 
 // slice[k][b]: the CRC of byte b followed by k zero bytes. Eight bytes at once: the running
@@ -63,4 +63,4 @@ uint16_t Crc16Update(uint16_t crc, const uint8_t* bytes, size_t length) {
   return static_cast<uint16_t>(c);
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

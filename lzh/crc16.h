@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 
 struct Crc16Table {
   uint16_t entry[256];
@@ -18,4 +18,4 @@ const Crc16Table& Crc16Entries();
 // bytes per step; the result is the same as byte by byte.
 uint16_t Crc16Update(uint16_t crc, const uint8_t* bytes, size_t length);
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

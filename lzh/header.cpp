@@ -2,24 +2,26 @@
 
 #include <cstring>
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 
-LoadAddress ParseLoadAddress(const char* text) {
+using core::kLzhHeaderFixedBytes;
+
+LoadAddress ParseLoadAddress(std::string_view text) {
   uint16_t accumulator = 0;
   uint16_t segment = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c == ':') {
+  for (char c : text) {
+    if (c == ':') {
       segment = accumulator;
       accumulator = 0;
       continue;
     }
     unsigned digit = 0;
-    if (*c >= '0' && *c <= '9') {
-      digit = static_cast<unsigned>(*c - '0');
-    } else if (*c >= 'A' && *c <= 'F') {
-      digit = static_cast<unsigned>(*c - 'A' + 10);
-    } else if (*c >= 'a' && *c <= 'f') {
-      digit = static_cast<unsigned>(*c - 'a' + 10);
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
     }
     accumulator = static_cast<uint16_t>((static_cast<unsigned>(accumulator) << 4) + digit);
   }
@@ -33,61 +35,53 @@ uint8_t HeaderChecksum(const uint8_t* body, size_t size) {
 }
 
 void BuildLzhHeader(LzhHeader& header, const char method[5], uint32_t packed_size,
-                    uint32_t original_size, LoadAddress address, const std::string& name,
+                    uint32_t original_size, LoadAddress address, std::string_view name,
                     uint16_t crc) {
   std::memset(header.bytes, 0, sizeof header.bytes);
-  size_t n = name.size() > kLzhMaxNameLength ? kLzhMaxNameLength : name.size();
+  const size_t n = name.size() > core::kLzhMaxNameLength ? core::kLzhMaxNameLength : name.size();
   uint8_t* h = header.bytes;
-  h[0] = static_cast<uint8_t>(n + 25);
-  std::memcpy(h + 2, method, 5);
-  WriteLe32(h + 7, packed_size);
-  WriteLe32(h + 11, original_size);
-  WriteLe16(h + 15, address.offset);
-  WriteLe16(h + 17, address.segment);
-  h[19] = 0x20;
-  h[20] = 0x01;
-  h[21] = static_cast<uint8_t>(n);
-  std::memcpy(h + 22, name.data(), n);
-  WriteLe16(h + 22 + n, crc);
-  h[24 + n] = 0x20;
-  WriteLe16(h + 25 + n, 0);
-  h[1] = HeaderChecksum(h + 2, h[0]);
+  h[core::kLzhSizeAt] = static_cast<uint8_t>(n + kLzhHeaderFixedBytes - 2);
+  std::memcpy(h + core::kLzhMethodAt, method, core::kLzhMethodBytes);
+  core::WriteLe32(h + core::kLzhPackedSizeAt, packed_size);
+  core::WriteLe32(h + core::kLzhOriginalSizeAt, original_size);
+  core::WriteLe16(h + core::kLzhLoadOffsetAt, address.offset);
+  core::WriteLe16(h + core::kLzhLoadSegmentAt, address.segment);
+  h[core::kLzhAttributeAt] = core::kLzhAttribute;
+  h[core::kLzhLevelAt] = core::kLzhLevel;
+  h[core::kLzhNameLengthAt] = static_cast<uint8_t>(n);
+  if (n > 0) std::memcpy(h + core::kLzhNameAt, name.data(), n);
+  core::WriteLe16(h + core::kLzhNameAt + n, crc);
+  h[core::kLzhNameAt + n + 2] = core::kLzhOsIdentifier;
+  core::WriteLe16(h + core::kLzhNameAt + n + 3, 0);  // no extended header
+  h[core::kLzhChecksumAt] = HeaderChecksum(h + core::kLzhMethodAt, h[core::kLzhSizeAt]);
 }
 
-size_t WriteLzhHeader(LzhHeader& header, uint16_t crc, FILE* out) {
-  size_t size = header.bytes[0];
-  if (size >= 3) WriteLe16(header.bytes + size - 3, crc);
-  header.bytes[1] = HeaderChecksum(header.bytes + 2, size);
-  return std::fwrite(header.bytes, 1, size + 2, out);
-}
-
-LzhHeaderFields ReadLzhHeader(FILE* in, LzhHeader& header) {
-  LzhHeaderFields f{};
-  std::memset(header.bytes, 0, sizeof header.bytes);
-  int size = std::fgetc(in);
-  if (size == EOF) {
-    f.complete = false;
-    return f;
-  }
-  header.bytes[0] = static_cast<uint8_t>(size);
+core::Result<LzhHeaderFields> ParseLzhHeader(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return core::MakeError(core::ErrorCode::kTruncated);
+  LzhHeaderFields f;
+  const size_t size = bytes[core::kLzhSizeAt];
   if (size == 0) {
     f.end_of_archive = true;
-    f.complete = true;
-    f.checksum_ok = true;
+    f.total_size = 1;
     return f;
   }
-  int sum = std::fgetc(in);
-  header.bytes[1] = static_cast<uint8_t>(sum == EOF ? 0 : sum);
-  size_t got = sum == EOF ? 0 : std::fread(header.bytes + 2, 1, static_cast<size_t>(size), in);
-  f.complete = sum != EOF && got == static_cast<size_t>(size);
+  if (bytes.size() < size + 2) return core::MakeError(core::ErrorCode::kTruncated);
+  // A short body leaves the fields behind it at 0.
+  LzhHeader header;
+  std::memset(header.bytes, 0, sizeof header.bytes);
+  std::memcpy(header.bytes, bytes.data(), size + 2);
   const uint8_t* h = header.bytes;
-  f.checksum_ok = f.complete && HeaderChecksum(h + 2, static_cast<size_t>(size)) == h[1];
-  std::memcpy(f.method, h + 2, 5);
-  f.packed_size = ReadLe32(h + 7);
-  f.original_size = ReadLe32(h + 11);
-  f.address = LoadAddress{ReadLe16(h + 17), ReadLe16(h + 15)};
-  f.crc = size >= 3 ? ReadLe16(h + size - 3) : 0;
+  if (HeaderChecksum(h + core::kLzhMethodAt, size) != h[core::kLzhChecksumAt]) {
+    return core::MakeError(core::ErrorCode::kHeaderChecksum);
+  }
+  std::memcpy(f.method, h + core::kLzhMethodAt, core::kLzhMethodBytes);
+  f.packed_size = core::ReadLe32(h + core::kLzhPackedSizeAt);
+  f.original_size = core::ReadLe32(h + core::kLzhOriginalSizeAt);
+  f.address = LoadAddress{core::ReadLe16(h + core::kLzhLoadSegmentAt),
+                          core::ReadLe16(h + core::kLzhLoadOffsetAt)};
+  f.crc = size >= 3 ? core::ReadLe16(h + size - 3) : 0;
+  f.total_size = size + 2;
   return f;
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

@@ -8,28 +8,24 @@
 //   22+n CRC-16    24+n OS identifier 0x20          25+n next extended header size 0
 //
 // The body is offsets 2 to header size + 1; its checksum is the low 8 bits of its byte sum.
+// The offsets and sizes are those of core/format.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <span>
+#include <string_view>
 
 #include "core/byte_order.h"
+#include "core/format.h"
+#include "core/result.h"
 
-namespace bioslogo {
-
-constexpr size_t kLzhHeaderFixedBytes = 27;  // header size + 2 = name length + 27
-constexpr size_t kLzhMaxNameLength = 230;
-constexpr uint16_t kLogoLoadSegment = 0x4000;
-constexpr uint16_t kLogoLoadOffset = 0x0000;
-constexpr uint16_t kTrailer2LoadSegment = 0x5000;
-constexpr const char* kLogoLoadAddress = "4000:0";
+namespace bioslogo::lzh {
 
 // A whole header as stored: bytes[0] is the size byte, bytes[1] the checksum, the body
 // follows. 2 + 255 bytes cover every possible header size.
 struct LzhHeader {
-  uint8_t bytes[257];
+  uint8_t bytes[core::kLzhHeaderMaxBytes];
 };
 
 struct LoadAddress {
@@ -38,21 +34,16 @@ struct LoadAddress {
 };
 
 // "SSSS:OOOO" in hexadecimal; other characters count as 0.
-LoadAddress ParseLoadAddress(const char* text);
+LoadAddress ParseLoadAddress(std::string_view text);
 
 // The low 8 bits of the sum of `size` body bytes.
 uint8_t HeaderChecksum(const uint8_t* body, size_t size);
 
-using core::ReadLe16;
-using core::ReadLe32;
-using core::WriteLe16;
-using core::WriteLe32;
-
-// Fills a header for a member of this system: method, sizes, the logo load address, the
+// Fills a header for a member of this system: method, sizes, the load address, the
 // attribute, level, name, OS identifier and no extended header; CRC and checksum placed.
-// The name must hold at most kLzhMaxNameLength bytes.
+// A name longer than core::kLzhMaxNameLength is cut to its first kLzhMaxNameLength bytes.
 void BuildLzhHeader(LzhHeader& header, const char method[5], uint32_t packed_size,
-                    uint32_t original_size, LoadAddress address, const std::string& name,
+                    uint32_t original_size, LoadAddress address, std::string_view name,
                     uint16_t crc);
 
 inline size_t LzhHeaderSize(const LzhHeader& h) {
@@ -61,25 +52,41 @@ inline size_t LzhHeaderSize(const LzhHeader& h) {
 inline size_t LzhHeaderTotal(const LzhHeader& h) {
   return h.bytes[0] + 2u;
 }
-
-// Places the CRC at absolute offset size - 3, computes the checksum, and writes the size
-// byte, checksum and body at the stream's position. Returns the bytes the stream took.
-size_t WriteLzhHeader(LzhHeader& header, uint16_t crc, FILE* out);
+// The header's bytes as stored: size byte, checksum, body.
+inline std::span<const uint8_t> LzhHeaderBytes(const LzhHeader& h) {
+  return {h.bytes, LzhHeaderTotal(h)};
+}
 
 struct LzhHeaderFields {
-  bool end_of_archive;  // a size byte of 0
-  bool checksum_ok;
-  bool complete;  // the whole body was there
-  uint32_t packed_size;
-  uint32_t original_size;
-  uint16_t crc;  // from absolute offset size - 3
-  char method[5];
-  LoadAddress address;
+  bool end_of_archive = false;  // a size byte of 0
+  char method[5] = {};
+  uint32_t packed_size = 0;
+  uint32_t original_size = 0;
+  uint16_t crc = 0;  // from absolute offset size - 3
+  LoadAddress address = {0, 0};
+  // The bytes the header takes, size byte to the end of the body (1 at an archive end): the
+  // member's data follows.
+  size_t total_size = 0;
 };
 
-// Reads a header at the stream's position into `header` and takes its fields out. A size
-// byte of 0 gives end_of_archive and reads nothing more. The checksum is tested, not acted
-// on: the caller decides what a mismatch means. After it the stream stands behind the body.
-LzhHeaderFields ReadLzhHeader(FILE* in, LzhHeader& header);
+// The header at the start of `bytes`. A size byte of 0 is an archive end and reads nothing
+// more. kTruncated when the bytes end before the body does, kHeaderChecksum when the
+// checksum does not match the body. Fields lying beyond a short body read as 0.
+core::Result<LzhHeaderFields> ParseLzhHeader(std::span<const uint8_t> bytes);
 
+}  // namespace bioslogo::lzh
+
+// TRANSITION: the byte order, the load addresses and the header checksum under their old
+// names, for the layers that still reach them through this header (bios/, picture/ and
+// their tests). Code in lzh/ uses core:: and lzh:: directly; remove these once no other
+// folder includes lzh/header.h for them.
+namespace bioslogo {
+using core::kLogoLoadOffset;
+using core::kLogoLoadSegment;
+using core::kTrailer2LoadSegment;
+using core::ReadLe16;
+using core::ReadLe32;
+using core::WriteLe16;
+using core::WriteLe32;
+using lzh::HeaderChecksum;
 }  // namespace bioslogo

@@ -2,12 +2,10 @@
 
 #include <cstring>
 
-#include "lzh/fatal.h"
-
-namespace bioslogo {
+namespace bioslogo::lzh {
 namespace {
 
-constexpr const char* kBadTable = "Bad table";
+using core::kLh5MaxMatch;
 
 // Follows the tree below a lookup entry: one look-ahead bit per level, from `mask` down.
 inline unsigned WalkTree(const Lh5Decoder& d, unsigned symbol, unsigned symbols, uint64_t bits,
@@ -25,13 +23,13 @@ constexpr uint64_t LookBit(unsigned n) {
 }
 
 // A length of the length code or the position code: 3 bits, or 111 followed by one 1-bit per
-// length above 7 and a 0-bit.
+// length above 7 and a 0-bit. A length above 16 is a bad table; it is given back unconsumed.
 unsigned ReadSmallLength(BitReader& bits) {
   uint16_t look = PeekBits(bits);
   unsigned length = look >> 13;
   if (length == 7) {
     for (unsigned mask = 1u << 12; (look & mask) != 0; mask >>= 1) ++length;
-    if (length > kLh5MaxCodeLength) DecoderFatal(kBadTable);
+    if (length > kLh5MaxCodeLength) return length;
   }
   ConsumeBits(bits, length < 7 ? 3 : length - 3);
   return length;
@@ -40,43 +38,40 @@ unsigned ReadSmallLength(BitReader& bits) {
 // A count of 0: the next `count_bits` bits name the one symbol of the code. Every table
 // entry gives it, and its code takes no bits (all lengths 0).
 template <size_t kLengths, size_t kEntries>
-void SetSingleSymbol(Lh5Decoder& d, unsigned count_bits, unsigned symbols,
+bool SetSingleSymbol(Lh5Decoder& d, unsigned count_bits, unsigned symbols,
                      uint8_t (&lengths)[kLengths], uint16_t (&table)[kEntries]) {
   unsigned only = GetBits(d.bits, count_bits);
-  if (only >= symbols) DecoderFatal(kBadTable);
+  if (only >= symbols) return false;
   std::memset(lengths, 0, sizeof lengths);
   for (uint16_t& entry : table) entry = static_cast<uint16_t>(only);
+  return true;
 }
 
 // The lengths of the length code (zero_run_after 3) or the position code (no zero run).
-void ReadSmallLengths(Lh5Decoder& d, unsigned symbols, unsigned count_bits, bool zero_run) {
+// False for a bad table.
+bool ReadSmallLengths(Lh5Decoder& d, unsigned symbols, unsigned count_bits, bool zero_run) {
   unsigned n = GetBits(d.bits, count_bits);
-  if (n == 0) {
-    SetSingleSymbol(d, count_bits, symbols, d.small_length, d.small_table);
-    return;
-  }
-  if (n > symbols) DecoderFatal(kBadTable);
+  if (n == 0) return SetSingleSymbol(d, count_bits, symbols, d.small_length, d.small_table);
+  if (n > symbols) return false;
   unsigned i = 0;
   while (i < n) {
-    d.small_length[i++] = static_cast<uint8_t>(ReadSmallLength(d.bits));
+    const unsigned length = ReadSmallLength(d.bits);
+    if (length > kLh5MaxCodeLength) return false;
+    d.small_length[i++] = static_cast<uint8_t>(length);
     if (zero_run && i == 3) {
       // At most 3 zeros at indexes 3 to 5, always inside the alphabet.
       for (unsigned k = GetBits(d.bits, 2); k > 0; --k) d.small_length[i++] = 0;
     }
   }
   while (i < symbols) d.small_length[i++] = 0;
-  if (!BuildLh5Table(d, symbols, d.small_length, kLh5SmallTableBits, d.small_table)) {
-    DecoderFatal(kBadTable);
-  }
+  return BuildLh5Table(d, symbols, d.small_length, kLh5SmallTableBits, d.small_table);
 }
 
-void ReadCharLengths(Lh5Decoder& d) {
+// False for a bad table.
+bool ReadCharLengths(Lh5Decoder& d) {
   unsigned n = GetBits(d.bits, 9);
-  if (n == 0) {
-    SetSingleSymbol(d, 9, kLh5CharCount, d.char_length, d.char_table);
-    return;
-  }
-  if (n > kLh5CharCount) DecoderFatal(kBadTable);
+  if (n == 0) return SetSingleSymbol(d, 9, kLh5CharCount, d.char_length, d.char_table);
+  if (n > kLh5CharCount) return false;
   unsigned i = 0;
   while (i < n) {
     unsigned c = WalkTree(d, d.small_table[PeekBits(d.bits) >> 8], kLh5LengthCodeCount, d.bits.bits,
@@ -84,7 +79,7 @@ void ReadCharLengths(Lh5Decoder& d) {
     ConsumeBits(d.bits, d.small_length[c]);
     if (c <= 2) {
       unsigned zeros = c == 0 ? 1u : c == 1 ? GetBits(d.bits, 4) + 3u : GetBits(d.bits, 9) + 20u;
-      if (zeros > kLh5CharCount - i) DecoderFatal(kBadTable);
+      if (zeros > kLh5CharCount - i) return false;
       std::memset(d.char_length + i, 0, zeros);
       i += zeros;
     } else {
@@ -92,16 +87,14 @@ void ReadCharLengths(Lh5Decoder& d) {
     }
   }
   if (i < kLh5CharCount) std::memset(d.char_length + i, 0, kLh5CharCount - i);
-  if (!BuildLh5Table(d, kLh5CharCount, d.char_length, kLh5CharTableBits, d.char_table)) {
-    DecoderFatal(kBadTable);
-  }
+  return BuildLh5Table(d, kLh5CharCount, d.char_length, kLh5CharTableBits, d.char_table);
 }
 
-void ReadBlockHead(Lh5Decoder& d) {
+// False for a bad table.
+bool ReadBlockHead(Lh5Decoder& d) {
   d.items_left = GetBits(d.bits, 16);
-  ReadSmallLengths(d, kLh5LengthCodeCount, 5, true);
-  ReadCharLengths(d);
-  ReadSmallLengths(d, kLh5PositionCount, 4, false);
+  return ReadSmallLengths(d, kLh5LengthCodeCount, 5, true) && ReadCharLengths(d) &&
+         ReadSmallLengths(d, kLh5PositionCount, 4, false);
 }
 
 // The decoder's running state held in locals while a chunk is decoded: the window stores are
@@ -109,8 +102,8 @@ void ReadBlockHead(Lh5Decoder& d) {
 struct HotState {
   uint64_t bits;
   unsigned count;
-  size_t next;
-  size_t end;
+  const uint8_t* next;
+  const uint8_t* end;
   unsigned source;
   unsigned pending;
   unsigned items_left;
@@ -126,7 +119,7 @@ struct HotState {
 
   // Back into the record, with the look-ahead full again for the bit reader's own calls.
   void Save(Lh5Decoder& d) {
-    if (count < kLh5MaxCodeLength) Fill(d);
+    if (count < kLh5MaxCodeLength) Fill();
     d.bits.bits = bits;
     d.bits.count = count;
     d.bits.next = next;
@@ -136,28 +129,21 @@ struct HotState {
     d.items_left = static_cast<uint16_t>(items_left);
   }
 
-  void Fill(Lh5Decoder& d) {
+  void Fill() {
     if (end - next >= 8) {
       // Eight bytes at once; the bits of a byte only partly taken in are taken in again,
       // unchanged, by the next fill.
       uint64_t word;
-      std::memcpy(&word, d.bits.piece + next, 8);
+      std::memcpy(&word, next, 8);
       bits |= __builtin_bswap64(word) >> count;
       unsigned taken = (63 - count) >> 3;
       next += taken;
       count += taken * 8;
       return;
     }
+    // Near the end of the packed bytes, and behind it zero bits.
     while (count <= 56) {
-      uint8_t byte;
-      if (next < end) {
-        byte = d.bits.piece[next++];
-      } else {
-        d.bits.next = next;
-        byte = TakeNextPiece(d.bits);
-        next = d.bits.next;
-        end = d.bits.end;
-      }
+      const uint8_t byte = next < end ? *next++ : uint8_t{0};
       bits |= static_cast<uint64_t>(byte) << (56 - count);
       count += 8;
     }
@@ -169,8 +155,6 @@ struct HotState {
     count -= n;
   }
 };
-
-constexpr unsigned kLh5MaxMatch = 256;
 
 // `n` table entries of one symbol; n is a power of two and the entries are aligned to it, so
 // from 4 on they go four at a time.
@@ -213,7 +197,7 @@ template <bool kNearEnd>
 inline __attribute__((always_inline)) void DecodeItem(Lh5Decoder& d, HotState& h, unsigned& r,
                                                       unsigned count) {
   uint8_t* const window = d.window;
-  if (h.count < kLh5MaxCodeLength) h.Fill(d);
+  if (h.count < kLh5MaxCodeLength) h.Fill();
   unsigned c = d.char_table[h.bits >> 52];
   if (c < 256) {
     h.Drop(d.char_length[c]);
@@ -230,7 +214,7 @@ inline __attribute__((always_inline)) void DecodeItem(Lh5Decoder& d, HotState& h
   }
   h.Drop(d.char_length[c]);
   // A position code of up to 16 bits and up to 12 more bits.
-  if (h.count < kLh5MaxCodeLength + 12) h.Fill(d);
+  if (h.count < kLh5MaxCodeLength + 12) h.Fill();
   unsigned p = d.small_table[h.bits >> 56];
   if (p >= kLh5PositionCount) p = WalkTree(d, p, kLh5PositionCount, h.bits, LookBit(7));
   // Distance code: 0 for p = 0, else a 1-bit followed by the next p - 1 bits.
@@ -321,17 +305,17 @@ bool BuildLh5Table(Lh5Decoder& d, unsigned symbols, const uint8_t* lengths, unsi
   return true;
 }
 
-void StartLh5Decoder(Lh5Decoder& d, FILE* in, uint32_t packed_size) {
+void StartLh5Decoder(Lh5Decoder& d, std::span<const uint8_t> packed) {
   // A match that reaches before the first byte of the member reads zeros.
   std::memset(d.window, 0, sizeof d.window);
   d.copy_source = 0;
   d.pending = 0;
   d.items_left = 0;
-  StartBitReader(d.bits, in, packed_size);
+  StartBitReader(d.bits, packed);
 }
 
-void DecodeLh5(Lh5Decoder& d, unsigned count) {
-  if (count == 0) return;
+bool DecodeLh5(Lh5Decoder& d, unsigned count) {
+  if (count == 0) return true;
   if (count > kLh5WindowSize) count = kLh5WindowSize;
   HotState h(d);
   unsigned r = 0;
@@ -339,7 +323,7 @@ void DecodeLh5(Lh5Decoder& d, unsigned count) {
   while (r < count) {
     if (h.items_left == 0) {
       h.Save(d);
-      ReadBlockHead(d);
+      if (!ReadBlockHead(d)) return false;
       h = HotState(d);
     }
     // No item gives more than 256 bytes: while that many items fit, no item needs the tests
@@ -358,6 +342,7 @@ void DecodeLh5(Lh5Decoder& d, unsigned count) {
     }
   }
   h.Save(d);
+  return true;
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

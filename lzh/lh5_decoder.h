@@ -7,22 +7,24 @@
 // A count of 0 names the code's only symbol instead, which then costs no bits.
 //
 // All state is one fixed-size record; nothing is allocated per member or per block. Any set
-// of lengths that is not a complete code, or that does not fit its alphabet, stops the run
-// with "Bad table".
+// of lengths that is not a complete code, or that does not fit its alphabet, makes a bad
+// table: decoding stops there.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <span>
 
+#include "core/format.h"
 #include "lzh/bit_reader.h"
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 
-constexpr unsigned kLh5WindowSize = 8192;
-constexpr unsigned kLh5CharCount = 510;       // 256 literals and match lengths 3 to 256
-constexpr unsigned kLh5PositionCount = 14;    // bit counts of distance codes 0 to 8191
-constexpr unsigned kLh5LengthCodeCount = 19;  // codes of the character/length lengths
-constexpr unsigned kLh5MaxCodeLength = 16;
+using core::kLh5CharCount;
+using core::kLh5LengthCodeCount;
+using core::kLh5MaxCodeLength;
+using core::kLh5PositionCount;
+using core::kLh5WindowSize;
+
 constexpr unsigned kLh5CharTableBits = 12;
 constexpr unsigned kLh5SmallTableBits = 8;
 constexpr unsigned kLh5TreeNodes = 2 * kLh5CharCount - 1;  // 1019
@@ -46,12 +48,14 @@ struct Lh5Decoder {
   BitReader bits;
 };
 
-// Prepares for one member's data of `packed_size` bytes at the stream's position: bit reader
-// started, no block open, nothing pending, the window cleared.
-void StartLh5Decoder(Lh5Decoder& decoder, FILE* in, uint32_t packed_size);
+// Prepares for one member's data, `packed` being the packed bytes that the image holds (at
+// most the packed size; missing bytes read as zeros): bit reader started, no block open,
+// nothing pending, the window cleared.
+void StartLh5Decoder(Lh5Decoder& decoder, std::span<const uint8_t> packed);
 
-// Produces exactly `count` bytes (1 to 8192) into decoder.window, from position 0 on.
-void DecodeLh5(Lh5Decoder& decoder, unsigned count);
+// Produces exactly `count` bytes (1 to 8192) into decoder.window, from position 0 on. False
+// when a block head holds a bad table; the window's content is then of no use.
+[[nodiscard]] bool DecodeLh5(Lh5Decoder& decoder, unsigned count);
 
 // Builds the lookup table of 2^table_bits entries, and the trees below it, for a canonical
 // code with `symbols` lengths of at most 16. False when the lengths do not make a complete
@@ -59,4 +63,4 @@ void DecodeLh5(Lh5Decoder& decoder, unsigned count);
 bool BuildLh5Table(Lh5Decoder& decoder, unsigned symbols, const uint8_t* lengths,
                    unsigned table_bits, uint16_t* table);
 
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

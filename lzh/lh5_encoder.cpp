@@ -7,6 +7,9 @@
 #include "lzh/wide_bytes.h"
 
 namespace bioslogo {
+
+using lzh::Crc16Update;
+
 namespace {
 
 // Reads up to `count` bytes into text[at]; a short read is the end of the input.

@@ -1,18 +1,14 @@
 #include "lzh/member_reader.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
-#include "app/console.h"
-#include "app/file_util.h"
-#include "lzh/fatal.h"
 #include "lzh/header.h"
-#include "lzh/lh5_decoder.h"
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 namespace {
-
-// The one decoder of the run.
-Lh5Decoder g_decoder;
 
 bool IsAcceptedMethod(const char method[5]) {
   return std::memcmp(method, "-lh", 3) == 0 && method[4] == '-' &&
@@ -21,49 +17,93 @@ bool IsAcceptedMethod(const char method[5]) {
 
 }  // namespace
 
-void UnpackMember(const std::string& image_path, uint32_t offset, const std::string& output_path) {
-  FilePtr image = OpenExisting(image_path, "rb");
-  if (!image) DecoderFatal("Can't read");
-  int64_t length = FileLength(image.get());
-  if (length < 0 || offset >= static_cast<uint64_t>(length) ||
-      std::fseek(image.get(), static_cast<long>(offset), SEEK_SET) != 0) {
-    DecoderFatal("Can't read");
+core::Result<MemberStart> MemberReader::Start(std::span<const uint8_t> image, uint32_t offset,
+                                              uint32_t max_original_size) {
+  stored_ = false;
+  remaining_ = 0;
+  stored_left_ = 0;
+  stored_data_ = {};
+  if (offset >= image.size()) return core::MakeError(core::ErrorCode::kTruncated);
+  const std::span<const uint8_t> at = image.subspan(offset);
+  core::Result<LzhHeaderFields> header = ParseLzhHeader(at);
+  if (!header) return header.error();
+  const LzhHeaderFields& f = *header;
+
+  MemberStart start;
+  start.end_of_archive = f.end_of_archive;
+  if (f.end_of_archive) return start;
+  start.method_byte = static_cast<uint8_t>(f.method[3]);
+  start.packed_size = f.packed_size;
+  start.original_size = f.original_size;
+  if (!IsAcceptedMethod(f.method)) {
+    start.unknown_method = true;
+    return start;
   }
-
-  LzhHeader header;
-  LzhHeaderFields fields = ReadLzhHeader(image.get(), header);
-  if (!fields.complete) DecoderFatal("Can't read");
-  if (!fields.checksum_ok) DecoderFatal("Header sum error");
-
-  FilePtr output(std::fopen(output_path.c_str(), "wb"));
-  if (!output) DecoderFatal("Unable to write");
-
-  // An archive end holds no member: the output stays empty.
-  if (!fields.end_of_archive) {
-    if (!IsAcceptedMethod(fields.method)) {
-      PrintErr("Unknown method: %u\n",
-               static_cast<unsigned>(static_cast<uint8_t>(fields.method[3])));
-    } else {
-      const bool stored = fields.method[3] == '0';
-      if (!stored) StartLh5Decoder(g_decoder, image.get(), fields.packed_size);
-      uint32_t remaining = fields.original_size;
-      // A stored member's data ends with its packed size: what follows is the next module.
-      uint32_t stored_left = fields.packed_size;
-      while (remaining > 0) {
-        unsigned n = remaining < kLh5WindowSize ? remaining : kLh5WindowSize;
-        if (stored) {
-          size_t want = n < stored_left ? n : stored_left;
-          if (std::fread(g_decoder.window, 1, want, image.get()) < n) DecoderFatal("Can't read");
-          stored_left -= n;
-        } else {
-          DecodeLh5(g_decoder, n);
-        }
-        if (std::fwrite(g_decoder.window, 1, n, output.get()) < n) DecoderFatal("Unable to write");
-        remaining -= n;
-      }
-    }
+  if (f.original_size > max_original_size) {
+    return core::MakeError(core::ErrorCode::kMemberTooLarge, f.original_size);
   }
-  if (std::fclose(output.release()) != 0) DecoderFatal("Unable to write");
+  start.stored = f.method[3] == '0';
+  stored_ = start.stored;
+  remaining_ = f.original_size;
+  const std::span<const uint8_t> data = at.subspan(f.total_size);
+  if (stored_) {
+    // A stored member's data ends with its packed size: what follows is the next module.
+    stored_left_ = f.packed_size;
+    stored_data_ = data;
+  } else {
+    StartLh5Decoder(decoder_,
+                    data.first(data.size() < f.packed_size ? data.size() : size_t{f.packed_size}));
+  }
+  return start;
 }
 
-}  // namespace bioslogo
+core::Result<std::span<const uint8_t>> MemberReader::NextPiece() {
+  const uint32_t n = remaining_ < kLh5WindowSize ? remaining_ : kLh5WindowSize;
+  if (n == 0) return std::span<const uint8_t>();
+  if (stored_) {
+    if (n > stored_left_ || n > stored_data_.size()) {
+      remaining_ = 0;
+      return core::MakeError(core::ErrorCode::kTruncated);
+    }
+    const std::span<const uint8_t> piece = stored_data_.first(n);
+    stored_data_ = stored_data_.subspan(n);
+    stored_left_ -= n;
+    remaining_ -= n;
+    return piece;
+  }
+  if (!DecodeLh5(decoder_, n)) {
+    remaining_ = 0;
+    return core::MakeError(core::ErrorCode::kBadTable);
+  }
+  remaining_ -= n;
+  return std::span<const uint8_t>(decoder_.window, n);
+}
+
+core::Result<UnpackedMember> UnpackMember(std::span<const uint8_t> image, uint32_t offset,
+                                          uint32_t max_original_size) {
+  std::unique_ptr<MemberReader> reader(new (std::nothrow) MemberReader);
+  if (!reader) return core::MakeError(core::ErrorCode::kOutOfMemory);
+  core::Result<MemberStart> start = reader->Start(image, offset, max_original_size);
+  if (!start) return start.error();
+  UnpackedMember member;
+  member.end_of_archive = start->end_of_archive;
+  member.unknown_method = start->unknown_method;
+  member.method_byte = start->method_byte;
+  if (start->end_of_archive || start->unknown_method) return member;
+  try {
+    member.data.reserve(start->original_size);
+  } catch (const std::bad_alloc&) {
+    return core::MakeError(core::ErrorCode::kOutOfMemory, start->original_size);
+  } catch (const std::length_error&) {
+    return core::MakeError(core::ErrorCode::kOutOfMemory, start->original_size);
+  }
+  for (;;) {
+    core::Result<std::span<const uint8_t>> piece = reader->NextPiece();
+    if (!piece) return piece.error();
+    if (piece->empty()) break;
+    member.data.insert(member.data.end(), piece->begin(), piece->end());
+  }
+  return member;
+}
+
+}  // namespace bioslogo::lzh

@@ -15,12 +15,26 @@
 #include "lzh/lh5_encoder.h"
 
 namespace bioslogo {
+
+using core::kLogoLoadAddress;
+using core::kLzhHeaderFixedBytes;
+using core::kLzhMaxNameLength;
+using lzh::BuildLzhHeader;
+using lzh::Crc16Update;
+using lzh::LoadAddress;
+using lzh::LzhHeader;
+using lzh::LzhHeaderTotal;
+using lzh::ParseLoadAddress;
+
 namespace {
 
 constexpr size_t kStoreChunk = 8192;
 
 void WriteHeaderOrStop(LzhHeader& header, uint16_t crc, FILE* out) {
-  if (WriteLzhHeader(header, crc, out) != LzhHeaderTotal(header)) EncoderFatal("Unable to write");
+  (void)crc;  // already placed by BuildLzhHeader
+  if (std::fwrite(header.bytes, 1, LzhHeaderTotal(header), out) != LzhHeaderTotal(header)) {
+    EncoderFatal("Unable to write");
+  }
 }
 
 // Copies the input into the member file from its data position, counting size and CRC anew.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/format.h"
 #include "lzh/header.h"
 #include "support/test_support.h"
 
@@ -20,10 +21,11 @@ using Bytes = std::vector<uint8_t>;
 const char kUsage[] = "Usage: biostool unpack IMAGE OFFSET OUTPUT\n";
 
 Bytes StoredMember(const char method[5], const Bytes& data) {
-  LzhHeader h;
-  BuildLzhHeader(h, method, static_cast<uint32_t>(data.size()), static_cast<uint32_t>(data.size()),
-                 ParseLoadAddress(kLogoLoadAddress), "LOGO.BMP", 0);
-  Bytes out(h.bytes, h.bytes + LzhHeaderTotal(h));
+  lzh::LzhHeader h;
+  lzh::BuildLzhHeader(h, method, static_cast<uint32_t>(data.size()),
+                      static_cast<uint32_t>(data.size()),
+                      lzh::ParseLoadAddress(core::kLogoLoadAddress), "LOGO.BMP", 0);
+  Bytes out(h.bytes, h.bytes + lzh::LzhHeaderTotal(h));
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }

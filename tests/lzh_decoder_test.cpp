@@ -1,5 +1,6 @@
-// The member reader and the -lh5- decoder: reference members, streams made here bit by bit,
-// stored members, unknown methods, header and read failures, and malformed code tables.
+// The member reader and the -lh5- decoder over memory: reference members, streams made here
+// bit by bit, stored members, unknown methods, header and read failures, malformed code
+// tables, the size limit, and the pieces of the piecewise reader.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,19 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "core/format.h"
 #include "lzh/crc16.h"
 #include "lzh/header.h"
 #include "lzh/member_reader.h"
 #include "support/test_support.h"
 
-namespace bioslogo {
+namespace bioslogo::lzh {
 namespace {
 
-using testing::Capture;
-using testing::Captured;
-using testing::ReadBytes;
-using testing::ScratchDir;
-using testing::WriteBytes;
+using bioslogo::testing::ReadBytes;
 using Bytes = std::vector<uint8_t>;
 
 // Bits, most significant first; the last byte is padded with zero bits.
@@ -52,7 +50,7 @@ Bytes MakeMember(const char method[5], const Bytes& data, uint32_t original_size
                  const Bytes& tail = {}) {
   LzhHeader h;
   BuildLzhHeader(h, method, static_cast<uint32_t>(data.size()), original_size,
-                 ParseLoadAddress(kLogoLoadAddress), "DATA.BIN", 0);
+                 ParseLoadAddress(core::kLogoLoadAddress), "DATA.BIN", 0);
   Bytes out(h.bytes, h.bytes + LzhHeaderTotal(h));
   out.insert(out.end(), data.begin(), data.end());
   out.insert(out.end(), tail.begin(), tail.end());
@@ -186,34 +184,23 @@ Bytes Expand(const std::vector<Item>& items) {
   return out;
 }
 
-struct Unpacked {
-  Captured console;
-  Bytes output;
-  bool output_exists;
-};
+using Unpacked = core::Result<UnpackedMember>;
 
-Unpacked UnpackFile(const ScratchDir& dir, const Bytes& image, uint32_t offset = 0) {
-  WriteBytes(dir / "image.bin", image);
-  std::filesystem::remove(dir / "out.bin");
-  Unpacked u;
-  u.console = Capture(
-      [&] { UnpackMember((dir / "image.bin").string(), offset, (dir / "out.bin").string()); });
-  u.output_exists = std::filesystem::exists(dir / "out.bin");
-  u.output = u.output_exists ? ReadBytes(dir / "out.bin") : Bytes{};
-  return u;
+Unpacked Unpack(const Bytes& image, uint32_t offset = 0, uint32_t limit = UINT32_MAX) {
+  return UnpackMember(image, offset, limit);
 }
 
 void ExpectDecodes(const Unpacked& u, const Bytes& expected) {
-  EXPECT_FALSE(u.console.exit_code.has_value()) << u.console.out;
-  EXPECT_EQ(u.console.out, "");
-  EXPECT_EQ(u.console.err, "");
-  ASSERT_EQ(u.output.size(), expected.size());
-  EXPECT_TRUE(u.output == expected);
+  ASSERT_TRUE(u.ok()) << core::ErrorName(u.error().code);
+  EXPECT_FALSE(u->end_of_archive);
+  EXPECT_FALSE(u->unknown_method);
+  ASSERT_EQ(u->data.size(), expected.size());
+  EXPECT_TRUE(u->data == expected);
 }
 
-void ExpectFatal(const Unpacked& u, const std::string& message) {
-  EXPECT_EQ(u.console.exit_code, std::optional<int>(1));
-  EXPECT_EQ(u.console.out, message + "\n");
+void ExpectError(const Unpacked& u, core::ErrorCode code) {
+  ASSERT_FALSE(u.ok());
+  EXPECT_EQ(u.error().code, code) << core::ErrorName(u.error().code);
 }
 
 Bytes RandomBytes(size_t n, unsigned seed) {
@@ -235,17 +222,17 @@ TEST(MemberReader, DecodesEveryReferenceMember) {
   std::ifstream index(dir / "index.tsv");
   std::string line;
   std::getline(index, line);  // column names
-  ScratchDir scratch;
   int members = 0;
   while (std::getline(index, line)) {
     std::istringstream fields(line);
     std::string name, source, method, orig, crc;
     fields >> name >> source >> method >> orig >> crc;
     SCOPED_TRACE(name);
-    Unpacked u = UnpackFile(scratch, ReadBytes(dir / (name + ".lzh")));
+    Unpacked u = Unpack(ReadBytes(dir / (name + ".lzh")));
     ExpectDecodes(u, ReadBytes(dir / (name + ".out")));
-    EXPECT_EQ(u.output.size(), std::stoul(orig));
-    EXPECT_EQ(Crc16Update(0, u.output.data(), u.output.size()), std::stoul(crc, nullptr, 16));
+    ASSERT_TRUE(u.ok());
+    EXPECT_EQ(u->data.size(), std::stoul(orig));
+    EXPECT_EQ(Crc16Update(0, u->data.data(), u->data.size()), std::stoul(crc, nullptr, 16));
     ++members;
   }
   EXPECT_GT(members, 0);
@@ -254,13 +241,11 @@ TEST(MemberReader, DecodesEveryReferenceMember) {
 TEST(MemberReader, DecodesTheMembersOfThisSystemsWriter) {
   BIOSLOGO_REQUIRE_SHARED();
   auto dir = *testing::SharedDir() / "corpus" / "lh5-encode";
-  ScratchDir scratch;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".member") continue;
     SCOPED_TRACE(entry.path().filename().string());
     auto input = entry.path();
-    ExpectDecodes(UnpackFile(scratch, ReadBytes(entry.path())),
-                  ReadBytes(input.replace_extension(".in")));
+    ExpectDecodes(Unpack(ReadBytes(entry.path())), ReadBytes(input.replace_extension(".in")));
   }
 }
 
@@ -278,8 +263,7 @@ TEST(MemberReader, SingleSymbolBlockCostsNoBitsPerItem) {
   std::vector<Item> second = {Literal('B'), Literal('C'), Match(4, 2)};
   PutBlock(w, second);
   Bytes expected = {'A', 'A', 'A', 'A', 'A', 'B', 'C', 'B', 'C', 'B', 'C'};
-  ScratchDir dir;
-  ExpectDecodes(UnpackFile(dir, MakeMember("-lh5-", w.bytes, 11)), expected);
+  ExpectDecodes(Unpack(MakeMember("-lh5-", w.bytes, 11)), expected);
 }
 
 TEST(MemberReader, DecodesMatchesOfStreamsMadeHere) {
@@ -302,15 +286,13 @@ TEST(MemberReader, DecodesMatchesOfStreamsMadeHere) {
       {"8193 bytes, match across the chunk end", crossing},
       {"matches reaching into the previous chunk", reaching_back},
   };
-  ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     BitWriter w;
     PutBlock(w, c.items);
     Bytes expected = Expand(c.items);
-    ExpectDecodes(
-        UnpackFile(dir, MakeMember("-lh5-", w.bytes, static_cast<uint32_t>(expected.size()))),
-        expected);
+    ExpectDecodes(Unpack(MakeMember("-lh5-", w.bytes, static_cast<uint32_t>(expected.size()))),
+                  expected);
   }
   EXPECT_EQ(Expand(one_chunk).size(), 8192u);
   EXPECT_EQ(Expand(crossing).size(), 8193u);
@@ -326,10 +308,8 @@ TEST(MemberReader, ItemCountZeroStandsFor65536Items) {
   Bytes expected = Expand(first);
   Bytes tail = Expand(second);
   expected.insert(expected.end(), tail.begin(), tail.end());
-  ScratchDir dir;
-  ExpectDecodes(
-      UnpackFile(dir, MakeMember("-lh5-", w.bytes, static_cast<uint32_t>(expected.size()))),
-      expected);
+  ExpectDecodes(Unpack(MakeMember("-lh5-", w.bytes, static_cast<uint32_t>(expected.size()))),
+                expected);
 }
 
 TEST(MemberReader, MemberAtAnOffsetBetweenOtherBytes) {
@@ -339,70 +319,57 @@ TEST(MemberReader, MemberAtAnOffsetBetweenOtherBytes) {
   Bytes image(100, 0xFF);
   Bytes member = MakeMember("-lh5-", w.bytes, 8, Bytes(50, 0xAA));
   image.insert(image.end(), member.begin(), member.end());
-  ScratchDir dir;
-  ExpectDecodes(UnpackFile(dir, image, 100), Expand(items));
+  ExpectDecodes(Unpack(image, 100), Expand(items));
 }
 
 TEST(MemberReader, StoredMemberIsCopiedByteForByte) {
   Bytes data = RandomBytes(20000, 3);
-  ScratchDir dir;
-  ExpectDecodes(UnpackFile(dir, MakeMember("-lh0-", data, 20000, Bytes(64, 0xFF))), data);
+  ExpectDecodes(Unpack(MakeMember("-lh0-", data, 20000, Bytes(64, 0xFF))), data);
 }
 
 TEST(MemberReader, StoredMemberShorterThanItsSizeStopsWithoutReadingTheNextModule) {
   // The header claims 300 bytes but the member holds 200; the next module's bytes are not
   // taken for its data.
   Bytes image = MakeMember("-lh0-", RandomBytes(200, 4), 300, Bytes(500, 0x55));
-  ScratchDir dir;
-  ExpectFatal(UnpackFile(dir, image), "Can't read");
+  ExpectError(Unpack(image), core::ErrorCode::kTruncated);
 }
 
-TEST(MemberReader, UncompressedSizeZeroGivesAnEmptyFile) {
-  ScratchDir dir;
+TEST(MemberReader, UncompressedSizeZeroGivesNoContent) {
   for (const char* method : {"-lh0-", "-lh4-", "-lh5-"}) {
     SCOPED_TRACE(method);
-    WriteBytes(dir / "out.bin", Bytes(10, 1));  // an existing file is replaced
-    WriteBytes(dir / "image.bin", MakeMember(method, Bytes{0x12, 0x34}, 0));
-    Captured c =
-        Capture([&] { UnpackMember((dir / "image.bin").string(), 0, (dir / "out.bin").string()); });
-    EXPECT_FALSE(c.exit_code.has_value());
-    EXPECT_EQ(c.out + c.err, "");
-    EXPECT_TRUE(ReadBytes(dir / "out.bin").empty());
+    ExpectDecodes(Unpack(MakeMember(method, Bytes{0x12, 0x34}, 0)), Bytes{});
   }
 }
 
-TEST(MemberReader, UnknownMethodLeavesAnEmptyFileAndGoesOn) {
-  ScratchDir dir;
+TEST(MemberReader, UnknownMethodGivesNoContentAndItsFourthByte) {
   const struct {
     const char* method;
-    const char* message;
+    uint8_t byte;
   } cases[] = {
-      {"-lh6-", "Unknown method: 54\n"},
-      {"-lz5-", "Unknown method: 53\n"},
-      {"-lh5x", "Unknown method: 53\n"},
-      {"-lh\xE9-", "Unknown method: 233\n"},
+      {"-lh6-", 54},
+      {"-lz5-", 53},
+      {"-lh5x", 53},
+      {"-lh\xE9-", 233},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
-    Unpacked u = UnpackFile(dir, MakeMember(c.method, RandomBytes(40, 1), 40));
-    EXPECT_FALSE(u.console.exit_code.has_value());
-    EXPECT_EQ(u.console.out, "");
-    EXPECT_EQ(u.console.err, c.message);
-    EXPECT_TRUE(u.output_exists);
-    EXPECT_TRUE(u.output.empty());
+    // Even a declared size above the limit: no content is made of an unknown method.
+    Unpacked u = Unpack(MakeMember(c.method, RandomBytes(40, 1), 40), 0, 10);
+    ASSERT_TRUE(u.ok());
+    EXPECT_TRUE(u->unknown_method);
+    EXPECT_FALSE(u->end_of_archive);
+    EXPECT_EQ(u->method_byte, c.byte);
+    EXPECT_TRUE(u->data.empty());
   }
 }
 
-TEST(MemberReader, WrongHeaderChecksumStopsBeforeAnyOutput) {
+TEST(MemberReader, WrongHeaderChecksum) {
   Bytes image = MakeMember("-lh0-", Bytes(16, 'z'), 16);
   image[1] ^= 0x01;
-  ScratchDir dir;
-  Unpacked u = UnpackFile(dir, image);
-  ExpectFatal(u, "Header sum error");
-  EXPECT_FALSE(u.output_exists);
+  ExpectError(Unpack(image), core::ErrorCode::kHeaderChecksum);
 }
 
-TEST(MemberReader, UnreadableImagesStop) {
+TEST(MemberReader, OffsetsAndHeadersOutsideTheImageAreTruncated) {
   Bytes member = MakeMember("-lh0-", Bytes(16, 'z'), 16);
   const struct {
     const char* what;
@@ -413,25 +380,48 @@ TEST(MemberReader, UnreadableImagesStop) {
       {"offset beyond the end", member, 0xFFFFFFF0u},
       {"header cut short", Bytes(member.begin(), member.begin() + 20), 0},
       {"size byte alone", Bytes{33}, 0},
+      {"empty image", Bytes{}, 0},
   };
-  ScratchDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Unpacked u = UnpackFile(dir, c.image, c.offset);
-    ExpectFatal(u, "Can't read");
-    EXPECT_FALSE(u.output_exists);
+    ExpectError(Unpack(c.image, c.offset), core::ErrorCode::kTruncated);
   }
-  Captured missing =
-      Capture([&] { UnpackMember((dir / "none.bin").string(), 0, (dir / "out.bin").string()); });
-  EXPECT_EQ(missing.exit_code, std::optional<int>(1));
-  EXPECT_EQ(missing.out, "Can't read\n");
 }
 
-TEST(MemberReader, ArchiveEndGivesAnEmptyFile) {
-  ScratchDir dir;
-  Unpacked u = UnpackFile(dir, Bytes{0x00, 0xFF, 0xFF});
-  ExpectDecodes(u, Bytes{});
-  EXPECT_TRUE(u.output_exists);
+TEST(MemberReader, ArchiveEndGivesNoMember) {
+  Unpacked u = Unpack(Bytes{0x00, 0xFF, 0xFF});
+  ASSERT_TRUE(u.ok());
+  EXPECT_TRUE(u->end_of_archive);
+  EXPECT_FALSE(u->unknown_method);
+  EXPECT_TRUE(u->data.empty());
+}
+
+TEST(MemberReader, DeclaredSizeAboveTheLimitIsRefusedBeforeAnyBufferIsSized) {
+  BitWriter w;
+  PutBlock(w, {Literal('a'), Match(20, 1)});
+  const struct {
+    const char* method;
+    Bytes data;
+    uint32_t declared;
+    uint32_t limit;
+    bool refused;
+  } cases[] = {
+      {"-lh5-", w.bytes, 21, 21, false},
+      {"-lh5-", w.bytes, 21, 20, true},
+      {"-lh0-", Bytes(21, 7), 21, 20, true},
+      // Far more than memory holds: refused at once, not tried.
+      {"-lh5-", w.bytes, 0xFFFFFFF0u, 4u << 20, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.declared));
+    Unpacked u = Unpack(MakeMember(c.method, c.data, c.declared), 0, c.limit);
+    if (!c.refused) {
+      ExpectDecodes(u, Expand({Literal('a'), Match(20, 1)}));
+      continue;
+    }
+    ExpectError(u, core::ErrorCode::kMemberTooLarge);
+    EXPECT_EQ(u.error().value, c.declared);
+  }
 }
 
 TEST(MemberReader, BytesBehindThePackedSizeNeverReachTheDecoder) {
@@ -445,26 +435,32 @@ TEST(MemberReader, BytesBehindThePackedSizeNeverReachTheDecoder) {
   // and once by nothing: the missing bits read as zeros in all three.
   Bytes padded = cut;
   padded.resize(w.bytes.size() + 16, 0);
-  ScratchDir dir;
-  Unpacked reference = UnpackFile(dir, MakeMember("-lh5-", padded, original));
-  ExpectDecodes(reference, reference.output);
-  ASSERT_EQ(reference.output.size(), original);
+  Unpacked reference = Unpack(MakeMember("-lh5-", padded, original));
+  ASSERT_TRUE(reference.ok());
+  ASSERT_EQ(reference->data.size(), original);
   for (const Bytes& tail : {Bytes(4096 * 3, 0xFF), Bytes(7, 0x5A), Bytes{}}) {
-    ExpectDecodes(UnpackFile(dir, MakeMember("-lh5-", cut, original, tail)), reference.output);
+    ExpectDecodes(Unpack(MakeMember("-lh5-", cut, original, tail)), reference->data);
   }
   // The first half decodes as the stream did.
   Bytes whole = Expand(items);
-  EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 1000, reference.output.begin()));
+  EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 1000, reference->data.begin()));
 }
 
 TEST(MemberReader, MatchBeforeTheFirstByteReadsZerosInEveryMember) {
-  ScratchDir dir;
+  // One reader for both members: the first one's bytes must not show in the second.
+  MemberReader reader;
   BitWriter noise;
   PutBlock(noise, Literals(RandomBytes(9000, 5)));
-  UnpackFile(dir, MakeMember("-lh5-", noise.bytes, 9000));
+  const Bytes first = MakeMember("-lh5-", noise.bytes, 9000);
+  ASSERT_TRUE(reader.Start(first, 0).ok());
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(reader.NextPiece().ok());
   BitWriter w;
   PutBlock(w, {Match(5, 100), Literal('q')});
-  ExpectDecodes(UnpackFile(dir, MakeMember("-lh5-", w.bytes, 6)), Bytes{0, 0, 0, 0, 0, 'q'});
+  const Bytes second = MakeMember("-lh5-", w.bytes, 6);
+  ASSERT_TRUE(reader.Start(second, 0).ok());
+  core::Result<std::span<const uint8_t>> piece = reader.NextPiece();
+  ASSERT_TRUE(piece.ok());
+  EXPECT_EQ(Bytes(piece->begin(), piece->end()), (Bytes{0, 0, 0, 0, 0, 'q'}));
 }
 
 // The length code that the character/length cases below use: symbols 0 to 3 of 2 bits.
@@ -608,22 +604,20 @@ TEST(MemberReader, MalformedTablesStopWithBadTable) {
          for (int i = 0; i < 5; ++i) PutSmallLength(w, 2);
        }},
   };
-  ScratchDir dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     BitWriter w;
     w.Put(16, 100);
     c.head(w);
     w.Put(16, 0);
-    Unpacked u = UnpackFile(dir, MakeMember("-lh5-", w.bytes, 100, Bytes(64, 0xFF)));
-    ExpectFatal(u, "Bad table");
-    EXPECT_TRUE(u.output.empty());
+    ExpectError(Unpack(MakeMember("-lh5-", w.bytes, 100, Bytes(64, 0xFF))),
+                core::ErrorCode::kBadTable);
   }
 }
 
-TEST(MemberReader, MalformedTableInALaterBlockKeepsTheChunksBefore) {
-  // Block 1 decodes 9000 bytes; block 2's length code is over-subscribed. The first chunk
-  // was written before the stop.
+TEST(MemberReader, MalformedTableInALaterBlockComesAfterTheGoodPieces) {
+  // Block 1 decodes 9000 bytes; block 2's length code is over-subscribed. The piecewise
+  // reader gives the first piece before the failure; the whole decoding fails.
   Bytes data = RandomBytes(9000, 11);
   BitWriter w;
   PutBlock(w, Literals(data));
@@ -631,12 +625,63 @@ TEST(MemberReader, MalformedTableInALaterBlockKeepsTheChunksBefore) {
   w.Put(5, 3);
   for (int i = 0; i < 3; ++i) w.Put(3, 1);
   w.Put(2, 0);
-  ScratchDir dir;
-  Unpacked u = UnpackFile(dir, MakeMember("-lh5-", w.bytes, 9010));
-  ExpectFatal(u, "Bad table");
-  ASSERT_EQ(u.output.size(), 8192u);
-  EXPECT_TRUE(std::equal(u.output.begin(), u.output.end(), data.begin()));
+  const Bytes member = MakeMember("-lh5-", w.bytes, 9010);
+  ExpectError(Unpack(member), core::ErrorCode::kBadTable);
+  ExpectDecodes(Unpack(MakeMember("-lh5-", w.bytes, 9000)), data);
+
+  MemberReader reader;
+  core::Result<MemberStart> start = reader.Start(member, 0);
+  ASSERT_TRUE(start.ok());
+  EXPECT_FALSE(start->stored);
+  EXPECT_EQ(start->original_size, 9010u);
+  core::Result<std::span<const uint8_t>> piece = reader.NextPiece();
+  ASSERT_TRUE(piece.ok());
+  ASSERT_EQ(piece->size(), 8192u);
+  EXPECT_TRUE(std::equal(piece->begin(), piece->end(), data.begin()));
+  piece = reader.NextPiece();
+  ASSERT_FALSE(piece.ok());
+  EXPECT_EQ(piece.error().code, core::ErrorCode::kBadTable);
+  EXPECT_TRUE(reader.NextPiece()->empty()) << "nothing more after a failure";
+}
+
+TEST(MemberReader, PiecesOf8192BytesAndTheRest) {
+  const Bytes data = RandomBytes(8192 * 2 + 5, 12);
+  for (const char* method : {"-lh0-", "-lh5-"}) {
+    SCOPED_TRACE(method);
+    BitWriter w;
+    PutBlock(w, Literals(data));
+    const bool stored = method[3] == '0';
+    const Bytes member =
+        MakeMember(method, stored ? data : w.bytes, static_cast<uint32_t>(data.size()));
+    MemberReader reader;
+    core::Result<MemberStart> start = reader.Start(member, 0);
+    ASSERT_TRUE(start.ok());
+    EXPECT_EQ(start->stored, stored);
+    Bytes got;
+    std::vector<size_t> sizes;
+    for (;;) {
+      core::Result<std::span<const uint8_t>> piece = reader.NextPiece();
+      ASSERT_TRUE(piece.ok());
+      if (piece->empty()) break;
+      sizes.push_back(piece->size());
+      got.insert(got.end(), piece->begin(), piece->end());
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{8192, 8192, 5}));
+    EXPECT_TRUE(got == data);
+  }
+}
+
+TEST(MemberReader, StoredDataShortOfAPieceFailsAtThatPiece) {
+  // 8192 stored bytes are there, the header declares 9000: the first piece comes, the
+  // second fails.
+  Bytes member = MakeMember("-lh0-", RandomBytes(8192, 13), 9000);
+  MemberReader reader;
+  ASSERT_TRUE(reader.Start(member, 0).ok());
+  EXPECT_EQ(reader.NextPiece()->size(), 8192u);
+  core::Result<std::span<const uint8_t>> piece = reader.NextPiece();
+  ASSERT_FALSE(piece.ok());
+  EXPECT_EQ(piece.error().code, core::ErrorCode::kTruncated);
 }
 
 }  // namespace
-}  // namespace bioslogo
+}  // namespace bioslogo::lzh

@@ -17,6 +17,10 @@
 namespace bioslogo {
 namespace {
 
+using lzh::Crc16Entries;
+using lzh::Crc16Table;
+using lzh::Crc16Update;
+
 using testing::Capture;
 
 std::vector<uint8_t> FileBytes(FILE* f) {

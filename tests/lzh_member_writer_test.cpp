@@ -19,6 +19,10 @@
 namespace bioslogo {
 namespace {
 
+using lzh::Crc16Entries;
+using lzh::Crc16Table;
+using lzh::Crc16Update;
+
 using testing::BiostoolBinary;
 using testing::Capture;
 using testing::ReadBytes;
@@ -143,13 +147,13 @@ TEST(PackMember, LayoutOfStoredAndCompressedMembers) {
   }
 }
 
-TEST(PackMember, NameLengthFollowsTheNameAndLongNamesAreCutTo230Bytes) {
+TEST(PackMember, NameLengthFollowsTheNameAndLongNamesAreCutTo229Bytes) {
   const std::vector<uint8_t> input = Text(3000);
-  for (size_t length : {1u, 12u, 100u, 230u, 231u, 300u}) {
+  for (size_t length : {1u, 12u, 100u, 229u, 230u, 231u, 255u, 300u}) {
     ScratchDir dir;
     const std::string name(length, 'N');
     Packed p = PackInScratch(dir, input, name);
-    const size_t stored = std::min<size_t>(length, 230);
+    const size_t stored = std::min<size_t>(length, 229);
     ASSERT_GT(p.member.size(), 27 + stored);
     EXPECT_EQ(p.member[0], stored + 25) << length;
     EXPECT_EQ(p.member[21], stored) << length;

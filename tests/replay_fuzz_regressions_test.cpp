@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_module_walk.h"
+#include "fuzz/fuzz_bitmap_check.h"
 #include "fuzz/fuzz_command_line.h"
 #include "fuzz/fuzz_lh5_encoder.h"
+#include "fuzz/fuzz_module_walk.h"
 #include "fuzz/fuzz_unpack_member.h"
-#include "fuzz/fuzz_bitmap_check.h"
 #include "support/regression_replay.h"
 
 namespace bioslogo {
@@ -27,8 +27,8 @@ TEST(FuzzRegressions, CommandLine) {
 }
 
 TEST(FuzzRegressions, UnpackMember) {
-  ReplayFuzzRegressions("fuzz_unpack_member", [](const Input& data, const ScratchDir& dir) {
-    fuzz::FuzzUnpackMember(data.data(), data.size(), dir / "image.bin", dir / "logo.out");
+  ReplayFuzzRegressions("fuzz_unpack_member", [](const Input& data, const ScratchDir&) {
+    fuzz::FuzzUnpackMember(data.data(), data.size());
   });
 }
 

@@ -55,7 +55,8 @@ std::vector<uint8_t> ModuleContent(size_t size, uint32_t seed) {
         for (const char* c = kText; *c != '\0'; ++c) data.push_back(static_cast<uint8_t>(*c));
         break;
       case 1:
-        for (int i = 0; i < 32; ++i) data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(i) * (seed + 1)));
+        for (int i = 0; i < 32; ++i)
+          data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(i) * (seed + 1)));
         break;
       case 2: {
         uint8_t op = next();
@@ -91,7 +92,7 @@ std::vector<uint8_t> MakeMember(const SampleModule& m) {
   std::vector<uint8_t> member = LoadWholeFile(member_file);
   RemoveTempFile(content_name);
   RemoveTempFile(member_file);
-  if (member.size() < kLzhHeaderFixedBytes) return {};
+  if (member.size() < core::kLzhHeaderFixedBytes) return {};
   WriteLe16(member.data() + 15, m.offset);
   WriteLe16(member.data() + 17, m.segment);
   member[1] = HeaderChecksum(member.data() + 2, member[0]);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "lzh/member_reader.h"
+#include "app/member_files.h"
 #include "tools/biostool.h"
 
 namespace bioslogo {
@@ -48,7 +48,7 @@ int BiostoolUnpack(int argc, char** argv) {
     std::fputs("Usage: biostool unpack IMAGE OFFSET OUTPUT\n", stdout);
     return 1;
   }
-  UnpackMember(argv[0], *offset, argv[2]);
+  app::UnpackMemberToFile(argv[0], *offset, argv[2]);
   return 0;
 }
 

@@ -47,7 +47,7 @@ inline void FuzzLh5Encoder(Lh5Encoder& encoder, const uint8_t* data, size_t size
 
   const PackCounters& c = encoder.counters;
   if (c.original_size != size) std::abort();
-  if (c.crc != Crc16Update(0, data, size)) std::abort();
+  if (c.crc != lzh::Crc16Update(0, data, size)) std::abort();
   if (c.packed_size > c.original_size) std::abort();
   if (!c.unpackable && c.packed_size == 0) std::abort();
   // Up to 4096 bytes make at most 4096 items: one block, still in the buffer.

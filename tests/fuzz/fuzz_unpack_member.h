@@ -1,37 +1,57 @@
 // One input of the member-reader fuzz target, shared with the regression replay: the input
 // is an image with a member at offset 0, unpacked as the get and display runs unpack the
-// logo member. Fatal stops end the run; nothing may crash or reach outside its buffers.
+// logo member, once whole and once piece by piece. Nothing may crash or reach outside its
+// buffers, and both ways must agree.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <vector>
 
-#include "app/run_end.h"
-#include "lzh/header.h"
 #include "lzh/member_reader.h"
 
 namespace bioslogo::fuzz {
 
-// The uncompressed size is the header's own; members that would write more than this are
-// skipped, only to keep each run short.
+// Members that declare more than this are refused (kMemberTooLarge), only to keep each run
+// short.
 constexpr uint32_t kLargestUnpackOutput = 4u << 20;
 
-// `image` and `output` are scratch file names; both are gone afterwards.
-inline void FuzzUnpackMember(const uint8_t* data, size_t size, const std::string& image,
-                             const std::string& output) {
-  if (size >= 15 && ReadLe32(data + 11) > kLargestUnpackOutput) return;
-  FILE* f = std::fopen(image.c_str(), "wb");
-  if (f == nullptr) return;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  try {
-    UnpackMember(image, 0, output);
-  } catch (const RunEnded&) {
+inline void FuzzUnpackMember(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> image(data, size);
+  const core::Result<lzh::UnpackedMember> whole = lzh::UnpackMember(image, 0, kLargestUnpackOutput);
+
+  static auto reader = std::make_unique<lzh::MemberReader>();
+  const core::Result<lzh::MemberStart> start = reader->Start(image, 0, kLargestUnpackOutput);
+  std::vector<uint8_t> pieces;
+  core::ErrorCode failure = core::ErrorCode::kNone;
+  if (!start) {
+    failure = start.error().code;
+  } else {
+    for (;;) {
+      const core::Result<std::span<const uint8_t>> piece = reader->NextPiece();
+      if (!piece) {
+        failure = piece.error().code;
+        break;
+      }
+      if (piece->empty()) break;
+      if (piece->size() > 8192) std::abort();
+      pieces.insert(pieces.end(), piece->begin(), piece->end());
+    }
   }
-  std::remove(output.c_str());
-  std::remove(image.c_str());
+
+  if (!whole) {
+    if (whole.error().code != failure) std::abort();
+    return;
+  }
+  if (failure != core::ErrorCode::kNone || whole->data != pieces) std::abort();
+  if (whole->end_of_archive || whole->unknown_method) {
+    if (!whole->data.empty()) std::abort();
+  } else if (whole->data.size() != start->original_size) {
+    std::abort();
+  }
 }
 
 }  // namespace bioslogo::fuzz

@@ -2,26 +2,28 @@
 
 #include <cstdlib>
 
+#include "core/byte_order.h"
+#include "core/format.h"
 #include "lzh/header.h"
 
 namespace bioslogo::testing {
 
 std::vector<uint8_t> StoredMember(const std::string& name, uint16_t segment, uint16_t offset,
                                   size_t data_size, uint8_t fill) {
-  LzhHeader h;
-  BuildLzhHeader(h, "-lh0-", static_cast<uint32_t>(data_size), static_cast<uint32_t>(data_size),
-                 LoadAddress{segment, offset}, name, 0);
-  std::vector<uint8_t> out(h.bytes, h.bytes + LzhHeaderTotal(h));
+  lzh::LzhHeader h;
+  lzh::BuildLzhHeader(h, "-lh0-", static_cast<uint32_t>(data_size),
+                      static_cast<uint32_t>(data_size), lzh::LoadAddress{segment, offset}, name, 0);
+  std::vector<uint8_t> out(h.bytes, h.bytes + lzh::LzhHeaderTotal(h));
   out.insert(out.end(), data_size, fill);
   return out;
 }
 
 void WriteLe32At(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-  WriteLe32(bytes.data() + at, value);
+  core::WriteLe32(bytes.data() + at, value);
 }
 
 void FixChecksum(std::vector<uint8_t>& image, size_t at) {
-  image[at + 1] = HeaderChecksum(image.data() + at + 2, image[at]);
+  image[at + 1] = lzh::HeaderChecksum(image.data() + at + 2, image[at]);
 }
 
 uint32_t ImageBuilder::Member(const std::string& name, uint16_t segment, uint16_t offset,
@@ -33,7 +35,7 @@ uint32_t ImageBuilder::Member(const std::string& name, uint16_t segment, uint16_
 }
 
 uint32_t ImageBuilder::Logo(size_t data_size, const std::string& name) {
-  return Member(name, kLogoLoadSegment, kLogoLoadOffset, data_size);
+  return Member(name, core::kLogoLoadSegment, core::kLogoLoadOffset, data_size);
 }
 
 void ImageBuilder::Fill(size_t count, uint8_t value) {
@@ -50,10 +52,10 @@ void ImageBuilder::Append(const std::vector<uint8_t>& more) {
 }
 
 std::vector<uint8_t> MemberFile(size_t total, uint8_t fill) {
-  const size_t overhead = kLzhHeaderFixedBytes + 8 + 1;  // header with "LOGO.BMP", trailer
+  const size_t overhead = core::kLzhHeaderFixedBytes + 8 + 1;  // header with "LOGO.BMP", trailer
   if (total < overhead) std::abort();
-  std::vector<uint8_t> out =
-      StoredMember("LOGO.BMP", kLogoLoadSegment, kLogoLoadOffset, total - overhead, fill);
+  std::vector<uint8_t> out = StoredMember("LOGO.BMP", core::kLogoLoadSegment, core::kLogoLoadOffset,
+                                          total - overhead, fill);
   out.push_back(0x00);
   return out;
 }
