@@ -6,16 +6,23 @@
 #include <span>
 
 #include "app/console.h"
-#include "app/member_files.h"
 #include "app/messages.h"
 #include "app/options.h"
 #include "app/run_end.h"
 #include "app/temp_files.h"
+#include "bios/logo_extraction.h"
 #include "bios/module_chain.h"
 #include "core/format.h"
 
 namespace bioslogo::app {
 namespace {
+
+// A stop of the member reader: the screen back in text mode, the message, exit code 1.
+[[noreturn]] void StopReading(const char* text) {
+  RestoreTextMode();
+  Print("%s\n", text);
+  EndRun(1);
+}
 
 [[noreturn]] void ImageReadFailure(const std::string& bios_name, int error) {
   PrintImageReadFailure(bios_name, error);
@@ -154,9 +161,24 @@ Extraction ExtractLogoFile(FilePtr image, const std::string& bios_name) {
   if (!walk.Clean()) return {};
 
   Extraction extraction;
-  extraction.outcome = ExtractionOutcome::kExtracted;
   extraction.name = MakeTempName();
-  UnpackMemberToFile(bios_name, walk.logo_pos, extraction.name);
+  const core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(bytes, walk);
+  if (!logo) {
+    if (logo.error().code == core::ErrorCode::kMemberTooLarge) {
+      RemoveTempFile(extraction.name);
+      PrintLogoTooLarge(bios_name);
+      return {ExtractionOutcome::kTooLarge, std::string()};
+    }
+    StopReading(CodecMessage(logo.error().code));
+  }
+
+  FilePtr output(std::fopen(extraction.name.c_str(), "wb"));
+  if (!output) StopReading(kUnableToWriteText);
+  if (logo->unknown_method) PrintUnknownMethod(logo->method_byte);
+  if (!WriteAll(output.get(), logo->data) || std::fclose(output.release()) != 0) {
+    StopReading(kUnableToWriteText);
+  }
+  extraction.outcome = ExtractionOutcome::kExtracted;
   return extraction;
 }
 

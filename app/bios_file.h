@@ -65,8 +65,11 @@ struct Extraction {
 };
 
 // Reads the image (then closes it) and walks it in read mode. With a logo member there, a
-// temporary file is made and the logo's data decoded into it. No file is made for the other
-// outcomes. The decoder's failures end the run with exit code 1.
+// temporary file is made and the logo's data decoded into it; a member of an unknown method
+// gives an empty file after "Unknown method: %u\n" on standard error. No file is made for
+// the other outcomes. The member reader's failures ("Can't read", "Header sum error", "Bad
+// table") and a file that cannot be written ("Unable to write") end the run with exit code
+// 1, the screen back in text mode first.
 Extraction ExtractLogoFile(FilePtr image, const std::string& bios_name);
 
 }  // namespace bioslogo::app

@@ -84,6 +84,10 @@ void PrintImageReadFailure(const std::string& bios_name, int error) {
   Print("Could not read %s: %s\n", bios_name.c_str(), std::strerror(error));
 }
 
+void PrintUnknownMethod(uint8_t method_byte) {
+  PrintErr("Unknown method: %u\n", static_cast<unsigned>(method_byte));
+}
+
 void PrintLogoTooLarge(const std::string& bios_name) {
   RestoreTextMode();
   Print("The logo in %s is too large to be a logo\n", bios_name.c_str());

@@ -3,6 +3,7 @@
 // moment the screen returns to text mode. The runs decide what happens next.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "bios/module_chain.h"
@@ -47,6 +48,10 @@ void PrintWorkCopyFailure(const char* what, const std::string& work_name, int er
 
 // A read of the image that failed.
 void PrintImageReadFailure(const std::string& bios_name, int error);
+
+// A logo member of a method the member reader does not know, on standard error; the run
+// goes on with empty logo data.
+void PrintUnknownMethod(uint8_t method_byte);
 
 // Logo data declared larger than any logo: text mode first, then the message.
 void PrintLogoTooLarge(const std::string& bios_name);

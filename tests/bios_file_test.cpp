@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/bios_file.h"
+#include "app/console.h"
 #include "app/file_util.h"
 #include "app/options.h"
 #include "app/temp_files.h"
@@ -331,6 +332,71 @@ TEST(ExtractLogoFile, TheLogoDataGoesIntoATemporaryFile) {
   EXPECT_EQ(ReadBytes(dir / extraction.name), std::vector<uint8_t>(500, testing::kMemberFill));
   InDirectory(dir, [] { EndOfRunCleanup(); });
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+}
+
+TEST(ExtractLogoFile, ALogoTooLargeMakesNoFile) {
+  ScratchDir dir;
+  ImageBuilder b;
+  b.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
+  b.Append(testing::LogoMemberDeclaring(0xFFFFFFFFu));
+  b.Fill(100, 0xFF);
+  WriteBytes(dir / "bios.bin", b.bytes);
+  app::Extraction extraction;
+  Captured out;
+  SetVideoMode(0x101);
+  InDirectory(dir, [&] {
+    out =
+        Capture([&] { extraction = app::ExtractLogoFile(OpenExisting("bios.bin", "rb"), kBios); });
+  });
+  EXPECT_EQ(GetVideoMode(), kTextMode);
+  EXPECT_FALSE(out.exit_code.has_value());
+  EXPECT_EQ(out.out, std::string("The logo in ") + kBios + " is too large to be a logo\n");
+  EXPECT_EQ(extraction.outcome, app::ExtractionOutcome::kTooLarge);
+  EXPECT_EQ(extraction.name, "");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+}
+
+TEST(ExtractLogoFile, TheMemberReadersStopsEndTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+    std::string out;
+    std::string err;
+  };
+  ImageBuilder cut;
+  cut.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
+  std::vector<uint8_t> logo = testing::StoredMember("LOGO.BMP", 0x4000, 0x0000, 5000);
+  logo.resize(logo.size() - 4900);
+  cut.Append(logo);
+  std::vector<uint8_t> unknown = ImageWithLogo(100);
+  unknown[kSystemRecord + 2 + 3] = 'x';
+  testing::FixChecksum(unknown, kSystemRecord);
+  const std::vector<Case> cases = {
+      {"stored data cut short", cut.bytes, "Can't read\n", ""},
+      {"unknown method: an empty file, the run goes on", unknown, "", "Unknown method: 120\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", c.image);
+    app::Extraction extraction;
+    Captured out;
+    InDirectory(dir, [&] {
+      out = Capture(
+          [&] { extraction = app::ExtractLogoFile(OpenExisting("bios.bin", "rb"), kBios); });
+    });
+    EXPECT_EQ(out.out, c.out);
+    EXPECT_EQ(out.err, c.err);
+    if (c.err.empty()) {
+      EXPECT_EQ(out.exit_code, 1);
+    } else {
+      EXPECT_FALSE(out.exit_code.has_value());
+      ASSERT_EQ(extraction.outcome, app::ExtractionOutcome::kExtracted);
+      EXPECT_TRUE(ReadBytes(dir / extraction.name).empty());
+    }
+    InDirectory(dir, [] { EndOfRunCleanup(); });
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+  }
 }
 
 }  // namespace
