@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <span>
 
@@ -63,14 +64,17 @@ bool WriteAll(FILE* stream, std::span<const uint8_t> bytes) {
 }  // namespace
 
 std::vector<uint8_t> LoadBiosImage(FILE* image, const std::string& bios_name, bool whole) {
+  const int64_t length = FileLength(image);
   uint64_t limit = UINT64_MAX;
   if (!whole) {
-    int64_t length = FileLength(image);
     if (length <= 0) return {};
     limit = static_cast<uint64_t>(length) < core::kMaxImageLength ? static_cast<uint64_t>(length)
                                                                   : core::kMaxImageLength;
   }
   std::vector<uint8_t> bytes;
+  // The length is only a hint: the file may change while it is read.
+  if (length > 0)
+    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), limit)));
   if (fseeko(image, 0, SEEK_SET) != 0) ImageReadFailure(bios_name, errno);
   if (!ReadInto(image, bytes, limit)) ImageReadFailure(bios_name, errno);
   return bytes;
