@@ -1,8 +1,10 @@
 // The insertion run and the clear run: both open the BIOS file for a change, which makes a
 // working copy with any old logo member wiped; insertion then puts a new logo member into
 // the copy, clear puts the copy in the BIOS file's place as it is.
+#include <optional>
 #include <string>
 
+#include "app/bios_file.h"
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/file_util.h"
@@ -17,8 +19,8 @@ namespace bioslogo {
 namespace {
 
 struct OpenedForChange {
-  std::string work_name;
-  WalkResult walk;
+  app::ChangeNames names;
+  bios::WorkingCopy copy;
 };
 
 // Opens the BIOS file for a change: the walk in insertion mode makes the working copy. The
@@ -32,15 +34,15 @@ OpenedForChange OpenBiosForChange(const RunOptions& options, const std::string& 
     EndRun(1);
   }
   OpenedForChange opened;
-  opened.work_name = MakeTempName();
-  WalkNames names{options.bios_name, opened.work_name, options.program_path};
-  opened.walk = WalkModules(bios.get(), names);
+  opened.names = {options.bios_name, MakeTempName(), options.program_path};
+  std::optional<bios::WorkingCopy> copy = app::MakeWorkingCopy(bios.get(), opened.names);
   bios.reset();
-  if (opened.walk.walk_header_error) {
+  if (!copy) {
     RemoveTempFile(logo_name);
-    RemoveTempFile(opened.work_name);
+    RemoveTempFile(opened.names.work_name);
     EndRun(0);
   }
+  opened.copy = std::move(*copy);
   return opened;
 }
 
@@ -64,26 +66,18 @@ void RunInsertion(const RunOptions& options) {
   if (input.empty()) {
     // The logo data could not be read back: an empty member would wipe the old logo and
     // report success. Nothing is changed instead.
-    RemoveTempFile(opened.work_name);
+    RemoveTempFile(opened.names.work_name);
     RemoveTempFile(member_name);
     EndRun(1);
   }
 
-  InsertionInput insertion;
-  insertion.bios_name = options.bios_name;
-  insertion.work_name = opened.work_name;
-  insertion.member_name = member_name;
-  insertion.program_path = options.program_path;
-  insertion.logo_pos = opened.walk.logo_pos;
-  insertion.room = opened.walk.room;
-  insertion.walk_resynced = opened.walk.walk_resynced;
-  InsertLogoMember(insertion);
+  app::InsertLogoMember(app::InsertionInput{opened.names, member_name}, opened.copy);
   RemoveTempFile(member_name);
 }
 
 void RunClear(const RunOptions& options) {
   OpenedForChange opened = OpenBiosForChange(options, std::string());
-  if (!ReplaceFile(options.bios_name, opened.work_name)) EndRun(1);
+  if (!ReplaceFile(options.bios_name, opened.names.work_name)) EndRun(1);
 }
 
 }  // namespace bioslogo
