@@ -57,6 +57,24 @@ bool ReadInto(FILE* stream, std::vector<uint8_t>& bytes, uint64_t limit) {
   return true;
 }
 
+DecodedLogoHook g_decoded_logo_hook = nullptr;
+
+// Whether the working copy's file gives back `logo_data` as its logo, read as /g reads an
+// image.
+bool WorkingCopyGivesBack(const ChangeNames& names, const std::vector<uint8_t>& logo_data) {
+  FilePtr work(std::fopen(names.work_name.c_str(), "rb"));
+  if (!work) return false;
+  std::vector<uint8_t> bytes;
+  if (!ReadInto(work.get(), bytes, core::kMaxImageLength)) return false;
+  work.reset();
+  const bios::WalkResult walk = bios::Walk(bytes, bios::WalkMode::kRead);
+  if (!walk.Clean()) return false;
+  core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(bytes, walk);
+  if (!logo || logo->unknown_method) return false;
+  if (g_decoded_logo_hook != nullptr) g_decoded_logo_hook(logo->data);
+  return logo->data == logo_data;
+}
+
 bool WriteAll(FILE* stream, std::span<const uint8_t> bytes) {
   return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
 }
@@ -149,12 +167,22 @@ InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy
     WorkCopyFailure(names, "write", errno);
   }
 
+  if (input.logo_data != nullptr && !WorkingCopyGivesBack(names, *input.logo_data)) {
+    PrintInternalCheckFailed(names.bios_name);
+    RemoveTempFile(names.work_name);
+    EndRun(1);
+  }
+
   if (!ReplaceFile(names.bios_name, names.work_name)) {
     RemoveTempFile(names.work_name);
     EndRun(1);
   }
   PrintInserted();
   return InsertionOutcome::kInserted;
+}
+
+void SetDecodedLogoHookForTesting(DecodedLogoHook hook) {
+  g_decoded_logo_hook = hook;
 }
 
 Extraction ExtractLogoFile(FilePtr image, const std::string& bios_name) {

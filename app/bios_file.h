@@ -38,6 +38,8 @@ std::optional<bios::WorkingCopy> MakeWorkingCopy(FILE* image, const ChangeNames&
 struct InsertionInput {
   ChangeNames names;
   std::string member_name;  // the member file: one logo member and its 0x00 trailer
+  // The logo data that was packed into the member: the new image must give it back.
+  const std::vector<uint8_t>* logo_data = nullptr;
 };
 
 enum class InsertionOutcome {
@@ -51,7 +53,17 @@ enum class InsertionOutcome {
 // the working copy in the image's place. The working copy's file is removed on every outcome
 // but success. The run ends at once with exit code 1 when the working copy cannot be opened
 // again or written, or the image cannot be replaced; the image is then unchanged.
+//
+// Before the image is replaced, the working copy is read back from its file, walked as /g
+// walks it and its logo member decoded: anything but the logo data that was packed prints
+// "Internal check failed: %s is unchanged.\n" and ends the run with exit code 1, the image
+// as it was.
 InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy& copy);
+
+// For the tests of that check: a function that may change the logo data decoded from the
+// working copy before it is compared (nullptr: none).
+using DecodedLogoHook = void (*)(std::vector<uint8_t>& decoded);
+void SetDecodedLogoHookForTesting(DecodedLogoHook hook);
 
 enum class ExtractionOutcome {
   kExtracted,  // the logo's data is in the temporary file

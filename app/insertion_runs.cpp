@@ -3,6 +3,7 @@
 // the copy, clear puts the copy in the BIOS file's place as it is.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/bios_file.h"
 #include "app/console.h"
@@ -10,6 +11,7 @@
 #include "app/file_util.h"
 #include "app/logo_files.h"
 #include "app/member_files.h"
+#include "app/messages.h"
 #include "app/run_end.h"
 #include "app/temp_files.h"
 #include "bios/logo_insertion.h"
@@ -46,6 +48,18 @@ OpenedForChange OpenBiosForChange(const RunOptions& options, const std::string& 
   return opened;
 }
 
+// The whole file, without a message when it cannot be read.
+bool ReadSilently(const std::string& name, std::vector<uint8_t>& bytes) {
+  FilePtr f(std::fopen(name.c_str(), "rb"));
+  if (!f) return false;
+  uint8_t block[1 << 15];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f.get())) > 0) {
+    bytes.insert(bytes.end(), block, block + n);
+  }
+  return std::ferror(f.get()) == 0;
+}
+
 }  // namespace
 
 void RunInsertion(const RunOptions& options) {
@@ -57,6 +71,11 @@ void RunInsertion(const RunOptions& options) {
   std::string logo_name = app::CheckBitmapFile(options.bmp_name, options);
   OpenedForChange opened = OpenBiosForChange(options, logo_name);
   app::StampLogoFile(logo_name, PlacementCode(options.placement_index));
+
+  // The logo data as it goes into the member: the new image is checked against it. When it
+  // cannot be read, the member writer meets the same failure and says so.
+  std::vector<uint8_t> logo_data;
+  const bool logo_read = ReadSilently(logo_name, logo_data);
 
   std::string input = logo_name;
   std::string member_name;
@@ -71,7 +90,14 @@ void RunInsertion(const RunOptions& options) {
     EndRun(1);
   }
 
-  app::InsertLogoMember(app::InsertionInput{opened.names, member_name}, opened.copy);
+  if (!logo_read) {
+    app::PrintInternalCheckFailed(options.bios_name);
+    RemoveTempFile(opened.names.work_name);
+    RemoveTempFile(member_name);
+    EndRun(1);
+  }
+  app::InsertLogoMember(app::InsertionInput{opened.names, member_name, &logo_data},
+                        opened.copy);
   RemoveTempFile(member_name);
 }
 

@@ -156,6 +156,10 @@ void PrintInserted() {
   Print("Successfully!\n");
 }
 
+void PrintInternalCheckFailed(const std::string& bios_name) {
+  Print("Internal check failed: %s is unchanged.\n", bios_name.c_str());
+}
+
 void PrintWorkCopyFailure(const char* what, const std::string& work_name, int error,
                           const std::string& bios_name) {
   Print("Could not %s %s (%s); %s is unchanged.\n", what, work_name.c_str(), std::strerror(error),

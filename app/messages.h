@@ -82,6 +82,10 @@ void PrintNoSpace(const core::Error& error, const std::string& bios_name);
 // "Successfully!\n": the image holds the new logo member.
 void PrintInserted();
 
+// "Internal check failed: %s is unchanged.\n": the new image did not give back the logo
+// data that was packed.
+void PrintInternalCheckFailed(const std::string& bios_name);
+
 // A read or write of the working copy that failed: "Could not write ..." or "Could not read
 // the member for ...", naming the image that stays unchanged.
 void PrintWorkCopyFailure(const char* what, const std::string& work_name, int error,

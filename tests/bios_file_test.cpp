@@ -17,6 +17,7 @@
 #include "app/file_util.h"
 #include "app/options.h"
 #include "app/temp_files.h"
+#include "lzh/member_writer.h"
 #include "support/bios_image.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
@@ -191,7 +192,8 @@ struct Insertion {
 // `before_insertion` may spoil the scene in between.
 Insertion Insert(const ScratchDir& dir, const std::vector<uint8_t>& image,
                  const std::vector<uint8_t>& member,
-                 const std::function<void(Insertion&)>& before_insertion = {}) {
+                 const std::function<void(Insertion&)>& before_insertion = {},
+                 const std::vector<uint8_t>* logo_data = nullptr) {
   Insertion run;
   run.bios_name = (dir / "bios.bin").string();
   run.work_name = (dir / "work.tmp").string();
@@ -201,7 +203,7 @@ Insertion Insert(const ScratchDir& dir, const std::vector<uint8_t>& image,
   EXPECT_TRUE(o.copy.has_value());
   if (before_insertion) before_insertion(run);
   app::InsertionInput input{{run.bios_name, run.work_name, "bioslogo"},
-                            (dir / "member.tmp").string()};
+                            (dir / "member.tmp").string(), logo_data};
   run.console = Capture([&] { run.outcome = app::InsertLogoMember(input, *o.copy); });
   run.image_after = ReadBytes(dir / "bios.bin");
   EndOfRunCleanup();
@@ -285,6 +287,43 @@ TEST(InsertLogoMember, ImageThatCannotBeReplacedStaysAsItWas) {
   EXPECT_EQ(run.image_after, image);
   EXPECT_EQ(ReadBytes(dir / "image.dir" / "keep"), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "image.dir", "member.tmp"}));
+}
+
+// The new image is read back and its logo decoded before it replaces the old one; a
+// difference (forced through the test hook, the codec itself is sound) keeps the image.
+TEST(InsertLogoMember, ANewImageMustGiveBackTheLogoData) {
+  std::vector<uint8_t> logo(6000);
+  for (size_t i = 0; i < logo.size(); ++i) logo[i] = static_cast<uint8_t>((i * 7) ^ (i >> 5));
+  core::Result<lzh::PackedMember> member = lzh::PackMember(logo, "LOGO.BMP");
+  ASSERT_TRUE(member);
+  struct Case {
+    const char* name;
+    app::DecodedLogoHook hook;
+    bool inserted;
+  };
+  const Case cases[] = {
+      {"the logo comes back", nullptr, true},
+      {"one byte differs", [](std::vector<uint8_t>& d) { d[100] ^= 1; }, false},
+      {"the data is shorter", [](std::vector<uint8_t>& d) { d.pop_back(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::vector<uint8_t> image = ImageWithRoom(20000);
+    app::SetDecodedLogoHookForTesting(c.hook);
+    Insertion run = Insert(dir, image, member->bytes, {}, &logo);
+    app::SetDecodedLogoHookForTesting(nullptr);
+    if (c.inserted) {
+      EXPECT_EQ(run.console.out, "Successfully!\n");
+      EXPECT_FALSE(run.console.exit_code.has_value());
+      EXPECT_NE(run.image_after, image);
+    } else {
+      EXPECT_EQ(run.console.out, "Internal check failed: " + run.bios_name + " is unchanged.\n");
+      EXPECT_EQ(run.console.exit_code, 1);
+      EXPECT_EQ(run.image_after, image);
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "member.tmp"}));
+  }
 }
 
 TEST(ExtractLogoFile, NothingToExtractMakesNoFile) {
