@@ -16,6 +16,7 @@
 #include "app/temp_files.h"
 #include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
+#include "picture/logo_data.h"
 
 namespace bioslogo {
 namespace {
@@ -48,18 +49,6 @@ OpenedForChange OpenBiosForChange(const RunOptions& options, const std::string& 
   return opened;
 }
 
-// The whole file, without a message when it cannot be read.
-bool ReadSilently(const std::string& name, std::vector<uint8_t>& bytes) {
-  FilePtr f(std::fopen(name.c_str(), "rb"));
-  if (!f) return false;
-  uint8_t block[1 << 15];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f.get())) > 0) {
-    bytes.insert(bytes.end(), block, block + n);
-  }
-  return std::ferror(f.get()) == 0;
-}
-
 }  // namespace
 
 void RunInsertion(const RunOptions& options) {
@@ -68,14 +57,13 @@ void RunInsertion(const RunOptions& options) {
     ShowUsage(options.program_path, false);
     EndRun(1);
   }
-  std::string logo_name = app::CheckBitmapFile(options.bmp_name, options);
+  // The logo data as it goes into the member: the new image is checked against it.
+  std::vector<uint8_t> logo_data;
+  std::string logo_name = app::CheckBitmapFile(options.bmp_name, options, &logo_data);
   OpenedForChange opened = OpenBiosForChange(options, logo_name);
   app::StampLogoFile(logo_name, PlacementCode(options.placement_index));
+  picture::StampPlacement(logo_data, PlacementCode(options.placement_index));
 
-  // The logo data as it goes into the member: the new image is checked against it. When it
-  // cannot be read, the member writer meets the same failure and says so.
-  std::vector<uint8_t> logo_data;
-  const bool logo_read = ReadSilently(logo_name, logo_data);
 
   std::string input = logo_name;
   std::string member_name;
@@ -90,12 +78,6 @@ void RunInsertion(const RunOptions& options) {
     EndRun(1);
   }
 
-  if (!logo_read) {
-    app::PrintInternalCheckFailed(options.bios_name);
-    RemoveTempFile(opened.names.work_name);
-    RemoveTempFile(member_name);
-    EndRun(1);
-  }
   app::InsertLogoMember(app::InsertionInput{opened.names, member_name, &logo_data},
                         opened.copy);
   RemoveTempFile(member_name);
