@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/plain_words.h"
+#include "core/format.h"
 
 namespace bioslogo::app {
 namespace {
@@ -39,6 +40,11 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
+// The object as text; bytes of a file name that are not UTF-8 become U+FFFD.
+std::string Text(const json& object) {
+  return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
 json MemberObject(const MemberFacts& m) {
   return json{{"offset", m.offset},
               {"offset_hex", Hex(m.offset, 8)},
@@ -53,6 +59,14 @@ json MemberObject(const MemberFacts& m) {
 }
 
 }  // namespace
+
+std::string ProblemWords(const ImageFacts& facts) {
+  if (facts.problem == core::ErrorCode::kNone) return std::string();
+  if (facts.problem == core::ErrorCode::kNoRoom) {
+    return "there are no free bytes at the logo's place";
+  }
+  return PlainReason(facts.problem_error);
+}
 
 std::string ImageFactsJson(const std::string& file, const ImageFacts& facts) {
   json out;
@@ -76,30 +90,32 @@ std::string ImageFactsJson(const std::string& file, const ImageFacts& facts) {
   out["new_logo_offset"] = facts.new_logo_offset;
   out["new_logo_offset_hex"] = Hex(facts.new_logo_offset, 8);
   out["room"] = facts.room;
+  // A member must also be shorter than this, unless the chain was found by resynchronisation.
+  out["member_limit"] = facts.resynced ? json(nullptr) : json(core::kLogoMemberLimit);
   out["resynced"] = facts.resynced;
   out["can_take_logo"] = facts.can_take_logo;
   if (facts.problem != core::ErrorCode::kNone) {
     out["problem"] = core::ErrorName(facts.problem);
     out["problem_text"] = core::ErrorText(facts.problem);
+    out["problem_message"] = ProblemWords(facts);
   } else {
     out["problem"] = nullptr;
     out["problem_text"] = nullptr;
+    out["problem_message"] = nullptr;
   }
-  return out.dump(2) + "\n";
+  return Text(out);
 }
 
 std::string MembersJson(const std::string& file, const std::vector<MemberFacts>& members) {
   json list = json::array();
   for (const MemberFacts& m : members) list.push_back(MemberObject(m));
   json out{{"file", file}, {"members", list}};
-  return out.dump(2) + "\n";
+  return Text(out);
 }
 
 std::string ErrorJson(const std::string& file, const core::Error& error) {
-  json out{{"file", file},
-           {"error", core::ErrorName(error.code)},
-           {"message", PlainReason(error)}};
-  return out.dump(2) + "\n";
+  json out{{"file", file}, {"error", core::ErrorName(error.code)}, {"message", PlainReason(error)}};
+  return Text(out);
 }
 
 }  // namespace bioslogo::app

@@ -9,6 +9,8 @@
 
 namespace bioslogo::app {
 
+// Why the image cannot take a new logo, in plain words (empty when it can).
+std::string ProblemWords(const ImageFacts& facts);
 // `biostool info --json`.
 std::string ImageFactsJson(const std::string& file, const ImageFacts& facts);
 // `biostool walk --json`.

@@ -238,9 +238,9 @@ bool CopyFromFile(int out, const void* context) {
   return copied;
 }
 
-std::optional<ReplaceFailure> ReplaceWith(const std::string& target, ContentWriter write_content,
-                                          const void* context) {
-  std::string actual = ResolveExistingName(target);
+std::optional<ReplaceFailure> ReplaceWith(const std::string& target, bool case_blind,
+                                          ContentWriter write_content, const void* context) {
+  std::string actual = case_blind ? ResolveExistingName(target) : target;
   if (actual.empty()) actual = target;
   // A link keeps pointing at the file it names; that file is the one replaced.
   char resolved[PATH_MAX];
@@ -313,11 +313,11 @@ std::optional<ReplaceFailure> ReplaceWith(const std::string& target, ContentWrit
 
 std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
                                                    std::span<const uint8_t> content) {
-  return ReplaceWith(target, WriteBytes, &content);
+  return ReplaceWith(target, false, WriteBytes, &content);
 }
 
 bool ReplaceFile(const std::string& target, const std::string& source) {
-  std::optional<ReplaceFailure> failure = ReplaceWith(target, CopyFromFile, &source);
+  std::optional<ReplaceFailure> failure = ReplaceWith(target, true, CopyFromFile, &source);
   if (failure) {
     Print("Could not replace %s (%s: %s); it is unchanged.\n", target.c_str(), failure->what,
           std::strerror(failure->error));

@@ -70,7 +70,8 @@ struct ReplaceFailure {
   int error;
 };
 // Puts `content` in the place of `target` in the same safe way as ReplaceFile, printing
-// nothing: the modern faces say what went wrong in their own words.
+// nothing: the modern faces say what went wrong in their own words. `target` is taken as
+// written, without the case-blind fallback of the DOS names.
 std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
                                                    std::span<const uint8_t> content);
 

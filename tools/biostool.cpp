@@ -1,22 +1,27 @@
 // biostool: the modern face of bioslogo. Subcommands with GNU-style options; exit code 0 on
 // success, 1 on failure (one line on standard error naming the file and the reason), 2 on a
-// usage error; --help and --version on standard output.
+// usage error (one line on standard error); --help and --version on standard output.
 #include "tools/biostool.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/engine.h"
 #include "app/run_end.h"
 #include "app/temp_files.h"
 #include "bioslogo_version.h"
 #include "tools/modern.h"
 
-
 namespace {
 
 using bioslogo::tools::InsertArgs;
+
+constexpr int kUsageError = 2;
 
 // The older inspection commands keep their own argument lists.
 struct LegacyCommand {
@@ -27,7 +32,8 @@ struct LegacyCommand {
 };
 
 const LegacyCommand kLegacy[] = {
-    {"pack", "INPUT MEMBER_FILE NAME", "pack INPUT into a one-member LZH file", bioslogo::BiostoolPack},
+    {"pack", "INPUT MEMBER_FILE NAME", "pack INPUT into a one-member LZH file",
+     bioslogo::BiostoolPack},
     {"unpack", "IMAGE OFFSET OUTPUT", "decode the member at OFFSET of IMAGE",
      bioslogo::BiostoolUnpack},
     {"render", "LOGO_DATA OUT.png [NAME]", "draw logo data as the screen shows it, into a PNG",
@@ -44,13 +50,47 @@ int RunLegacy(const LegacyCommand& command, std::vector<std::string> args) {
   int code = command.run(static_cast<int>(args.size()), argv.data());
   if (code == -1) {
     std::fprintf(stderr, "Usage: biostool %s %s\n", command.name, command.usage);
-    return 2;
+    return kUsageError;
   }
   return code;
 }
 
+// A usage error in one line: what is wrong and where to read more.
+int UsageError(const std::string& where, std::string what) {
+  // CLI11's sentences start in capitals ("The following argument ..."); names stay as they are.
+  if (what.size() > 1 && std::isupper(static_cast<unsigned char>(what[0])) &&
+      std::islower(static_cast<unsigned char>(what[1]))) {
+    what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+  }
+  std::fprintf(stderr, "%s: %s (%s --help tells more)\n", where.c_str(), what.c_str(),
+               where.c_str());
+  return kUsageError;
+}
+
+bool EndsWithIgnoreCase(const std::string& text, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+const CLI::Validator kPlacementCode(
+    [](std::string& code) {
+      return bioslogo::app::PlacementFromCode(code)
+                 ? std::string()
+                 : code + " is not a placement code (f0 to f4, f00 to f41, a, a2, a3)";
+    },
+    "CODE");
+
+const CLI::Validator kPictureName(
+    [](std::string& name) {
+      return EndsWithIgnoreCase(name, ".bmp") || EndsWithIgnoreCase(name, ".png")
+                 ? std::string()
+                 : name + " does not end in .bmp or .png";
+    },
+    "OUT");
+
 int Main(int argc, char** argv) {
-  CLI::App app{"biostool: put a boot logo into a BIOS image, take it out, look inside.", "biostool"};
+  CLI::App app{"biostool: put a boot logo into a BIOS image, take it out, look inside.",
+               "biostool"};
   app.set_version_flag("--version", "biostool " BIOSLOGO_VERSION);
   app.require_subcommand(1);
   app.fallthrough(false);
@@ -60,23 +100,36 @@ int Main(int argc, char** argv) {
       app.add_subcommand("insert", "put PICTURE into IMAGE as its logo (any picture format)");
   insert_cmd->add_option("IMAGE", insert.image, "the BIOS image")->required();
   insert_cmd->add_option("PICTURE", insert.picture, "an 8-bit bitmap, or any picture")->required();
-  insert_cmd->add_option("--placement", insert.placement,
-                         "f0-f4, f00-f41, a, a2, a3 (default f0: centre)");
+  insert_cmd
+      ->add_option("--placement", insert.placement,
+                   "f0-f4, f00-f41, a, a2, a3 (default f0: centre)")
+      ->type_name("CODE")
+      ->check(kPlacementCode);
   insert_cmd->add_flag("--gray", insert.gray, "turn the picture gray");
-  insert_cmd->add_option("--output", insert.output, "write the new image here, IMAGE stays");
+  CLI::Option* insert_output =
+      insert_cmd->add_option("--output", insert.output, "write the new image here, IMAGE stays")
+          ->type_name("NEW");
   insert_cmd->add_flag("--quiet", insert.quiet, "no progress line");
 
   std::string clear_image, clear_output;
+  bool clear_quiet = false;
   CLI::App* clear_cmd = app.add_subcommand("clear", "take the logo out of IMAGE");
   clear_cmd->add_option("IMAGE", clear_image, "the BIOS image")->required();
-  clear_cmd->add_option("--output", clear_output, "write the new image here, IMAGE stays");
+  CLI::Option* clear_output_option =
+      clear_cmd->add_option("--output", clear_output, "write the new image here, IMAGE stays")
+          ->type_name("NEW");
+  clear_cmd->add_flag("--quiet", clear_quiet, "print nothing but errors");
 
   std::string get_image, get_out;
   bool get_force = false;
+  bool get_quiet = false;
   CLI::App* get_cmd = app.add_subcommand("get", "save the logo of IMAGE as OUT (.bmp or .png)");
   get_cmd->add_option("IMAGE", get_image, "the BIOS image")->required();
-  get_cmd->add_option("OUT", get_out, "the picture to write: NAME.bmp or NAME.png")->required();
+  get_cmd->add_option("OUT", get_out, "the picture to write: NAME.bmp or NAME.png")
+      ->required()
+      ->check(kPictureName);
   get_cmd->add_flag("--force", get_force, "replace OUT when it exists");
+  get_cmd->add_flag("--quiet", get_quiet, "print nothing but errors");
 
   std::vector<std::string> show_images;
   CLI::App* show_cmd = app.add_subcommand("show", "show the logo of each IMAGE in the terminal");
@@ -94,8 +147,10 @@ int Main(int argc, char** argv) {
   bool walk_insertion = false;
   CLI::App* walk_cmd = app.add_subcommand("walk", "list the members of IMAGE");
   walk_cmd->add_option("IMAGE", walk_image, "the BIOS image")->required();
-  walk_cmd->add_flag("--json", walk_json, "one JSON object, every member");
-  walk_cmd->add_flag("--insertion", walk_insertion, "walk as the insertion does (text only)");
+  CLI::Option* walk_json_flag =
+      walk_cmd->add_flag("--json", walk_json, "one JSON object, every member");
+  walk_cmd->add_flag("--insertion", walk_insertion, "walk as the insertion does (text only)")
+      ->excludes(walk_json_flag);
 
   std::vector<std::pair<const LegacyCommand*, CLI::App*>> legacy;
   std::vector<std::vector<std::string>> legacy_args(std::size(kLegacy));
@@ -115,23 +170,29 @@ int Main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    app.exit(e, std::cout, std::cerr);
-    return 2;
+    std::vector<CLI::App*> chosen = app.get_subcommands();
+    if (!chosen.empty()) return UsageError("biostool " + chosen.back()->get_name(), e.what());
+    // The first word that is no option names the command.
+    if (argc > 1 && argv[1][0] != '-') {
+      return UsageError("biostool", std::string(argv[1]) + " is not a biostool command");
+    }
+    if (argc <= 1) return UsageError("biostool", "a command is required");
+    return UsageError("biostool", e.what());
   }
 
-  if (insert_cmd->parsed()) return bioslogo::tools::RunInsert(insert);
-  if (clear_cmd->parsed()) return bioslogo::tools::RunClear(clear_image, clear_output);
-  if (get_cmd->parsed()) return bioslogo::tools::RunGet(get_image, get_out, get_force);
-  if (show_cmd->parsed()) return bioslogo::tools::RunShow(show_images);
-  if (info_cmd->parsed()) return bioslogo::tools::RunInfo(info_image, info_json);
+  namespace tools = bioslogo::tools;
+  if (insert_cmd->parsed()) {
+    insert.has_output = insert_output->count() > 0;
+    return tools::RunInsert(insert);
+  }
+  if (clear_cmd->parsed()) {
+    return tools::RunClear(clear_image, clear_output_option->count() > 0 ? &clear_output : nullptr);
+  }
+  if (get_cmd->parsed()) return tools::RunGet(get_image, get_out, get_force);
+  if (show_cmd->parsed()) return tools::RunShow(show_images);
+  if (info_cmd->parsed()) return tools::RunInfo(info_image, info_json);
   if (walk_cmd->parsed()) {
-    if (walk_json) {
-      if (walk_insertion) {
-        std::fputs("biostool walk: --json and --insertion do not go together\n", stderr);
-        return 2;
-      }
-      return bioslogo::tools::RunWalkJson(walk_image);
-    }
+    if (walk_json) return tools::RunWalkJson(walk_image);
     std::vector<std::string> args{walk_image};
     if (walk_insertion) args.emplace_back("--insertion");
     std::vector<char*> av;
@@ -144,7 +205,7 @@ int Main(int argc, char** argv) {
     for (const std::string& extra : legacy[i].second->remaining()) args.push_back(extra);
     return RunLegacy(*legacy[i].first, args);
   }
-  return 2;
+  return kUsageError;
 }
 
 }  // namespace

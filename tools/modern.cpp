@@ -2,15 +2,15 @@
 
 #include <png.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sys/stat.h>
 
 #include "app/engine.h"
 #include "app/engine_json.h"
@@ -19,16 +19,27 @@
 #include "app/terminal_surface.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "preview/logo_preview.h"
 #include "tools/picture_input.h"
 
 namespace bioslogo::tools {
 namespace {
 
 using app::Bytes;
+using core::ErrorCode;
+
+// A name as a message shows it: on one line, whatever bytes it holds.
+std::string Shown(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
 
 // One failure line: "NAME: reason".
 int Fail(const std::string& name, const std::string& reason) {
-  std::fprintf(stderr, "%s: %s\n", name.c_str(), reason.c_str());
+  std::fprintf(stderr, "%s: %s\n", Shown(name).c_str(), reason.c_str());
   return 1;
 }
 
@@ -36,87 +47,156 @@ int Fail(const std::string& name, const core::Error& error) {
   return Fail(name, app::PlainReason(error));
 }
 
+// The system's reason in the words of a sentence's middle ("no space left on device").
+std::string SystemReason(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
 // The whole file, or the reason it cannot be read.
 std::optional<Bytes> ReadFile(const std::string& name, std::string& reason) {
   struct stat st;
   if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    reason = "is a directory";
+    reason = "is a directory, not a file";
     return std::nullopt;
   }
   FILE* f = std::fopen(name.c_str(), "rb");
   if (f == nullptr) {
-    reason = std::strerror(errno);
+    reason = errno == ENOENT ? std::string("there is no such file")
+                             : "cannot be read: " + SystemReason(errno);
     return std::nullopt;
   }
   Bytes bytes;
   uint8_t block[1 << 15];
   size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.insert(bytes.end(), block, block + n);
-  bool failed = std::ferror(f) != 0;
-  int saved = errno;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+    bytes.insert(bytes.end(), block, block + n);
+  const bool failed = std::ferror(f) != 0;
+  const int saved = errno;
   std::fclose(f);
   if (failed) {
-    reason = std::string("cannot be read: ") + std::strerror(saved);
+    reason = "cannot be read: " + SystemReason(saved);
     return std::nullopt;
   }
   return bytes;
 }
 
+bool Exists(const std::string& name) {
+  struct stat st;
+  return lstat(name.c_str(), &st) == 0;
+}
+
+// Puts `bytes` in the place of `target` (renamed over it in one step).
 int WriteOut(const std::string& target, const Bytes& bytes) {
+  const bool existed = Exists(target);
   std::optional<ReplaceFailure> failure = ReplaceFileWithBytes(target, bytes);
   if (failure) {
-    return Fail(target, std::string(failure->what) + ": " + std::strerror(failure->error) +
-                            "; it is unchanged");
+    return Fail(target, std::string("cannot be written (") + failure->what + ": " +
+                            SystemReason(failure->error) + "); " +
+                            (existed ? "it is unchanged" : "nothing was written"));
   }
   return 0;
 }
 
-std::string BaseName(const std::string& path) {
-  size_t at = path.find_last_of("/\\:");
-  return at == std::string::npos ? path : path.substr(at + 1);
+// Errors of InsertLogo that are about the picture; the others are about the image.
+bool AboutPicture(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::kNotBitmap:
+    case ErrorCode::kBitmapDamaged:
+    case ErrorCode::kBitmapDepth:
+    case ErrorCode::kBitmapTooHigh:
+    case ErrorCode::kBitmapTooWide:
+    case ErrorCode::kNotEnoughColours:
+    case ErrorCode::kPictureUnreadable:
+    case ErrorCode::kPictureTooLarge:
+      return true;
+    default:
+      return false;
+  }
 }
 
-bool EndsWithIgnoreCase(const std::string& text, const char* suffix) {
-  size_t n = std::strlen(suffix);
-  return text.size() >= n && EqualsIgnoreCase(text.substr(text.size() - n), suffix);
-}
+// Logo data of at least this many bytes takes long enough to pack for a progress line.
+constexpr size_t kProgressFromBytes = 128 * 1024;
 
-// A progress line on a terminal while the logo is packed.
+// A progress line on standard error while the logo is packed, when that is a terminal; it
+// is taken away again when the packing ends.
 class ProgressLine : public core::PackObserver {
  public:
   ProgressLine(bool shown, uint64_t total_bytes)
-      : shown_(shown), steps_((total_bytes + core::kLh5WindowSize - 1) / core::kLh5WindowSize) {}
-  ~ProgressLine() override {
-    if (shown_ && drawn_) std::fputs("\r\033[K", stderr);
-  }
+      : shown_(shown && total_bytes >= kProgressFromBytes && isatty(STDERR_FILENO) != 0),
+        total_kib_((total_bytes + 1023) / 1024) {}
+  ~ProgressLine() override { Clear(); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
   void OnWindowStep() override {
-    ++done_;
+    ++steps_;
     if (!shown_) return;
     drawn_ = true;
+    const uint64_t done = std::min<uint64_t>(steps_ * core::kLh5WindowSize / 1024, total_kib_);
     std::fprintf(stderr, "\rpacking the logo: %llu of %llu KiB",
-                 static_cast<unsigned long long>(done_ * core::kLh5WindowSize / 1024),
-                 static_cast<unsigned long long>(steps_ * core::kLh5WindowSize / 1024));
+                 static_cast<unsigned long long>(done),
+                 static_cast<unsigned long long>(total_kib_));
     std::fflush(stderr);
+  }
+  void Clear() {
+    if (!drawn_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    drawn_ = false;
   }
 
  private:
   bool shown_;
-  uint64_t steps_;
-  uint64_t done_ = 0;
+  uint64_t total_kib_;
+  uint64_t steps_ = 0;
   bool drawn_ = false;
 };
 
-// The pixels and colours of a bitmap as /g writes it, as a paletted PNG.
-std::optional<Bytes> BitmapAsPng(const Bytes& bmp) {
-  if (bmp.size() < core::kBitmapHeadersBytes) return std::nullopt;
-  const uint32_t off_bits = core::ReadLe32(bmp.data() + 10);
-  const uint32_t width = core::ReadLe32(bmp.data() + 18) & 0xFFFF;
-  const uint32_t height = core::ReadLe32(bmp.data() + 22) & 0xFFFF;
-  const uint32_t clr_used = core::ReadLe32(bmp.data() + 46);
-  const uint32_t colours = clr_used == 0 || clr_used > 256 ? 256 : clr_used;
-  const uint32_t stride = (width + 3) / 4 * 4;
-  if (width == 0 || height == 0 || off_bits < core::kBitmapHeadersBytes + 4 * colours) {
+// The bitmap that /g writes as a paletted PNG: the same pixels (rows as the preview reads
+// them) and the colour table's entries (those the file does not hold before its pixels are
+// black, as on the screen). Empty, with the reason, for a logo a PNG does not take.
+std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
+  core::Result<preview::LogoHeader> header = preview::ReadLogoHeader(bmp);
+  if (!header) {
+    reason = app::PlainReason(header.error());
     return std::nullopt;
+  }
+  if (core::ReadLe32(bmp.data() + 30) != 0) {
+    reason = "the logo's pixels are compressed; it can be saved as .bmp only";
+    return std::nullopt;
+  }
+  const uint32_t width = static_cast<uint32_t>(header->width);
+  const uint32_t height = static_cast<uint32_t>(header->height);
+  if (width == 0 || height == 0 || width > core::kMaxBitmapWidth ||
+      height > core::kMaxBitmapHeight) {
+    reason = "the logo is " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels, not a picture of the screen; it can be saved as .bmp only";
+    return std::nullopt;
+  }
+  // Rows top line first; what the file does not hold reads as 0.
+  std::vector<uint8_t> pixels(size_t{width} * height, 0);
+  uint8_t highest = 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint64_t row = header->pixel_offset + uint64_t{height - 1 - y} * header->stride;
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint64_t at = row + x;
+      const uint8_t v = at < bmp.size() ? bmp[static_cast<size_t>(at)] : 0;
+      pixels[size_t{y} * width + x] = v;
+      highest = std::max(highest, v);
+    }
+  }
+  const uint32_t clr_used = core::ReadLe32(bmp.data() + 46);
+  uint32_t colours = clr_used == 0 || clr_used > 256 ? 256 : clr_used;
+  colours = std::max(colours, uint32_t{highest} + 1);
+  std::vector<uint8_t> colormap(3 * size_t{colours}, 0);
+  for (uint32_t i = 0; i < colours; ++i) {
+    const size_t q = core::kBitmapHeadersBytes + 4 * size_t{i};
+    if (q + 4 > header->pixel_offset || q + 4 > bmp.size()) break;
+    colormap[3 * i] = bmp[q + 2];
+    colormap[3 * i + 1] = bmp[q + 1];
+    colormap[3 * i + 2] = bmp[q];
   }
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
@@ -124,40 +204,27 @@ std::optional<Bytes> BitmapAsPng(const Bytes& bmp) {
   image.height = height;
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = colours;
-  std::vector<uint8_t> colormap(3 * size_t{colours});
-  for (uint32_t i = 0; i < colours; ++i) {
-    const uint8_t* q = bmp.data() + core::kBitmapHeadersBytes + 4 * size_t{i};
-    colormap[3 * i] = q[2];
-    colormap[3 * i + 1] = q[1];
-    colormap[3 * i + 2] = q[0];
-  }
-  // Rows top line first; what the file does not hold reads as 0.
-  std::vector<uint8_t> pixels(size_t{width} * height, 0);
-  for (uint32_t y = 0; y < height; ++y) {
-    uint64_t row = off_bits + uint64_t{height - 1 - y} * stride;
-    for (uint32_t x = 0; x < width; ++x) {
-      uint64_t at = row + x;
-      uint8_t v = at < bmp.size() ? bmp[at] : 0;
-      pixels[size_t{y} * width + x] = v < colours ? v : 0;
-    }
-  }
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(),
-                                 static_cast<png_int_32>(width), colormap.data())) {
+  Bytes png;
+  bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(),
+                                      static_cast<png_int_32>(width), colormap.data()) != 0;
+  if (ok) {
+    png.resize(size);
+    ok = png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(),
+                                   static_cast<png_int_32>(width), colormap.data()) != 0;
+  }
+  png_image_free(&image);
+  if (!ok) {
+    reason = "the logo cannot be written as a PNG picture";
     return std::nullopt;
   }
-  Bytes png(size);
-  bool ok = png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(),
-                                      static_cast<png_int_32>(width), colormap.data()) != 0;
-  png_image_free(&image);
-  if (!ok) return std::nullopt;
   png.resize(size);
   return png;
 }
 
-bool FileExists(const std::string& name) {
-  struct stat st;
-  return lstat(name.c_str(), &st) == 0;
+std::string PlacementText(uint16_t word) {
+  const app::PlacementChoice* choice = app::PlacementForWord(word);
+  return choice ? std::string(choice->code) + " (" + choice->words + ")" : "an unknown placement";
 }
 
 }  // namespace
@@ -174,62 +241,71 @@ int RunInsert(const InsertArgs& args) {
   app::InsertOptions options;
   options.placement = *word;
   options.gray = args.gray;
+  // The member carries the picture's name without its directory, as the insertion's does.
   options.member_name = BaseName(args.picture);
   Bytes bitmap;
   if (IsEightBitBitmap(*picture)) {
     bitmap = std::move(*picture);
   } else {
     core::Result<Bytes> converted = ConvertToFit(*picture, *image, options, args.quiet);
-    if (!converted) return Fail(args.picture, converted.error());
+    if (!converted) {
+      return Fail(converted.error().code == ErrorCode::kLogoDoesNotFit ? args.image : args.picture,
+                  converted.error());
+    }
     bitmap = std::move(*converted);
     options.member_name = BitmapNameFor(options.member_name);
   }
-  ProgressLine progress(!args.quiet && isatty(STDERR_FILENO) != 0, bitmap.size());
-  options.observer = &progress;
-  core::Result<Bytes> inserted = app::InsertLogo(*image, bitmap, options);
+  core::Result<Bytes> inserted = [&] {
+    ProgressLine progress(!args.quiet, bitmap.size());
+    options.observer = &progress;
+    core::Result<Bytes> result = app::InsertLogo(*image, bitmap, options);
+    options.observer = nullptr;
+    return result;
+  }();
   if (!inserted) {
-    const core::ErrorCode code = inserted.error().code;
-    const bool about_image = code == core::ErrorCode::kNoRoom ||
-                             code == core::ErrorCode::kOverSizeLimit ||
-                             code == core::ErrorCode::kLogoNotLast ||
-                             code == core::ErrorCode::kChainChecksum ||
-                             code == core::ErrorCode::kHeaderSizeZero ||
-                             code == core::ErrorCode::kBadAttribute ||
-                             code == core::ErrorCode::kBadLevel ||
-                             code == core::ErrorCode::kVerifyFailed;
-    return Fail(about_image ? args.image : args.picture, inserted.error());
+    return Fail(AboutPicture(inserted.error().code) ? args.picture : args.image, inserted.error());
   }
-  return WriteOut(args.output.empty() ? args.image : args.output, *inserted);
+  return WriteOut(args.has_output ? args.output : args.image, *inserted);
 }
 
-int RunClear(const std::string& image_name, const std::string& output) {
+int RunClear(const std::string& image_name, const std::string* output) {
   std::string reason;
   std::optional<Bytes> image = ReadFile(image_name, reason);
   if (!image) return Fail(image_name, reason);
   core::Result<Bytes> cleared = app::ClearLogo(*image);
   if (!cleared) return Fail(image_name, cleared.error());
-  return WriteOut(output.empty() ? image_name : output, *cleared);
+  return WriteOut(output != nullptr ? *output : image_name, *cleared);
 }
 
 int RunGet(const std::string& image_name, const std::string& out, bool force) {
-  const bool png = EndsWithIgnoreCase(out, ".png");
-  if (!png && !EndsWithIgnoreCase(out, ".bmp")) {
-    std::fprintf(stderr, "%s: the output must end in .bmp or .png\n", out.c_str());
-    return 2;
-  }
-  if (!force && FileExists(out)) return Fail(out, "exists already (--force replaces it)");
+  const std::string ending = out.size() >= 4 ? out.substr(out.size() - 4) : std::string();
+  const bool png = EqualsIgnoreCase(ending, ".png");
+  if (!force && Exists(out)) return Fail(out, "exists already (--force replaces it)");
   std::string reason;
   std::optional<Bytes> image = ReadFile(image_name, reason);
   if (!image) return Fail(image_name, reason);
   core::Result<Bytes> bitmap = app::GetLogoBitmap(*image);
-  if (!bitmap) return Fail(image_name, bitmap.error());
+  if (!bitmap) {
+    const ErrorCode code = bitmap.error().code;
+    if (code == ErrorCode::kBitmapDepth || code == ErrorCode::kLogoNotBitmap ||
+        code == ErrorCode::kBitmapDamaged) {
+      return Fail(image_name, "the logo is not an 8-bit bitmap, so it cannot be saved (" +
+                                  app::PlainReason(bitmap.error()) + ")");
+    }
+    return Fail(image_name, bitmap.error());
+  }
   if (!png) return WriteOut(out, *bitmap);
-  std::optional<Bytes> encoded = BitmapAsPng(*bitmap);
-  if (!encoded) return Fail(image_name, "the logo cannot be written as a PNG picture");
+  std::optional<Bytes> encoded = BitmapAsPng(*bitmap, reason);
+  if (!encoded) return Fail(image_name, reason);
   return WriteOut(out, *encoded);
 }
 
 int RunShow(const std::vector<std::string>& images) {
+  // Every image is read and drawn before anything is shown: a failure shows nothing.
+  struct Shown {
+    std::string text;
+  };
+  std::vector<Shown> shown;
   int code = 0;
   int columns = 80;
   int rows = 24;
@@ -246,35 +322,39 @@ int RunShow(const std::vector<std::string>& images) {
       continue;
     }
     core::Result<app::ImageFacts> facts = app::InspectImage(*image);
-    core::Result<app::Frame> frame = app::RenderImageLogo(*image);
-    if (!facts || !frame) {
-      code = Fail(name, facts ? frame.error() : facts.error());
+    if (!facts) {
+      code = Fail(name, facts.error());
       continue;
     }
+    if (!facts->has_logo) {
+      code = Fail(name, core::ErrorText(ErrorCode::kNoLogo));
+      continue;
+    }
+    core::Result<app::Frame> frame = app::RenderImageLogo(*image);
+    if (!frame) {
+      code = Fail(name, frame.error());
+      continue;
+    }
+    if (code != 0) continue;
     std::vector<uint8_t> rgb;
     rgb.reserve(frame->indices.size() * 3);
     for (uint8_t v : frame->indices) {
-      rgb.push_back(frame->rgb[3 * size_t{v}]);
-      rgb.push_back(frame->rgb[3 * size_t{v} + 1]);
-      rgb.push_back(frame->rgb[3 * size_t{v} + 2]);
+      rgb.insert(rgb.end(), frame->rgb.begin() + 3 * ptrdiff_t{v},
+                 frame->rgb.begin() + 3 * ptrdiff_t{v} + 3);
     }
-    std::string drawn = app::RenderForTerminal(rgb, columns, rows);
-    std::fwrite(drawn.data(), 1, drawn.size(), stdout);
     std::string caption = name + ": ";
-    if (!facts->has_logo) {
-      caption += "no logo";
-    } else if (facts->picture) {
+    if (facts->picture) {
       const app::PictureFacts& p = *facts->picture;
-      const app::PlacementChoice* choice = app::PlacementForWord(p.placement_word);
       caption += std::to_string(p.width) + " x " + std::to_string(p.height) + ", " +
-                 std::to_string(p.colours) + " colours, " +
-                 (choice ? std::string(choice->code) + " (" + choice->words + ")" : "unknown placement");
+                 std::to_string(p.colours) + " colours, " + PlacementText(p.placement_word);
     } else {
       caption += "a logo that cannot be shown";
     }
-    std::printf("\n%s\n", caption.c_str());
+    shown.push_back({app::RenderForTerminal(rgb, columns, rows) + "\n" + caption + "\n"});
   }
-  return code;
+  if (code != 0) return code;
+  for (const Shown& s : shown) std::fwrite(s.text.data(), 1, s.text.size(), stdout);
+  return 0;
 }
 
 int RunInfo(const std::string& image_name, bool json) {
@@ -289,11 +369,12 @@ int RunInfo(const std::string& image_name, bool json) {
   }
   const app::ImageFacts& f = *facts;
   auto hex = [](uint64_t v) {
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(v));
     return std::string(text);
   };
-  std::printf("image:    %s, %s bytes\n", image_name.c_str(), app::GroupedNumber(f.image_size).c_str());
+  std::printf("image:    %s, %s bytes\n", image_name.c_str(),
+              app::GroupedNumber(f.image_size).c_str());
   if (f.logo) {
     const app::MemberFacts& m = *f.logo;
     std::printf("logo:     at offset %s (%s), %s, %s bytes packed, %s bytes unpacked, named %s\n",
@@ -305,18 +386,24 @@ int RunInfo(const std::string& image_name, bool json) {
   }
   if (f.picture) {
     const app::PictureFacts& p = *f.picture;
-    const app::PlacementChoice* choice = app::PlacementForWord(p.placement_word);
-    std::printf("picture:  %u x %u, %u bits per pixel, %u colours, placement %s (%s)\n", p.width,
-                p.height, p.bits_per_pixel, p.colours, choice ? choice->code : "?",
-                choice ? choice->words : "unknown");
+    std::printf("picture:  %u x %u, %u bits per pixel, %u colours, placement %s\n", p.width,
+                p.height, p.bits_per_pixel, p.colours, PlacementText(p.placement_word).c_str());
+  } else if (f.logo) {
+    std::printf("picture:  cannot be read\n");
   }
-  std::printf("room:     %s bytes for a new logo at offset %s (%s)%s\n",
-              app::GroupedNumber(f.room).c_str(), app::GroupedNumber(f.new_logo_offset).c_str(),
-              hex(f.new_logo_offset).c_str(), f.resynced ? ", found by resynchronisation" : "");
+  if (f.problem == ErrorCode::kNone || f.problem == ErrorCode::kNoRoom) {
+    std::printf("room:     %s bytes for a new logo at offset %s (%s)%s\n",
+                app::GroupedNumber(f.room).c_str(), app::GroupedNumber(f.new_logo_offset).c_str(),
+                hex(f.new_logo_offset).c_str(), f.resynced ? ", found by resynchronisation" : "");
+    if (!f.resynced && f.room > core::kLogoMemberLimit) {
+      std::printf("limit:    a logo member of this image must be shorter than %s bytes\n",
+                  app::GroupedNumber(core::kLogoMemberLimit).c_str());
+    }
+  }
   if (f.can_take_logo) {
     std::printf("new logo: can be put in\n");
   } else {
-    std::printf("new logo: cannot be put in: %s\n", core::ErrorText(f.problem));
+    std::printf("new logo: cannot be put in: %s\n", app::ProblemWords(f).c_str());
   }
   return 0;
 }

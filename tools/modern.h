@@ -1,6 +1,6 @@
 // biostool's modern subcommands over the engine: insert, clear, get, show, info and the
 // JSON walk. Each returns the exit code: 0 success, 1 failure (one line on standard error
-// naming the file and the reason; nothing on standard output).
+// naming the file and the reason; nothing on standard output). Names are taken as written.
 #pragma once
 
 #include <string>
@@ -14,11 +14,13 @@ struct InsertArgs {
   std::string placement = "f0";
   bool gray = false;
   std::string output;
+  bool has_output = false;  // --output given: the new image goes to `output`, as written
   bool quiet = false;
 };
 int RunInsert(const InsertArgs& args);
 
-int RunClear(const std::string& image, const std::string& output);
+// `output`: where the new image goes (nullptr: in the place of `image`).
+int RunClear(const std::string& image, const std::string* output);
 
 int RunGet(const std::string& image, const std::string& out, bool force);
 
