@@ -1,0 +1,253 @@
+// biostool insert and clear end to end against bioslogo: for a table of bitmaps and
+// placement codes the new image is byte for byte the one bioslogo makes, biostool succeeds
+// exactly when bioslogo says "Successfully!", prints nothing into a pipe, and leaves no
+// other file behind; --output leaves the image alone.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/biostool_fixture.h"
+#include "support/runs_fixture.h"
+#include "support/test_support.h"
+
+namespace bioslogo::testing {
+namespace {
+
+using nlohmann::json;
+
+struct Peers {
+  ProcessResult legacy;
+  ProcessResult tool;
+  Bytes legacy_image;
+  Bytes tool_image;
+  std::vector<std::string> legacy_entries;
+  std::vector<std::string> tool_entries;
+};
+
+// The same files in two directories; bioslogo runs in one, biostool in the other.
+Peers RunBoth(const Bytes& image, const std::string& picture_name, const Bytes& picture,
+              const std::vector<std::string>& legacy_args,
+              const std::vector<std::string>& tool_args) {
+  ScratchDir legacy_dir;
+  ScratchDir tool_dir;
+  for (const ScratchDir* dir : {&legacy_dir, &tool_dir}) {
+    WriteBytes(*dir / "bios.bin", image);
+    if (!picture_name.empty()) WriteBytes(*dir / picture_name, picture);
+  }
+  Peers p;
+  p.legacy = RunBioslogo(legacy_args, legacy_dir.path());
+  p.tool = RunBiostool(tool_args, tool_dir.path());
+  p.legacy_image = ReadBytes(legacy_dir / "bios.bin");
+  p.tool_image = ReadBytes(tool_dir / "bios.bin");
+  p.legacy_entries = legacy_dir.Entries();
+  p.tool_entries = tool_dir.Entries();
+  return p;
+}
+
+bool SaysSuccessfully(const std::string& out) {
+  const std::string done = "Successfully!\n";
+  return out.size() >= done.size() && out.compare(out.size() - done.size(), done.size(), done) == 0;
+}
+
+json WalkJson(const Bytes& image) {
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", image);
+  ProcessResult r = RunBiostool({"walk", "bios.bin", "--json"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return json::parse(r.out);
+}
+
+TEST(BiostoolInsert, MakesTheImageThatBioslogoMakes) {
+  const Bytes sample = SampleImage();
+  Bytes with_logo;
+  {
+    Peers first = RunBoth(sample, "old.bmp", PlainBitmap(40, 30).Bytes(), {"bios.bin", "old.bmp"},
+                          {"insert", "bios.bin", "old.bmp"});
+    ASSERT_TRUE(SaysSuccessfully(first.legacy.out)) << first.legacy.out;
+    with_logo = first.legacy_image;
+  }
+  const Bytes bitmap = SampleBitmap();
+  const Bytes plain = PlainBitmap(16, 8).Bytes();
+  struct Case {
+    const char* what;
+    const Bytes* image;
+    std::string picture_name;
+    Bytes picture;
+    std::vector<std::string> legacy_options;
+    std::vector<std::string> tool_options;
+    bool succeeds;
+    const char* method;  // of the new logo member
+  };
+  const std::vector<Case> cases = {
+      {"f0 by default", &sample, "logo.bmp", bitmap, {}, {}, true, "-lh5-"},
+      {"f0", &sample, "logo.bmp", bitmap, {"/f0"}, {"--placement", "f0"}, true, "-lh5-"},
+      {"f3", &sample, "logo.bmp", bitmap, {"/f3"}, {"--placement", "f3"}, true, "-lh5-"},
+      {"f41", &sample, "logo.bmp", bitmap, {"/f41"}, {"--placement", "f41"}, true, "-lh5-"},
+      {"F41 in capitals",
+       &sample,
+       "logo.bmp",
+       bitmap,
+       {"/f41"},
+       {"--placement=F41"},
+       true,
+       "-lh5-"},
+      {"a", &sample, "logo.bmp", bitmap, {"/a"}, {"--placement", "a"}, true, "-lh5-"},
+      {"a as a2", &sample, "logo.bmp", bitmap, {"/a2"}, {"--placement", "a"}, true, "-lh5-"},
+      {"a2", &sample, "logo.bmp", bitmap, {"/a2"}, {"--placement", "a2"}, true, "-lh5-"},
+      {"a3", &sample, "logo.bmp", bitmap, {"/a3"}, {"--placement", "a3"}, true, "-lh5-"},
+      {"a3 on a full colour table",
+       &sample,
+       "plain.bmp",
+       plain,
+       {"/a3"},
+       {"--placement", "a3"},
+       true,
+       "-lh5-"},
+      {"gray", &sample, "logo.bmp", bitmap, {"/s"}, {"--gray"}, true, "-lh5-"},
+      {"gray and f21",
+       &sample,
+       "logo.bmp",
+       bitmap,
+       {"/s", "/f21"},
+       {"--gray", "--placement", "f21"},
+       true,
+       "-lh5-"},
+      {"over an old logo",
+       &with_logo,
+       "logo.bmp",
+       bitmap,
+       {"/f1"},
+       {"--placement", "f1"},
+       true,
+       "-lh5-"},
+      {"RLE8 bitmap", &sample, "rle.bmp", Rle8Bitmap(200, 50).Bytes(), {}, {}, true, "-lh5-"},
+      {"stored member", &sample, "noise.bmp", NoiseBitmap(160, 100).Bytes(), {}, {}, true, "-lh0-"},
+      {"a large logo",
+       &sample,
+       "large.bmp",
+       SmoothBitmap(640, 480).Bytes(),
+       {"/f30"},
+       {"--placement", "f30"},
+       true,
+       "-lh5-"},
+      {"name with a blank",
+       &sample,
+       "my logo.bmp",
+       bitmap,
+       {"--", "bios.bin", "my logo.bmp"},
+       {},
+       true,
+       "-lh5-"},
+      // bioslogo says no: the image stays as it was in both.
+      {"over the size limit",
+       &sample,
+       "noise.bmp",
+       NoiseBitmap(320, 272).Bytes(),
+       {},
+       {},
+       false,
+       ""},
+      {"too wide", &sample, "wide.bmp", PlainBitmap(641, 2).Bytes(), {}, {}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> legacy_args = {"bios.bin", c.picture_name};
+    if (!c.legacy_options.empty() && c.legacy_options[0] == "--") legacy_args.clear();
+    legacy_args.insert(legacy_args.end(), c.legacy_options.begin(), c.legacy_options.end());
+    std::vector<std::string> tool_args = {"insert", "bios.bin", c.picture_name};
+    tool_args.insert(tool_args.end(), c.tool_options.begin(), c.tool_options.end());
+    Peers p = RunBoth(*c.image, c.picture_name, c.picture, legacy_args, tool_args);
+
+    EXPECT_EQ(SaysSuccessfully(p.legacy.out), c.succeeds) << p.legacy.out;
+    EXPECT_EQ(p.tool.exit_code, c.succeeds ? 0 : 1) << p.tool.err;
+    EXPECT_TRUE(p.tool_image == p.legacy_image);
+    EXPECT_EQ(p.tool.out, "");
+    EXPECT_EQ(p.tool_entries, p.legacy_entries);
+    if (c.succeeds) {
+      EXPECT_EQ(p.tool.err, "");
+      EXPECT_FALSE(p.tool_image == *c.image);
+      const json members = WalkJson(p.tool_image)["members"];
+      ASSERT_FALSE(members.empty());
+      EXPECT_EQ(members.back()["method"], c.method);
+      EXPECT_EQ(members.back()["name"], c.picture_name);
+      EXPECT_EQ(members.back()["load_address"], "4000:0000");
+    } else {
+      EXPECT_EQ(LinesOf(p.tool.err).size(), 1u) << p.tool.err;
+      EXPECT_TRUE(p.tool_image == *c.image);
+    }
+  }
+}
+
+TEST(BiostoolClear, MakesTheImageThatBioslogoMakes) {
+  Peers inserted = RunBoth(SampleImage(), "logo.bmp", SampleBitmap(), {"bios.bin", "logo.bmp"},
+                           {"insert", "bios.bin", "logo.bmp"});
+  ASSERT_EQ(inserted.tool.exit_code, 0);
+  for (const Bytes* image : {&std::as_const(inserted.tool_image), &SampleImage()}) {
+    Peers p = RunBoth(*image, "", {}, {"bios.bin", "/c"}, {"clear", "bios.bin"});
+    EXPECT_EQ(p.tool.exit_code, 0) << p.tool.err;
+    EXPECT_EQ(p.tool.out, "");
+    EXPECT_EQ(p.tool.err, "");
+    EXPECT_TRUE(p.tool_image == p.legacy_image);
+    EXPECT_TRUE(p.tool_image == SampleImage());
+    EXPECT_EQ(p.tool_entries, p.legacy_entries);
+  }
+}
+
+TEST(BiostoolInsertAndClear, OutputLeavesTheImageAlone) {
+  Peers legacy = RunBoth(SampleImage(), "logo.bmp", SampleBitmap(), {"bios.bin", "logo.bmp", "/a3"},
+                         {"insert", "bios.bin", "logo.bmp", "--placement", "a3"});
+  ASSERT_TRUE(SaysSuccessfully(legacy.legacy.out));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string output;
+    Bytes expected;
+  };
+  const std::vector<Case> cases = {
+      {"insert",
+       {"insert", "bios.bin", "logo.bmp", "--output", "new.bin", "--placement", "a3"},
+       "new.bin",
+       legacy.legacy_image},
+      {"insert, the option first",
+       {"insert", "--output=-new.bin", "--placement", "a3", "bios.bin", "logo.bmp"},
+       "-new.bin",
+       legacy.legacy_image},
+      {"insert over an old file",
+       {"insert", "bios.bin", "logo.bmp", "--output", "old.bin", "--placement", "a3"},
+       "old.bin",
+       legacy.legacy_image},
+      {"clear",
+       {"clear", "with.bin", "--output", "out dir/clear.bin"},
+       "out dir/clear.bin",
+       SampleImage()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", SampleImage());
+    WriteBytes(dir / "with.bin", legacy.legacy_image);
+    WriteBytes(dir / "logo.bmp", SampleBitmap());
+    WriteBytes(dir / "old.bin", {1, 2, 3});
+    fs::create_directory(dir / "out dir");
+    ProcessResult r = RunBiostool(c.args, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(ReadBytes(dir / c.output) == c.expected);
+    EXPECT_TRUE(ReadBytes(dir / "bios.bin") == SampleImage());
+    EXPECT_TRUE(ReadBytes(dir / "with.bin") == legacy.legacy_image);
+    EXPECT_TRUE(ReadBytes(dir / "logo.bmp") == SampleBitmap());
+    std::vector<std::string> expected = {"bios.bin", "logo.bmp", "old.bin", "out dir", "with.bin"};
+    if (c.output == "new.bin" || c.output == "-new.bin") {
+      expected.push_back(c.output);
+      std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(dir.Entries(), expected);
+  }
+}
+
+}  // namespace
+}  // namespace bioslogo::testing
