@@ -177,7 +177,7 @@ int Main(int argc, char** argv) {
       return UsageError("biostool", std::string(argv[1]) + " is not a biostool command");
     }
     if (argc <= 1) return UsageError("biostool", "a command is required");
-    return UsageError("biostool", e.what());
+    return UsageError("biostool", std::string(argv[1]) + " is not an option of biostool");
   }
 
   namespace tools = bioslogo::tools;

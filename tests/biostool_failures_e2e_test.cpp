@@ -1,0 +1,193 @@
+// biostool's failures end to end: exit code 1 for a failure and 2 for a usage error, one
+// line on standard error that names the file and the reason, nothing on standard output,
+// every file as it was and no other file left; --help and --version on standard output.
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/biostool_fixture.h"
+#include "support/runs_fixture.h"
+#include "support/test_support.h"
+
+namespace bioslogo::testing {
+namespace {
+
+TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
+  const Bytes with_logo = [] {
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", SampleImage());
+    WriteBytes(dir / "logo.bmp", SampleBitmap());
+    EXPECT_EQ(RunBiostool({"insert", "bios.bin", "logo.bmp"}, dir.path()).exit_code, 0);
+    return ReadBytes(dir / "bios.bin");
+  }();
+  const Bytes not_last = LogoNotLastImage();
+  const std::string not_last_at = std::to_string(not_last[0] + 2 + 300 + 2);
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"bios.bin", SampleImage()},
+      {"with.bin", with_logo},
+      {"small.bin", WithRoom(SampleImage(), 2000)},
+      {"notlast.bin", not_last},
+      {"logo.bmp", SampleBitmap()},
+      {"noise.bmp", NoiseBitmap(320, 272).Bytes()},
+      {"wide.bmp", PlainBitmap(641, 2).Bytes()},
+      {"notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'}},
+      {"old.bmp", {'O', 'L', 'D'}},
+  };
+  const std::string bad_image = ": no member header checks out: not a BIOS image of this kind\n";
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;  // a regular expression for the whole of standard error
+  };
+  const std::vector<Case> cases = {
+      {{"insert", "none.bin", "logo.bmp"}, 1, "none\\.bin: there is no such file\n"},
+      {{"insert", "bios.bin", "none.bmp"}, 1, "none\\.bmp: there is no such file\n"},
+      {{"insert", "roms", "logo.bmp"}, 1, "roms: is a directory, not a file\n"},
+      {{"insert", "logo.bmp", "logo.bmp"}, 1, "logo\\.bmp" + bad_image},
+      {{"insert", "notlast.bin", "logo.bmp"},
+       1,
+       "notlast\\.bin: the logo is not the last member of the image \\(at offset " + not_last_at +
+           "\\), so a new one cannot be put in\n"},
+      {{"insert", "small.bin", "logo.bmp"},
+       1,
+       "small\\.bin: the new logo needs [3-9],[0-9]{3} bytes, the image has room for 2,000\n"},
+      {{"insert", "bios.bin", "noise.bmp"},
+       1,
+       "bios\\.bin: the new logo needs [0-9]{2,3},[0-9]{3} bytes, the image has room for 84,736\n"},
+      {{"insert", "bios.bin", "wide.bmp"},
+       1,
+       "wide\\.bmp: the bitmap is 641 pixels wide; a logo has at most 640\n"},
+      {{"insert", "bios.bin", "notes.txt"}, 1, "notes\\.txt: the picture cannot be read\n"},
+      {{"insert", "bios.bin", "logo.bmp", "--output", "nodir/new.bin"},
+       1,
+       "nodir/new\\.bin: cannot be written \\(cannot create a file beside it: no such file or "
+       "directory\\); nothing was written\n"},
+      {{"insert", "bios.bin", "logo.bmp", "--placement", "f9"},
+       2,
+       "biostool insert: --placement: f9 is not a placement code \\(f0 to f4, f00 to f41, a, a2, "
+       "a3\\) \\(biostool insert --help tells more\\)\n"},
+      {{"insert", "bios.bin", "logo.bmp", "--bogus"},
+       2,
+       "biostool insert: the following argument was not expected: --bogus \\(biostool insert "
+       "--help tells more\\)\n"},
+      {{"insert", "bios.bin"},
+       2,
+       "biostool insert: PICTURE is required \\(biostool insert --help tells more\\)\n"},
+      {{"insert", "bios.bin", "logo.bmp", "--output"}, 2, "biostool insert: --output: .*\n"},
+      {{"frob", "bios.bin"},
+       2,
+       "biostool: frob is not a biostool command \\(biostool --help tells more\\)\n"},
+      {{}, 2, "biostool: a command is required \\(biostool --help tells more\\)\n"},
+      {{"--bogus"},
+       2,
+       "biostool: --bogus is not an option of biostool \\(biostool --help tells more\\)\n"},
+      {{"clear", "logo.bmp"}, 1, "logo\\.bmp" + bad_image},
+      {{"clear", "notlast.bin", "--output", "new.bin"},
+       1,
+       "notlast\\.bin: the logo is not the last member of the image \\(at offset " + not_last_at +
+           "\\), so a new one cannot be put in\n"},
+      {{"clear"}, 2, "biostool clear: IMAGE is required \\(biostool clear --help tells more\\)\n"},
+      {{"get", "bios.bin", "out.png"}, 1, "bios\\.bin: the image has no logo\n"},
+      {{"get", "with.bin", "old.bmp"}, 1, "old\\.bmp: exists already \\(--force replaces it\\)\n"},
+      {{"get", "with.bin", "out.gif"},
+       2,
+       "biostool get: OUT: out\\.gif does not end in \\.bmp or \\.png \\(biostool get --help "
+       "tells more\\)\n"},
+      {{"get", "none.bin", "out.bmp"}, 1, "none\\.bin: there is no such file\n"},
+      {{"info", "none.bin"}, 1, "none\\.bin: there is no such file\n"},
+      {{"info", "notes.txt"}, 1, "notes\\.txt" + bad_image},
+      {{"info", "--json", "roms"}, 1, "roms: is a directory, not a file\n"},
+      {{"walk", "logo.bmp", "--json"}, 1, "logo\\.bmp" + bad_image},
+      {{"walk", "bios.bin", "--json", "--insertion"},
+       2,
+       "biostool walk: --json excludes --insertion \\(biostool walk --help tells more\\)\n"},
+      {{"show", "with.bin", "bios.bin"}, 1, "bios\\.bin: the image has no logo\n"},
+      {{"show", "none.bin"}, 1, "none\\.bin: there is no such file\n"},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& a : c.args) command += " " + a;
+    SCOPED_TRACE("biostool" + command);
+    ScratchDir dir;
+    for (const auto& [name, bytes] : files) WriteBytes(dir / name, bytes);
+    fs::create_directory(dir / "roms");
+    const std::vector<std::string> before = dir.Entries();
+    ProcessResult r = RunBiostool(c.args, dir.path());
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err))) << r.err;
+    EXPECT_EQ(LinesOf(r.err).size(), 1u);
+    EXPECT_EQ(dir.Entries(), before);
+    for (const auto& [name, bytes] : files) EXPECT_TRUE(ReadBytes(dir / name) == bytes) << name;
+  }
+}
+
+TEST(BiostoolFailures, TooLargeANewLogoNamesTheImageWithTheNumbers) {
+  // A room of exactly the length of the sample bitmap's member file does not take it: the
+  // member must be shorter than the room. The message gives both numbers.
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", SampleImage());
+  WriteBytes(dir / "logo.bmp", SampleBitmap());
+  ASSERT_EQ(RunBiostool({"insert", "bios.bin", "logo.bmp"}, dir.path()).exit_code, 0);
+  const Bytes inserted = ReadBytes(dir / "bios.bin");
+  // The new logo is the chain's last member: header, data and the 0x00 trailer.
+  const uint32_t member_length = ChainEnd(inserted) - ChainEnd(SampleImage());
+  ASSERT_GT(member_length, 1000u);
+  WriteBytes(dir / "b.bin", WithRoom(SampleImage(), member_length));
+  ProcessResult r = RunBiostool({"insert", "b.bin", "logo.bmp"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  auto grouped = [](uint32_t n) {
+    std::string digits = std::to_string(n);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+    return digits;
+  };
+  EXPECT_EQ(r.err, "b.bin: the new logo needs " + grouped(member_length) +
+                       " bytes, the image has room for " + grouped(member_length) + "\n");
+  EXPECT_TRUE(ReadBytes(dir / "b.bin") == WithRoom(SampleImage(), member_length));
+  // One byte more room, and it fits: the member is shorter than the room.
+  WriteBytes(dir / "c.bin", WithRoom(SampleImage(), member_length + 1));
+  EXPECT_EQ(RunBiostool({"insert", "c.bin", "logo.bmp"}, dir.path()).exit_code, 0);
+}
+
+TEST(BiostoolFailures, HelpAndVersionOnStandardOutput) {
+  ScratchDir dir;
+  ProcessResult banner = RunBioslogo({"--version"}, dir.path());
+  std::smatch version;
+  ASSERT_TRUE(std::regex_search(banner.out, version, std::regex("Version ([0-9]+\\.[0-9]+)")))
+      << banner.out;
+  ProcessResult r = RunBiostool({"--version"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(std::regex_match(
+      r.out,
+      std::regex("biostool " + std::regex_replace(version[1].str(), std::regex("\\."), "\\.") +
+                 "\\.[0-9]+\n")))
+      << r.out;
+  EXPECT_EQ(r.err, "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string usage;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, "Usage: biostool [OPTIONS] SUBCOMMAND"},
+      {{"-h"}, "Usage: biostool [OPTIONS] SUBCOMMAND"},
+      {{"insert", "--help"}, "Usage: biostool insert [OPTIONS] IMAGE PICTURE"},
+      {{"insert", "bios.bin", "--help"}, "Usage: biostool insert [OPTIONS] IMAGE PICTURE"},
+      {{"clear", "--help"}, "Usage: biostool clear [OPTIONS] IMAGE"},
+      {{"get", "-h"}, "Usage: biostool get [OPTIONS] IMAGE OUT"},
+      {{"show", "--help"}, "Usage: biostool show [OPTIONS] IMAGE..."},
+      {{"info", "--help"}, "Usage: biostool info [OPTIONS] IMAGE"},
+      {{"walk", "--help"}, "Usage: biostool walk [OPTIONS] IMAGE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ProcessResult h = RunBiostool(c.args, dir.path());
+    EXPECT_EQ(h.exit_code, 0);
+    EXPECT_NE(h.out.find(c.usage), std::string::npos) << h.out;
+    EXPECT_EQ(h.err, "");
+  }
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+}  // namespace
+}  // namespace bioslogo::testing
