@@ -1,0 +1,299 @@
+// biostool get, info and walk --json end to end: get writes the bitmap that bioslogo /g
+// writes, or a paletted PNG of the same pixels and colours, and keeps an existing file
+// unless --force; the JSON of info and walk, read by a JSON parser, tells the facts of the
+// image with stable keys and integer numbers.
+#include <png.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/biostool_fixture.h"
+#include "support/runs_fixture.h"
+#include "support/test_support.h"
+
+namespace bioslogo::testing {
+namespace {
+
+using nlohmann::json;
+
+// The image with `picture` inserted by biostool with `options`.
+Bytes Inserted(const Bytes& image, const Bytes& picture, const std::vector<std::string>& options,
+               const std::string& name = "logo.bmp") {
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", image);
+  WriteBytes(dir / name, picture);
+  std::vector<std::string> args = {"insert", "bios.bin", name};
+  args.insert(args.end(), options.begin(), options.end());
+  ProcessResult r = RunBiostool(args, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return ReadBytes(dir / "bios.bin");
+}
+
+uint32_t Le32(const Bytes& b, size_t at) {
+  return b[at] | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+}
+
+// The picture of an 8-bit bitmap as RGB, top line first.
+Bytes BitmapRgb(const Bytes& bmp) {
+  const uint32_t off = Le32(bmp, 10);
+  const uint32_t width = Le32(bmp, 18);
+  const uint32_t height = Le32(bmp, 22);
+  const uint32_t stride = (width + 3) / 4 * 4;
+  Bytes rgb;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t v = bmp.at(off + (height - 1 - y) * stride + x);
+      const size_t q = 54 + 4 * size_t{v};
+      rgb.insert(rgb.end(), {bmp.at(q + 2), bmp.at(q + 1), bmp.at(q)});
+    }
+  }
+  return rgb;
+}
+
+struct DecodedPng {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  Bytes rgb;
+  int colour_type = -1;
+};
+
+DecodedPng DecodePng(const fs::path& path) {
+  DecodedPng d;
+  const Bytes file = ReadBytes(path);
+  if (file.size() > 25) d.colour_type = file[25];  // the IHDR's colour type
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return d;
+  image.format = PNG_FORMAT_RGB;
+  d.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, d.rgb.data(), 0, nullptr)) d.rgb.clear();
+  d.width = image.width;
+  d.height = image.height;
+  png_image_free(&image);
+  return d;
+}
+
+TEST(BiostoolGet, WritesTheBitmapOfBioslogoOrAPalettedPng) {
+  struct Case {
+    const char* what;
+    Bytes image;
+  };
+  const std::vector<Case> cases = {
+      {"f0", Inserted(SampleImage(), SampleBitmap(), {})},
+      {"a3", Inserted(SampleImage(), SampleBitmap(), {"--placement", "a3"})},
+      {"gray, f41", Inserted(SampleImage(), SampleBitmap(), {"--gray", "--placement", "f41"})},
+      {"odd width", Inserted(SampleImage(), PlainBitmap(37, 11).Bytes(), {})},
+      {"RLE8", Inserted(SampleImage(), Rle8Bitmap(130, 40).Bytes(), {"--placement", "f2"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", c.image);
+    ProcessResult legacy = RunBioslogo({"bios.bin", "legacy.bmp", "/g"}, dir.path(), "x");
+    ASSERT_TRUE(fs::exists(dir / "legacy.bmp")) << legacy.out;
+    const Bytes expected = ReadBytes(dir / "legacy.bmp");
+
+    for (const char* out : {"logo.bmp", "LOGO.BMP", "logo.png", "Logo.PNG"}) {
+      ProcessResult r = RunBiostool({"get", "bios.bin", out}, dir.path());
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(ReadBytes(dir / "logo.bmp") == expected);
+    EXPECT_TRUE(ReadBytes(dir / "LOGO.BMP") == expected);
+    for (const char* png : {"logo.png", "Logo.PNG"}) {
+      const DecodedPng d = DecodePng(dir / png);
+      EXPECT_EQ(d.colour_type, PNG_COLOR_TYPE_PALETTE);
+      EXPECT_EQ(d.width, Le32(expected, 18));
+      EXPECT_EQ(d.height, Le32(expected, 22));
+      EXPECT_TRUE(d.rgb == BitmapRgb(expected));
+    }
+    EXPECT_TRUE(ReadBytes(dir / "bios.bin") == c.image);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"LOGO.BMP", "Logo.PNG", "bios.bin",
+                                                       "legacy.bmp", "logo.bmp", "logo.png"}));
+  }
+}
+
+TEST(BiostoolGet, ForceReplacesAnExistingFile) {
+  ScratchDir dir;
+  const Bytes image = Inserted(SampleImage(), SampleBitmap(), {});
+  WriteBytes(dir / "bios.bin", image);
+  ASSERT_EQ(RunBiostool({"get", "bios.bin", "fresh.bmp"}, dir.path()).exit_code, 0);
+  const Bytes bitmap = ReadBytes(dir / "fresh.bmp");
+  for (const char* name : {"old.bmp", "old.png"}) {
+    SCOPED_TRACE(name);
+    WriteBytes(dir / name, {'O', 'L', 'D'});
+    ProcessResult kept = RunBiostool({"get", "bios.bin", name}, dir.path());
+    EXPECT_EQ(kept.exit_code, 1);
+    EXPECT_EQ(kept.out, "");
+    EXPECT_EQ(kept.err, std::string(name) + ": exists already (--force replaces it)\n");
+    EXPECT_EQ(ReadBytes(dir / name), (Bytes{'O', 'L', 'D'}));
+    ProcessResult forced = RunBiostool({"get", "--force", "bios.bin", name}, dir.path());
+    EXPECT_EQ(forced.exit_code, 0) << forced.err;
+    EXPECT_EQ(forced.out, "");
+    EXPECT_EQ(forced.err, "");
+  }
+  EXPECT_TRUE(ReadBytes(dir / "old.bmp") == bitmap);
+  EXPECT_TRUE(DecodePng(dir / "old.png").rgb == BitmapRgb(bitmap));
+  EXPECT_EQ(dir.Entries(),
+            (std::vector<std::string>{"bios.bin", "fresh.bmp", "old.bmp", "old.png"}));
+}
+
+json RunJson(const std::vector<std::string>& args, const Bytes& image) {
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", image);
+  ProcessResult r = RunBiostool(args, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(!r.out.empty() && r.out.back() == '\n');
+  return json::parse(r.out);
+}
+
+// Every number of the object, however deep, is an integer.
+void ExpectIntegers(const json& j) {
+  if (j.is_number()) {
+    EXPECT_TRUE(j.is_number_integer()) << j;
+  }
+  if (j.is_structured()) {
+    for (const json& child : j) ExpectIntegers(child);
+  }
+}
+
+std::set<std::string> KeysOf(const json& object) {
+  std::set<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.insert(it.key());
+  return keys;
+}
+
+const std::set<std::string> kInfoKeys = {
+    "file",         "image_size",     "has_logo",        "logo",
+    "picture",      "room",           "new_logo_offset", "new_logo_offset_hex",
+    "member_limit", "resynced",       "can_take_logo",   "problem",
+    "problem_text", "problem_message"};
+const std::set<std::string> kMemberKeys = {
+    "offset",       "offset_hex",  "method",       "packed_size", "original_size",
+    "load_segment", "load_offset", "load_address", "name",        "is_logo"};
+
+TEST(BiostoolInfo, TellsTheLogoThePictureAndTheRoomAsJson) {
+  const Bytes& sample = SampleImage();
+  const uint32_t chain_end = ChainEnd(sample);
+  uint32_t free_end = chain_end;
+  while (sample[free_end] == 0xFF) ++free_end;
+  const uint32_t room = free_end - chain_end;
+
+  // Without a logo.
+  json none = RunJson({"info", "--json", "bios.bin"}, sample);
+  ExpectIntegers(none);
+  EXPECT_EQ(KeysOf(none), kInfoKeys);
+  EXPECT_EQ(none["file"], "bios.bin");
+  EXPECT_EQ(none["image_size"], sample.size());
+  EXPECT_EQ(none["has_logo"], false);
+  EXPECT_TRUE(none["logo"].is_null());
+  EXPECT_TRUE(none["picture"].is_null());
+  EXPECT_EQ(none["new_logo_offset"], chain_end);
+  EXPECT_EQ(none["room"], room);
+  EXPECT_EQ(none["member_limit"], 84736);
+  EXPECT_EQ(none["can_take_logo"], true);
+  EXPECT_TRUE(none["problem"].is_null());
+
+  // With a logo: its member and picture; the room counts the old logo as erased.
+  const Bytes with_logo = Inserted(sample, SampleBitmap(), {"--placement", "a3"});
+  json logo = RunJson({"info", "bios.bin", "--json"}, with_logo);
+  ExpectIntegers(logo);
+  EXPECT_EQ(KeysOf(logo), kInfoKeys);
+  EXPECT_EQ(logo["has_logo"], true);
+  ASSERT_TRUE(logo["logo"].is_object());
+  EXPECT_EQ(KeysOf(logo["logo"]), kMemberKeys);
+  EXPECT_EQ(logo["logo"]["offset"], chain_end);
+  EXPECT_EQ(logo["logo"]["method"], "-lh5-");
+  EXPECT_EQ(logo["logo"]["packed_size"], Le32(with_logo, chain_end + 7));
+  EXPECT_EQ(logo["logo"]["original_size"], Le32(with_logo, chain_end + 11));
+  EXPECT_EQ(logo["logo"]["name"], "logo.bmp");
+  EXPECT_EQ(logo["logo"]["load_address"], "4000:0000");
+  EXPECT_EQ(logo["logo"]["is_logo"], true);
+  EXPECT_EQ(logo["picture"]["width"], Le32(SampleBitmap(), 18));
+  EXPECT_EQ(logo["picture"]["height"], Le32(SampleBitmap(), 22));
+  EXPECT_EQ(logo["picture"]["colours"], 256);
+  EXPECT_EQ(logo["picture"]["bits_per_pixel"], 8);
+  EXPECT_EQ(logo["picture"]["placement_code"], "a3");
+  EXPECT_EQ(logo["picture"]["placement_word"], 0x0130);
+  EXPECT_EQ(logo["picture"]["placement"], "bottom right, with the boot messages");
+  EXPECT_EQ(logo["room"], room);
+  EXPECT_EQ(logo["can_take_logo"], true);
+
+  // Little room.
+  json small = RunJson({"info", "--json", "bios.bin"}, WithRoom(sample, 2000));
+  EXPECT_EQ(small["room"], 2000);
+  EXPECT_EQ(small["can_take_logo"], true);
+
+  // A logo that is not the last member: no new logo, and why.
+  const Bytes not_last = LogoNotLastImage();
+  json stuck = RunJson({"info", "--json", "bios.bin"}, not_last);
+  ExpectIntegers(stuck);
+  EXPECT_EQ(KeysOf(stuck), kInfoKeys);
+  EXPECT_EQ(stuck["has_logo"], true);
+  EXPECT_EQ(stuck["can_take_logo"], false);
+  EXPECT_EQ(stuck["problem"], "logo_not_last");
+  EXPECT_EQ(stuck["problem_message"], "the logo is not the last member of the image (at offset " +
+                                          std::to_string(stuck["logo"]["offset"].get<uint32_t>()) +
+                                          "), so a new one cannot be put in");
+
+  // The same facts in words.
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", with_logo);
+  ProcessResult text = RunBiostool({"info", "bios.bin"}, dir.path());
+  EXPECT_EQ(text.exit_code, 0);
+  EXPECT_EQ(text.err, "");
+  EXPECT_NE(text.out.find("placement a3 (bottom right, with the boot messages)"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("named logo.bmp"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("new logo: can be put in\n"), std::string::npos) << text.out;
+}
+
+TEST(BiostoolWalk, ListsEveryMemberAsJsonPastALogoThatIsNotLast) {
+  const Bytes image = LogoNotLastImage();
+  json walk = RunJson({"walk", "bios.bin", "--json"}, image);
+  ExpectIntegers(walk);
+  EXPECT_EQ(KeysOf(walk), (std::set<std::string>{"file", "members"}));
+  const json& members = walk["members"];
+  ASSERT_EQ(members.size(), 3u) << walk;
+  const uint32_t logo_at = image[0] + 2 + 300 + 2;
+  const uint32_t late_at = logo_at + image[logo_at] + 2 + 500 + 1;
+  struct Expected {
+    uint32_t offset;
+    const char* name;
+    uint32_t size;
+    const char* address;
+    bool is_logo;
+  } expected[] = {{0, "SYSTEM.BIN", 300, "5000:0000", false},
+                  {logo_at, "LOGO.BMP", 500, "4000:0000", true},
+                  {late_at, "LATE.ROM", 10, "E800:0000", false}};
+  for (size_t i = 0; i < members.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(KeysOf(members[i]), kMemberKeys);
+    EXPECT_EQ(members[i]["offset"], expected[i].offset);
+    EXPECT_EQ(members[i]["name"], expected[i].name);
+    EXPECT_EQ(members[i]["method"], "-lh0-");
+    EXPECT_EQ(members[i]["packed_size"], expected[i].size);
+    EXPECT_EQ(members[i]["original_size"], expected[i].size);
+    EXPECT_EQ(members[i]["load_address"], expected[i].address);
+    EXPECT_EQ(members[i]["is_logo"], expected[i].is_logo);
+  }
+
+  // The sample: the chain's members, in order, then nothing.
+  json sample = RunJson({"walk", "--json", "bios.bin"}, SampleImage());
+  ASSERT_FALSE(sample["members"].empty());
+  uint32_t at = 0;
+  for (const json& m : sample["members"]) {
+    EXPECT_EQ(m["offset"], at);
+    EXPECT_EQ(m["is_logo"], false);
+    const bool system = m["load_address"] == "5000:0000";
+    at += SampleImage()[at] + 2 + m["packed_size"].get<uint32_t>() + (system ? 2 : 1);
+  }
+  EXPECT_EQ(at, ChainEnd(SampleImage()));
+}
+
+}  // namespace
+}  // namespace bioslogo::testing
