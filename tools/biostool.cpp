@@ -16,7 +16,8 @@ void PrintUsage() {
       "       biostool walk IMAGE [--insertion]\n"
       "       biostool render LOGO_DATA OUT.png [NAME]\n"
       "       biostool view LOGO_DATA [NAME]\n"
-      "       biostool sample BIOS_OUT BMP_OUT\n",
+      "       biostool sample BIOS_OUT BMP_OUT\n"
+      "       biostool convert INPUT OUTPUT.bmp [options] (--help for them)\n",
       stdout);
 }
 
@@ -26,9 +27,10 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"pack", bioslogo::BiostoolPack}, {"unpack", bioslogo::BiostoolUnpack},
-    {"walk", bioslogo::BiostoolWalk}, {"render", bioslogo::BiostoolRender},
-    {"view", bioslogo::BiostoolView}, {"sample", bioslogo::BiostoolSample},
+    {"pack", bioslogo::BiostoolPack},       {"unpack", bioslogo::BiostoolUnpack},
+    {"walk", bioslogo::BiostoolWalk},       {"render", bioslogo::BiostoolRender},
+    {"view", bioslogo::BiostoolView},       {"sample", bioslogo::BiostoolSample},
+    {"convert", bioslogo::BiostoolConvert},
 };
 
 }  // namespace
