@@ -1,6 +1,7 @@
 #include "convert/quantise.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +22,9 @@ using Colour = std::array<uint8_t, 3>;
 // libimagequant's speed: 1 is the slowest and best; a logo of 640 x 480 pixels takes a
 // fraction of a second at this one, close to the best.
 constexpr int kQuantiserSpeed = 3;
+// libimagequant's OpenMP threads: more than a few only wait for each other on a picture of
+// this size (and spin while they wait).
+constexpr int kQuantiserThreads = 4;
 
 struct LiqFree {
   void operator()(liq_attr* p) const { liq_attr_destroy(p); }
@@ -76,6 +80,7 @@ IndexedPicture AllGrayLevels(const std::vector<uint8_t>& rgba, uint32_t width, u
 core::Result<IndexedPicture> Quantised(std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
                                        const QuantiseOptions& options, int colours,
                                        std::span<const Colour> fixed) {
+  omp_set_num_threads(std::clamp(omp_get_num_procs(), 1, kQuantiserThreads));
   LiqPtr<liq_attr> attr(liq_attr_create());
   if (!attr) return MakeError(ErrorCode::kOutOfMemory);
   if (liq_error e = liq_set_max_colors(attr.get(), colours); e != LIQ_OK) return LiqError(e);
