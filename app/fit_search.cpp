@@ -10,7 +10,7 @@ namespace {
 
 // A guess aims this much below the room, so that it fits more often than not.
 constexpr double kAimBelowRoom = 0.985;
-// A guess that does not at least halve the open range is followed by a halving.
+// After two guesses in a row that do not at least halve the open range, a halving.
 constexpr double kCloseInFactor = 0.5;
 
 struct Measured {
@@ -67,44 +67,56 @@ core::Result<FitResult> FindLargestFit(const FitRequest& request, const MakeBitm
     return {};
   };
 
-  // The side whose candidate should come out at the aim, from the measured candidates
-  // nearest to the open range: along the line through both, or in proportion to one.
-  auto guess = [&]() -> uint32_t {
-    const double aim = kAimBelowRoom * static_cast<double>(request.room);
-    std::optional<Measured> low, high;
-    if (fit_side) low = measured[*fit_side];
-    if (miss_side <= top) high = measured[miss_side];
-    double pixels = 0;
-    if (low && high && high->length > low->length && high->pixels > low->pixels) {
-      const double slope = static_cast<double>(high->length - low->length) /
-                           static_cast<double>(high->pixels - low->pixels);
-      pixels = static_cast<double>(low->pixels) + (aim - static_cast<double>(low->length)) / slope;
+  // The longer side whose candidate should come out at `aim` bytes, along the line through
+  // the two measured candidates nearest to the open range (the largest fit and the smallest
+  // miss, or the two smallest misses while nothing fits), or in proportion to one of them.
+  auto guess = [&](double aim) -> double {
+    std::optional<Measured> a, b;
+    if (fit_side) a = measured[*fit_side];
+    if (miss_side <= top) b = measured[miss_side];
+    if (!a && b) {
+      auto next = measured.upper_bound(miss_side);
+      if (next != measured.end()) a = next->second;
+    }
+    double pixels;
+    if (a && b && a->pixels != b->pixels && a->length != b->length) {
+      const double slope = (static_cast<double>(b->length) - static_cast<double>(a->length)) /
+                           (static_cast<double>(b->pixels) - static_cast<double>(a->pixels));
+      pixels = slope > 0
+                   ? static_cast<double>(a->pixels) + (aim - static_cast<double>(a->length)) / slope
+                   : 0;
     } else {
-      const Measured& m = high ? *high : *low;
+      const Measured& m = b ? *b : *a;
       pixels = static_cast<double>(m.pixels) * aim /
                static_cast<double>(std::max<uint64_t>(m.length, 1));
     }
-    const FitSize full = SizeWithLongerSide(request.width, request.height, top);
-    const double side =
-        top * std::sqrt(std::max(pixels, 0.0) / static_cast<double>(PixelsOf(full)));
-    return static_cast<uint32_t>(std::clamp(side, 0.0, static_cast<double>(top)));
+    const double full =
+        static_cast<double>(PixelsOf(SizeWithLongerSide(request.width, request.height, top)));
+    return top * std::sqrt(std::max(pixels, 0.0) / full);
   };
 
   if (core::Status s = try_side(top); !s) return s.error();
-  bool halve = false;
-  while (!fit_side || *fit_side + 1 < miss_side) {
+  int slow_steps = 0;  // guesses in a row that did not halve the open range
+  for (;;) {
     const uint32_t low = fit_side ? *fit_side + 1 : bottom;
     const uint32_t high = miss_side - 1;
-    if (low > high) break;  // nothing left between a fit and a miss
+    if (low > high) break;  // a fit and a miss side by side, or a miss at the bottom
     const uint32_t open = high - low + 1;
-    uint32_t side = halve ? low + (high - low) / 2 : std::clamp(guess(), low, high);
+    uint32_t side;
+    if (slow_steps >= 2) {
+      side = low + (high - low) / 2;
+    } else {
+      // While nothing fits, aim a little below the room to land a fit; then at the room.
+      const double aim = fit_side ? static_cast<double>(request.room) - 1
+                                  : kAimBelowRoom * static_cast<double>(request.room);
+      side = static_cast<uint32_t>(
+          std::clamp(std::floor(guess(aim)), static_cast<double>(low), static_cast<double>(high)));
+    }
+    const bool halving = slow_steps >= 2;
     if (core::Status s = try_side(side); !s) return s.error();
-    // The range left after this candidate; a guess that leaves more than half of it is
-    // followed by a halving.
     const uint32_t left_low = fit_side ? *fit_side + 1 : bottom;
-    const uint32_t left = miss_side - 1 >= left_low ? miss_side - left_low : 0;
-    halve = !halve && static_cast<double>(left) > kCloseInFactor * open;
-    if (!fit_side && miss_side == bottom) break;
+    const uint32_t left = miss_side > left_low ? miss_side - left_low : 0;
+    slow_steps = halving || static_cast<double>(left) <= kCloseInFactor * open ? 0 : slow_steps + 1;
   }
   if (!best) {
     return core::MakeError(core::ErrorCode::kLogoDoesNotFit, request.room, smallest_length);

@@ -181,7 +181,7 @@ class PendingFile {
       }
     }
     if (fd < 0) {
-      Failed("cannot create a file beside it");
+      Failed("cannot make a file beside it");
       return;
     }
     struct stat st;
@@ -231,9 +231,7 @@ class PendingFile {
   }
 
  private:
-  void Failed(const char* what) {
-    reason_ = std::string("the file ") + what + " (" + std::strerror(errno) + ")";
-  }
+  void Failed(const char* what) { reason_ = std::string(what) + " (" + std::strerror(errno) + ")"; }
 
   std::string target_;
   std::string temp_;
