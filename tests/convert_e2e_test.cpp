@@ -48,8 +48,10 @@ TEST_P(ConvertFormatE2eTest, WritesTheBitmapTheLibraryMakes) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::vector<uint8_t> bmp = ReadBytes(dir / "logo.bmp");
+  std::string bytes = std::to_string(bmp.size());
+  if (bytes.size() > 3) bytes.insert(bytes.size() - 3, ",");
   EXPECT_EQ(r.out, "logo.bmp: 64 x 48, " + std::to_string(core::ReadLe32(&bmp[46])) + " colours, " +
-                       std::to_string(bmp.size()) + " bytes\n");
+                       bytes + " bytes\n");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{input, "logo.bmp"}));
 
   core::Result<convert::RgbaPicture> picture = convert::DecodePicture(ReadBytes(dir / input), {});
