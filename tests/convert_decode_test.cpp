@@ -19,7 +19,7 @@ using core::ErrorCode;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-void ExpectNear(Rgb got, Rgb want, int tolerance, const std::string& where) {
+void ExpectNear(PixelRgb got, PixelRgb want, int tolerance, const std::string& where) {
   EXPECT_NEAR(got.r, want.r, tolerance) << where;
   EXPECT_NEAR(got.g, want.g, tolerance) << where;
   EXPECT_NEAR(got.b, want.b, tolerance) << where;
@@ -157,7 +157,7 @@ struct AlphaCase {
   const char* label;
   std::string colour;  // ImageMagick's colour of the whole picture
   std::string output;
-  Rgb expected;
+  PixelRgb expected;
   int tolerance;
 };
 

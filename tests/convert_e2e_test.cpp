@@ -97,10 +97,10 @@ TEST_P(ConvertOptionsE2eTest, ShapeTheBitmap) {
   ASSERT_GE(bmp.size(), 54u);
   EXPECT_EQ(core::ReadLe32(&bmp[18]), c.width);
   EXPECT_EQ(core::ReadLe32(&bmp[22]), c.height);
-  const std::vector<Rgb> table = BitmapTable(bmp);
+  const std::vector<PixelRgb> table = BitmapTable(bmp);
   EXPECT_LE(table.size(), c.max_entries);
   EXPECT_GE(table.size(), 2u);
-  for (const Rgb& e : table) {
+  for (const PixelRgb& e : table) {
     if (c.gray) {
       EXPECT_TRUE(e.r == e.g && e.g == e.b);
     }
@@ -110,7 +110,7 @@ TEST_P(ConvertOptionsE2eTest, ShapeTheBitmap) {
     EXPECT_EQ(std::tie(table[0].r, table[0].g, table[0].b), std::make_tuple(0, 0, 0));
     EXPECT_EQ(std::tie(table[1].r, table[1].g, table[1].b), std::make_tuple(252, 252, 252));
     EXPECT_EQ(std::tie(table[2].r, table[2].g, table[2].b), std::make_tuple(168, 168, 168));
-  } else if (!c.gray) {
+  } else if (!c.gray && table.size() >= 3) {
     // Without the option nothing puts the exact message gray first.
     EXPECT_FALSE(table[2].r == 168 && table[2].g == 168 && table[2].b == 168);
   }
@@ -301,9 +301,9 @@ TEST(ConvertE2eTest, PreviewDrawsTheScreenOfThePlacement) {
     ASSERT_EQ(screen->width, 640u);
     ASSERT_EQ(screen->height, 480u);
     // The screen shows 6-bit colours: 200 / 4 * 4 = 200, 30 / 4 * 4 = 28.
-    const Rgb inside = PixelAt(*screen, c.left + 32, c.top + 24);
+    const PixelRgb inside = PixelAt(*screen, c.left + 32, c.top + 24);
     EXPECT_EQ(std::tie(inside.r, inside.g, inside.b), std::make_tuple(200, 28, 28)) << c.code;
-    const Rgb corner = PixelAt(*screen, c.left < 320 ? 639 : 0, c.top < 240 ? 479 : 0);
+    const PixelRgb corner = PixelAt(*screen, c.left < 320 ? 639 : 0, c.top < 240 ? 479 : 0);
     EXPECT_EQ(std::tie(corner.r, corner.g, corner.b), std::make_tuple(0, 0, 0)) << c.code;
     // "Booting Progress" stands at text row 22, columns 42 to 57.
     bool lit = false;

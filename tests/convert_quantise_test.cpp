@@ -62,7 +62,7 @@ BitmapFacts CheckBitmap(const std::vector<uint8_t>& bmp) {
 }
 
 // The colour of pixel (x, y), y from the top.
-Rgb BitmapPixel(const std::vector<uint8_t>& bmp, uint32_t x, uint32_t y) {
+PixelRgb BitmapPixel(const std::vector<uint8_t>& bmp, uint32_t x, uint32_t y) {
   BitmapFacts f;
   f.width = core::ReadLe32(&bmp[18]);
   f.height = core::ReadLe32(&bmp[22]);
@@ -73,13 +73,13 @@ Rgb BitmapPixel(const std::vector<uint8_t>& bmp, uint32_t x, uint32_t y) {
   return {q[2], q[1], q[0]};
 }
 
-RgbaPicture Flat(uint32_t width, uint32_t height, std::vector<Rgb> colours_by_column) {
+RgbaPicture Flat(uint32_t width, uint32_t height, std::vector<PixelRgb> colours_by_column) {
   RgbaPicture p;
   p.width = width;
   p.height = height;
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
-      const Rgb c = colours_by_column[x * colours_by_column.size() / width];
+      const PixelRgb c = colours_by_column[x * colours_by_column.size() / width];
       p.rgba.insert(p.rgba.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g),
                                    static_cast<uint8_t>(c.b), 255});
     }
@@ -89,7 +89,7 @@ RgbaPicture Flat(uint32_t width, uint32_t height, std::vector<Rgb> colours_by_co
 
 // A picture of few colours comes out exactly, rows bottom-up and padded.
 TEST(QuantiseTest, FewColoursComeOutExactlyInTheBitmapLayout) {
-  const std::vector<Rgb> colours = {{255, 0, 0}, {0, 128, 0}, {10, 20, 30}, {250, 250, 0}};
+  const std::vector<PixelRgb> colours = {{255, 0, 0}, {0, 128, 0}, {10, 20, 30}, {250, 250, 0}};
   RgbaPicture p = Flat(13, 5, colours);
   // The top line differs, so that a picture stored top-down would show.
   for (uint32_t x = 0; x < 13; ++x) {
@@ -104,8 +104,8 @@ TEST(QuantiseTest, FewColoursComeOutExactlyInTheBitmapLayout) {
   EXPECT_EQ(f.entries, 5u);
   for (uint32_t y = 0; y < 5; ++y) {
     for (uint32_t x = 0; x < 13; ++x) {
-      const Rgb want = y == 0 ? Rgb{200, 200, 200} : colours[x * 4 / 13];
-      const Rgb got = BitmapPixel(*bmp, x, y);
+      const PixelRgb want = y == 0 ? PixelRgb{200, 200, 200} : colours[x * 4 / 13];
+      const PixelRgb got = BitmapPixel(*bmp, x, y);
       ASSERT_EQ(std::tie(got.r, got.g, got.b), std::tie(want.r, want.g, want.b)) << x << "," << y;
     }
   }
@@ -134,9 +134,9 @@ TEST_P(QuantiseColoursTest, KeepsToTheColoursAndTheirKind) {
   EXPECT_LE(f.entries, static_cast<uint32_t>(c.colours));
   // A smooth picture of many colours takes every entry it may have.
   EXPECT_GE(f.entries, static_cast<uint32_t>(c.colours) * 3 / 4);
-  const std::vector<Rgb> table = BitmapTable(*bmp);
+  const std::vector<PixelRgb> table = BitmapTable(*bmp);
   if (c.gray) {
-    for (const Rgb& e : table) {
+    for (const PixelRgb& e : table) {
       EXPECT_EQ(e.r, e.g);
       EXPECT_EQ(e.g, e.b);
     }
@@ -155,7 +155,7 @@ TEST_P(QuantiseColoursTest, KeepsToTheColoursAndTheirKind) {
   double error = 0;
   for (uint32_t y = 0; y < 120; y += 3) {
     for (uint32_t x = 0; x < 160; x += 3) {
-      const Rgb got = BitmapPixel(*bmp, x, y);
+      const PixelRgb got = BitmapPixel(*bmp, x, y);
       const uint8_t* s = &picture.rgba[(y * 160 + x) * 4];
       if (c.gray) {
         const int level = (30 * s[0] + 59 * s[1] + 11 * s[2] + 50) / 100;
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColoursCase{3, false, true}, ColoursCase{256, true, true},
                       ColoursCase{8, true, true}),
     [](const ::testing::TestParamInfo<ColoursCase>& info) {
-      return std::to_string(info.param.colours) + (info.param.gray ? "_gray" : "") +
+      return "colours" + std::to_string(info.param.colours) + (info.param.gray ? "_gray" : "") +
              (info.param.messages ? "_messages" : "");
     });
 
@@ -245,7 +245,7 @@ TEST(QuantiseTest, TransparencyGoesOverBlack) {
   for (size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 0;
   core::Result<std::vector<uint8_t>> bmp = QuantiseToBitmap(p, {});
   ASSERT_TRUE(bmp);
-  const Rgb got = BitmapPixel(*bmp, 1, 1);
+  const PixelRgb got = BitmapPixel(*bmp, 1, 1);
   EXPECT_EQ(std::tie(got.r, got.g, got.b), std::make_tuple(0, 0, 0));
 }
 

@@ -35,7 +35,7 @@ std::vector<std::string> QuadrantsSource(int width, int height) {
           "rectangle " + mx + "," + my + " " + w + "," + h};
 }
 
-Rgb PixelAt(const convert::RgbaPicture& picture, uint32_t x, uint32_t y) {
+PixelRgb PixelAt(const convert::RgbaPicture& picture, uint32_t x, uint32_t y) {
   const uint8_t* p = &picture.rgba[(size_t{y} * picture.width + x) * 4];
   return {p[0], p[1], p[2]};
 }
@@ -82,8 +82,8 @@ convert::RgbaPicture GradientPicture(uint32_t width, uint32_t height) {
   return p;
 }
 
-std::vector<Rgb> BitmapTable(const std::vector<uint8_t>& bmp) {
-  std::vector<Rgb> table;
+std::vector<PixelRgb> BitmapTable(const std::vector<uint8_t>& bmp) {
+  std::vector<PixelRgb> table;
   if (bmp.size() < 54) return table;
   uint32_t entries = core::ReadLe32(&bmp[46]);
   if (entries == 0) entries = 256;

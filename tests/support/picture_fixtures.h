@@ -29,10 +29,10 @@ bool RunImageMagick(const std::vector<std::string>& args);
 std::vector<std::string> QuadrantsSource(int width, int height);
 
 // The colour of a pixel of a decoded picture.
-struct Rgb {
+struct PixelRgb {
   int r = 0, g = 0, b = 0;
 };
-Rgb PixelAt(const convert::RgbaPicture& picture, uint32_t x, uint32_t y);
+PixelRgb PixelAt(const convert::RgbaPicture& picture, uint32_t x, uint32_t y);
 
 // An RLE4 bitmap of 8 x 2 pixels: the top line four red, four blue; the bottom line eight
 // white, from a table of black, red, blue and white.
@@ -42,6 +42,6 @@ std::vector<uint8_t> Rle4Bitmap();
 convert::RgbaPicture GradientPicture(uint32_t width, uint32_t height);
 
 // The colour table of an 8-bit bitmap file as red, green, blue triples.
-std::vector<Rgb> BitmapTable(const std::vector<uint8_t>& bmp);
+std::vector<PixelRgb> BitmapTable(const std::vector<uint8_t>& bmp);
 
 }  // namespace bioslogo::testing
