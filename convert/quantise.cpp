@@ -1,7 +1,8 @@
 #include "convert/quantise.h"
 
+#include <dlfcn.h>
 #include <libimagequant.h>
-#include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -25,6 +26,16 @@ constexpr int kQuantiserSpeed = 3;
 // libimagequant's OpenMP threads: more than a few only wait for each other on a picture of
 // this size (and spin while they wait).
 constexpr int kQuantiserThreads = 4;
+
+// Bounds the threads of libimagequant's OpenMP runtime, when it has one: the runtime comes
+// with the library, so its setter is looked up rather than linked.
+void BoundQuantiserThreads() {
+  using SetThreads = void (*)(int);
+  static const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  if (set == nullptr) return;
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  set(static_cast<int>(std::clamp<long>(processors, 1, kQuantiserThreads)));
+}
 
 struct LiqFree {
   void operator()(liq_attr* p) const { liq_attr_destroy(p); }
@@ -80,7 +91,7 @@ IndexedPicture AllGrayLevels(const std::vector<uint8_t>& rgba, uint32_t width, u
 core::Result<IndexedPicture> Quantised(std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
                                        const QuantiseOptions& options, int colours,
                                        std::span<const Colour> fixed) {
-  omp_set_num_threads(std::clamp(omp_get_num_procs(), 1, kQuantiserThreads));
+  BoundQuantiserThreads();
   LiqPtr<liq_attr> attr(liq_attr_create());
   if (!attr) return MakeError(ErrorCode::kOutOfMemory);
   if (liq_error e = liq_set_max_colors(attr.get(), colours); e != LIQ_OK) return LiqError(e);
