@@ -151,6 +151,27 @@ TEST(DecodeBitmapTest, ReadsUncompressed8BitAndRle4Bitmaps) {
   ExpectNear(PixelAt(*q, 3, 1), {255, 255, 255}, 0, "RLE4 bottom line");
 }
 
+// HEIF and AVIF, written by libvips's own tool where it is installed.
+TEST(DecodeHeifTest, ReadsHeifAndAvif) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  const fs::path vips = "/usr/bin/vips";
+  if (!fs::exists(vips)) GTEST_SKIP() << "the vips tool is not installed";
+  ScratchDir dir;
+  std::vector<std::string> args = QuadrantsSource(kWidth, kHeight);
+  args.push_back("PNG24:" + (dir / "a.png").string());
+  ASSERT_TRUE(RunImageMagick(args));
+  for (const char* name : {"a.avif", "a.heic"}) {
+    ProcessResult r = RunProcess(vips, {"copy", (dir / "a.png").string(), (dir / name).string()});
+    if (r.exit_code != 0) GTEST_SKIP() << "libvips cannot write " << name << ": " << r.err;
+    core::Result<convert::RgbaPicture> p = DecodePicture(ReadBytes(dir / name), {});
+    ASSERT_TRUE(p) << name << ": " << core::ErrorName(p.error().code);
+    EXPECT_EQ(p->width, 64u);
+    EXPECT_EQ(p->height, 48u);
+    ExpectNear(PixelAt(*p, 16, 12), {255, 0, 0}, 48, name);
+    ExpectNear(PixelAt(*p, 48, 36), {0, 0, 0}, 48, name);
+  }
+}
+
 // ---- transparency ----
 
 struct AlphaCase {

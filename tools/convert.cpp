@@ -444,7 +444,7 @@ void AddConvertOptions(CLI::App& app, ConvertArgs& args) {
           [](std::string& text) {
             return ParseBox(text) ? std::string() : "the size must be WxH, at most 640x480";
           },
-          "WxH"));
+          ""));
   app.add_option("--colours", args.colours, "colours of the table, 2 to 256 (default 256)")
       ->check(CLI::Range(convert::kMinColours, convert::kMaxColours));
   app.add_flag("--no-dither", args.no_dither, "no error diffusion between the colours");
@@ -461,7 +461,7 @@ void AddConvertOptions(CLI::App& app, ConvertArgs& args) {
           [](std::string& text) {
             return PlacementWord(text) ? std::string() : "unknown placement code " + text;
           },
-          "CODE"));
+          ""));
   app.add_option("--preview", args.preview,
                  "also write the screen as the preview draws it (640 x 480 PNG)")
       ->type_name("OUT.png");
