@@ -10,6 +10,8 @@
 //
 //   convert_quality [BIOSTOOL]     (default: the biostool of this build)
 //
+// With CONVERT_QUALITY_KEEP set in the environment the pictures stay in their folder.
+//
 // Exit code 0 when the targets hold: geometric mean of the error ratios at most 0.8, no
 // ratio above 1.5, and the WebP conversion in at most half the time.
 #include <sys/wait.h>
@@ -265,7 +267,11 @@ int main(int argc, char** argv) {
   std::printf("4096 x 4096 WebP: ours %.3f s, by hand %.3f s, ratio %.3f (target <= 0.5)\n",
               t_ours[kSpeedRuns / 2], t_theirs[kSpeedRuns / 2], speed);
 
-  fs::remove_all(dir);
+  if (std::getenv("CONVERT_QUALITY_KEEP") != nullptr) {
+    std::printf("pictures kept in %s\n", dir.c_str());
+  } else {
+    fs::remove_all(dir);
+  }
   const bool met = geomean <= 0.8 && worst <= 1.5 && speed <= 0.5;
   std::printf("%s\n", met ? "targets met" : "targets NOT met");
   return met ? 0 : 1;

@@ -20,9 +20,10 @@ using core::ErrorCode;
 using core::MakeError;
 using Colour = std::array<uint8_t, 3>;
 
-// libimagequant's speed: 1 is the slowest and best; a logo of 640 x 480 pixels takes a
-// fraction of a second at this one, close to the best.
-constexpr int kQuantiserSpeed = 3;
+// libimagequant's speed, 1 (slowest, best) to 10. At 4 a 640 x 480 logo takes about 0.15 s
+// (quantising and dithering); 1 lowers the blurred error of a photo by some 5 % for twice
+// the time.
+constexpr int kQuantiserSpeed = 4;
 // libimagequant's OpenMP threads: more than a few only wait for each other on a picture of
 // this size (and spin while they wait).
 constexpr int kQuantiserThreads = 4;
