@@ -6,6 +6,8 @@
 // there. For 256, 64 and 16 colours, the error of each output is the mean squared error
 // against the source resized to the output's size (Lanczos, transparency over black), both
 // blurred with a Gaussian of sigma 1 first, so that dithering counts as the eye sees it.
+// The targets hold for the libvips reference; the ratios against a reference resized by
+// ImageMagick itself are shown beside them.
 // Speed: a 4096 x 4096 WebP through both, side by side, five runs each in turn, medians.
 //
 //   convert_quality [BIOSTOOL]     (default: the biostool of this build)
@@ -173,19 +175,39 @@ double BlurredMse(const VImage& a, const VImage& b) {
   return (diff * diff).avg();
 }
 
-// The error of a converted bitmap against the source at the bitmap's size.
-double ErrorOf(const fs::path& source, const fs::path& bitmap) {
-  VImage out = Opaque(VImage::new_from_file(bitmap.c_str()));
-  VImage src = Opaque(VImage::new_from_file(source.c_str()));
-  VImage ref = src.resize(double(out.width()) / src.width(),
-                          VImage::option()
-                              ->set("vscale", double(out.height()) / src.height())
-                              ->set("kernel", VIPS_KERNEL_LANCZOS3));
-  if (ref.width() != out.width() || ref.height() != out.height()) {
-    ref = ref.embed(0, 0, out.width(), out.height(),
-                    VImage::option()->set("extend", VIPS_EXTEND_COPY));
+// The source at the size of a converted bitmap, resized by libvips (Lanczos 3), or by
+// ImageMagick's own -resize when `by_hand` (put over black by either): the error is measured
+// against both, so that neither resampler's own taste decides the comparison.
+VImage Reference(const fs::path& source, int width, int height, bool by_hand, const fs::path& dir) {
+  VImage ref;
+  if (by_hand) {
+    const fs::path out = dir / "reference.png";
+    if (Run({kImageMagick, source, "-background", "black", "-flatten", "-resize",
+             std::to_string(width) + "x" + std::to_string(height) + "!",
+             "PNG24:" + out.string()}) != 0) {
+      std::fprintf(stderr, "ImageMagick failed on %s\n", source.c_str());
+      std::exit(2);
+    }
+    ref = Opaque(
+        VImage::new_from_file(out.c_str(), VImage::option()->set("access", VIPS_ACCESS_RANDOM))
+            .copy_memory());
+  } else {
+    VImage src = Opaque(VImage::new_from_file(source.c_str()));
+    ref = src.resize(double(width) / src.width(), VImage::option()
+                                                      ->set("vscale", double(height) / src.height())
+                                                      ->set("kernel", VIPS_KERNEL_LANCZOS3));
   }
-  return BlurredMse(out, ref);
+  if (ref.width() != width || ref.height() != height) {
+    ref = ref.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+  }
+  return ref;
+}
+
+// The error of a converted bitmap against the source at the bitmap's size.
+double ErrorOf(const fs::path& source, const fs::path& bitmap, bool by_hand_reference,
+               const fs::path& dir) {
+  VImage out = Opaque(VImage::new_from_file(bitmap.c_str())).copy_memory();
+  return BlurredMse(out, Reference(source, out.width(), out.height(), by_hand_reference, dir));
 }
 
 }  // namespace
@@ -208,8 +230,9 @@ int main(int argc, char** argv) {
   add("logo.png", Logo(800, 400), "");
   if (fs::exists(kDebianLogo)) pictures.push_back(kDebianLogo);
 
-  std::printf("%-16s %7s %12s %12s %7s\n", "picture", "colours", "ours", "by hand", "ratio");
-  double log_sum = 0, worst = 0, opaque_log_sum = 0;
+  std::printf("%-16s %7s %10s %10s %7s   %s\n", "picture", "colours", "ours", "by hand", "ratio",
+              "(ratio against ImageMagick's resize)");
+  double log_sum = 0, worst = 0, opaque_log_sum = 0, im_log_sum = 0, im_worst = 0;
   int cases = 0, opaque_cases = 0;
   for (const fs::path& picture : pictures) {
     const bool opaque = !VImage::new_from_file(picture.c_str()).has_alpha();
@@ -222,10 +245,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a conversion of %s failed\n", picture.c_str());
         return 2;
       }
-      const double e_ours = ErrorOf(picture, ours), e_theirs = ErrorOf(picture, theirs);
+      const double e_ours = ErrorOf(picture, ours, false, dir);
+      const double e_theirs = ErrorOf(picture, theirs, false, dir);
       const double ratio = e_ours / std::max(e_theirs, 1e-9);
-      std::printf("%-16s %7d %12.3f %12.3f %7.3f\n", picture.filename().c_str(), colours, e_ours,
-                  e_theirs, ratio);
+      const double im_ratio =
+          ErrorOf(picture, ours, true, dir) / std::max(ErrorOf(picture, theirs, true, dir), 1e-9);
+      std::printf("%-16s %7d %10.3f %10.3f %7.3f   %7.3f\n", picture.filename().c_str(), colours,
+                  e_ours, e_theirs, ratio, im_ratio);
+      im_log_sum += std::log(std::max(im_ratio, 1e-9));
+      im_worst = std::max(im_worst, im_ratio);
       log_sum += std::log(std::max(ratio, 1e-9));
       worst = std::max(worst, ratio);
       ++cases;
@@ -242,6 +270,8 @@ int main(int argc, char** argv) {
   // mean above; without the pictures that have transparency:
   std::printf("error ratio of the opaque pictures: geometric mean %.3f\n",
               std::exp(opaque_log_sum / std::max(opaque_cases, 1)));
+  std::printf("against ImageMagick's resize: geometric mean %.3f, largest %.3f\n",
+              std::exp(im_log_sum / cases), im_worst);
 
   const fs::path big = dir / "big.webp";
   Photo(4096, 4096).write_to_file((big.string() + "[Q=85]").c_str());
