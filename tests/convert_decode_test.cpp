@@ -2,6 +2,8 @@
 // black, the size rules, and the refusal of damaged, foreign and giant files.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdlib>
 
 #include "convert/bitmap_writer.h"
@@ -205,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
         AlphaCase{"png16_quarter_white", "rgba(255,255,255,0.25)", "PNG64:a.png", {64, 64, 64}, 2},
         AlphaCase{"webp_half_green", "rgba(0,255,0,0.5)", "WEBP:a.webp", {0, 128, 0}, 8},
         AlphaCase{"bmp32_half_blue", "rgba(0,0,255,0.5)", "BMP:a.bmp", {0, 0, 128}, 2},
-        AlphaCase{"tiff_clear_red", "rgba(255,0,0,0)", "TIFF:a.tif", {0, 0, 0}, 0}),
+        AlphaCase{"tiff_clear_red", "rgba(255,0,0,0)", "TIFF:a.tif", {0, 0, 0}, 0},
+        AlphaCase{"gif_clear_white", "rgba(255,255,255,0)", "GIF:a.gif", {0, 0, 0}, 0},
+        AlphaCase{"png_palette_clear_white", "rgba(255,255,255,0)", "PNG8:a.png", {0, 0, 0}, 0}),
     [](const ::testing::TestParamInfo<AlphaCase>& info) { return info.param.label; });
 
 // ---- sizes ----
@@ -270,6 +274,7 @@ TEST(DecodeRefusalTest, RefusesGiantDeclaredSizesBeforeDecoding) {
   ASSERT_TRUE(RunImageMagick({"-size", "8x8", "xc:red", "JPEG:" + (dir / "a.jpg").string()}));
   ASSERT_TRUE(RunImageMagick({"-size", "8x8", "xc:red", "GIF:" + (dir / "a.gif").string()}));
   ASSERT_TRUE(RunImageMagick({"-size", "8x8", "xc:red", "BMP3:" + (dir / "a.bmp").string()}));
+  ASSERT_TRUE(RunImageMagick({"-size", "8x8", "xc:red", "PNG24:" + (dir / "a.png").string()}));
 
   std::vector<uint8_t> jpeg = ReadBytes(dir / "a.jpg");
   bool patched = false;
@@ -297,7 +302,22 @@ TEST(DecodeRefusalTest, RefusesGiantDeclaredSizesBeforeDecoding) {
   core::WriteLe32(&bmp[18], 1u << 20);
   core::WriteLe32(&bmp[22], 1u << 20);
 
-  for (const auto& [label, file] : {std::pair{"jpeg", jpeg}, {"gif", gif}, {"bmp", bmp}}) {
+  // PNG: IHDR right after the signature, its CRC made to match again.
+  std::vector<uint8_t> png = ReadBytes(dir / "a.png");
+  ASSERT_GE(png.size(), 33u);
+  ASSERT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+  for (size_t at : {16, 20}) {  // 1,000,000 x 1,000,000, big-endian
+    png[at] = 0x00;
+    png[at + 1] = 0x0F;
+    png[at + 2] = 0x42;
+    png[at + 3] = 0x40;
+  }
+  const uLong crc = crc32(0, png.data() + 12, 17);
+  for (int i = 0; i < 4; ++i)
+    png[29 + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+
+  for (const auto& [label, file] :
+       {std::pair{"jpeg", jpeg}, {"gif", gif}, {"bmp", bmp}, {"png", png}}) {
     core::Result<convert::RgbaPicture> p = DecodePicture(file, {});
     ASSERT_FALSE(p) << label;
     EXPECT_EQ(p.error().code, ErrorCode::kPictureTooLarge) << label;
