@@ -64,8 +64,7 @@ core::Result<Bytes> MakeLogoData(ByteView bitmap, const InsertOptions& options) 
   core::Status size = picture::CheckBitmapSize(bitmap);
   if (!size) return size.error();
   if (!headers->rle8) source.assign(bitmap.begin(), bitmap.end());
-  core::Result<Bytes> logo =
-      picture::BuildLogoData(std::move(source), options.gray, options.placement);
+  core::Result<Bytes> logo = picture::BuildLogoData(std::move(source), options.gray, options.placement);
   if (!logo) return logo.error();
   picture::StampPlacement(*logo, options.placement);
   return logo;
@@ -140,8 +139,7 @@ core::Result<std::vector<MemberFacts>> ListMembers(ByteView image) {
   // A logo that is not the last member ends the described walk; the inspection goes on
   // with the chain behind it.
   for (;;) {
-    const bios::WalkResult walk =
-        bios::Walk(image.subspan(static_cast<size_t>(base)), bios::WalkMode::kRead);
+    const bios::WalkResult walk = bios::Walk(image.subspan(static_cast<size_t>(base)), bios::WalkMode::kRead);
     std::optional<core::Error> header = HeaderFinding(walk);
     if (header && list.empty() && walk.members.empty()) return *header;
     for (const bios::ChainMember& m : walk.members) {
@@ -157,14 +155,8 @@ core::Result<std::vector<MemberFacts>> ListMembers(ByteView image) {
   return list;
 }
 
-core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options) {
-  uint64_t member_length = 0;
-  return InsertLogo(image, bitmap, options, member_length);
-}
-
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
-                               uint64_t& member_length) {
-  member_length = 0;
+                               uint64_t* member_length) {
   core::Result<Bytes> logo = MakeLogoData(bitmap, options);
   if (!logo) return logo.error();
   core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
@@ -172,7 +164,7 @@ core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOpti
   core::Result<lzh::PackedMember> member =
       lzh::PackMember(*logo, options.member_name, options.observer);
   if (!member) return member.error();
-  member_length = member->bytes.size();
+  if (member_length != nullptr) *member_length = member->bytes.size();
   core::Status placed = bios::PlaceLogoMember(*copy, member->bytes);
   if (!placed) return placed.error();
   // The new image must give back exactly the logo data that went in.

@@ -63,10 +63,11 @@ struct ImageFacts {
   uint32_t new_logo_offset = 0;
   uint32_t room = 0;
   bool resynced = false;
-  // Whether an insertion can work on the image, and why not (`problem_error` carries the
-  // numbers of that error, such as the offset of a logo that is not the last member).
+  // Whether an insertion can work on the image, and why not.
   bool can_take_logo = false;
   core::ErrorCode problem = core::ErrorCode::kNone;
+  // The same problem with the numbers that its error carries (the offset of a logo that is
+  // not the last member ...), for the words of the faces.
   core::Error problem_error;
 };
 
@@ -78,19 +79,17 @@ core::Result<std::vector<MemberFacts>> ListMembers(ByteView image);
 
 // ---- changes ----
 struct InsertOptions {
-  uint16_t placement = 0;                // the LogoPlacement word
-  bool gray = false;                     // /s
-  bool accept_unsigned = false;          // /n: a bitmap without "BM"
+  uint16_t placement = 0;  // the LogoPlacement word
+  bool gray = false;       // /s
+  bool accept_unsigned = false;  // /n: a bitmap without "BM"
   std::string member_name = "LOGO.BMP";  // stored as the member's name (cut as the header needs)
   core::PackObserver* observer = nullptr;
 };
-// The image with the bitmap as its logo member, or why it cannot be.
-core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options);
-// The same; `member_length` is set to the length of the member file that was packed (the
-// logo member and its 0x00 trailer, as the room is measured against it) whenever the
-// bitmap was packed: on success and for kNoRoom and kOverSizeLimit; 0 otherwise.
+// The image with the bitmap as its logo member, or why it cannot be. `member_length`, when
+// given, receives the length of the member file made (header, data and its 0x00 end); a
+// member that does not fit gives it as the error's size (kNoRoom, kOverSizeLimit).
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
-                               uint64_t& member_length);
+                               uint64_t* member_length = nullptr);
 // The image without its logo member.
 core::Result<Bytes> ClearLogo(ByteView image);
 // The logo as the bitmap file that /g writes.

@@ -241,19 +241,23 @@ int RunInsert(const InsertArgs& args) {
   app::InsertOptions options;
   options.placement = *word;
   options.gray = args.gray;
-  // The member carries the picture's name without its directory, as the insertion's does.
+  // The member carries the picture's name without its directory, as the insertion's does;
+  // a converted picture's name ends in ".bmp".
   options.member_name = BaseName(args.picture);
   Bytes bitmap;
   if (IsEightBitBitmap(*picture)) {
     bitmap = std::move(*picture);
   } else {
-    core::Result<Bytes> converted = ConvertToFit(*picture, *image, options, args.quiet);
+    options.member_name = BitmapNameFor(options.member_name);
+    FitProgressLine line(!args.quiet);
+    core::Result<Bytes> converted =
+        ConvertToFit(*picture, *image, options, [&](const app::FitStep& step) { line.Show(step); });
+    line.Clear();
     if (!converted) {
-      return Fail(converted.error().code == ErrorCode::kLogoDoesNotFit ? args.image : args.picture,
+      return Fail(AboutPicture(converted.error().code) ? args.picture : args.image,
                   converted.error());
     }
     bitmap = std::move(*converted);
-    options.member_name = BitmapNameFor(options.member_name);
   }
   core::Result<Bytes> inserted = [&] {
     ProgressLine progress(!args.quiet, bitmap.size());

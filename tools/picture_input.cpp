@@ -1,27 +1,122 @@
 #include "tools/picture_input.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/plain_words.h"
+#include "convert/decode.h"
+#include "convert/png_file.h"
+#include "convert/quantise.h"
+#include "convert/resize.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "picture/logo_data.h"
 
 namespace bioslogo::tools {
 
+using core::ErrorCode;
+
 bool IsEightBitBitmap(const app::Bytes& file) {
-  return file.size() >= core::kBitmapHeadersBytes && core::ReadLe16(file.data()) == core::kBitmapSignature &&
+  return file.size() >= core::kBitmapHeadersBytes &&
+         core::ReadLe16(file.data()) == core::kBitmapSignature &&
          core::ReadLe16(file.data() + 28) == 8;
 }
 
+core::Result<FitTarget> FitTargetOf(app::Bytes image, const app::InsertOptions& options) {
+  core::Result<app::ImageFacts> facts = app::InspectImage(image);
+  if (!facts) return facts.error();
+  if (!facts->can_take_logo) {
+    // No room at all: not even the smallest candidate can fit.
+    if (facts->problem == ErrorCode::kNoRoom) {
+      return core::MakeError(ErrorCode::kLogoDoesNotFit, facts->room);
+    }
+    return facts->problem_error;
+  }
+  FitTarget target;
+  target.room = facts->room;
+  if (!facts->resynced && core::kLogoMemberLimit < target.room) target.room = core::kLogoMemberLimit;
+  auto shared = std::make_shared<const app::Bytes>(std::move(image));
+  target.member_length = [shared, options](const app::Bytes& bitmap) -> core::Result<uint64_t> {
+    uint64_t length = 0;
+    core::Result<app::Bytes> inserted = app::InsertLogo(*shared, bitmap, options, &length);
+    if (inserted) return length;
+    const ErrorCode code = inserted.error().code;
+    if (code == ErrorCode::kNoRoom || code == ErrorCode::kOverSizeLimit) return inserted.error().size;
+    return inserted.error();
+  };
+  return target;
+}
+
+core::Result<app::FitResult> FitPicture(const convert::RgbaPicture& picture,
+                                        const FitTarget& target,
+                                        const convert::QuantiseOptions& quantise,
+                                        const app::FitProgress& progress) {
+  app::FitRequest request;
+  request.width = picture.width;
+  request.height = picture.height;
+  request.room = target.room;
+  auto make_bitmap = [&](uint32_t w, uint32_t h) -> core::Result<app::Bytes> {
+    core::Result<convert::RgbaPicture> resized = convert::ResizePicture(picture, {w, h});
+    if (!resized) return resized.error();
+    return convert::QuantiseToBitmap(*resized, quantise);
+  };
+  return app::FindLargestFit(request, make_bitmap, target.member_length, progress);
+}
+
 core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Bytes& image,
-                                      const app::InsertOptions& options, bool quiet) {
-  (void)picture;
-  (void)image;
-  (void)options;
-  (void)quiet;
-  return core::MakeError(core::ErrorCode::kPictureUnreadable);
+                                      const app::InsertOptions& options,
+                                      const app::FitProgress& progress) {
+  core::Result<FitTarget> target = FitTargetOf(image, options);
+  if (!target) return target.error();
+  core::Result<convert::RgbaPicture> decoded = convert::DecodePicture(picture, {});
+  if (!decoded) return decoded.error();
+  convert::QuantiseOptions quantise;
+  quantise.message_colours = (options.placement & core::kPlacementWithMessages) != 0;
+  core::Result<app::FitResult> found = FitPicture(*decoded, *target, quantise, progress);
+  if (!found) return found.error();
+  return std::move(found->bitmap);
+}
+
+core::Result<app::Bytes> PreviewPng(const app::Bytes& bitmap, uint16_t placement) {
+  core::Result<app::Bytes> logo = picture::BuildLogoData(bitmap, false, placement);
+  if (!logo) return logo.error();
+  picture::StampPlacement(*logo, placement);
+  core::Result<app::Frame> frame = app::RenderLogoData(*logo);
+  if (!frame) return frame.error();
+  convert::RgbaPicture screen;
+  screen.width = app::Frame::kWidth;
+  screen.height = app::Frame::kHeight;
+  screen.rgba = frame->ToRgba();
+  return convert::EncodePng(screen);
 }
 
 std::string BitmapNameFor(const std::string& picture_name) {
   size_t dot = picture_name.rfind('.');
   return (dot == std::string::npos ? picture_name : picture_name.substr(0, dot)) + ".bmp";
+}
+
+FitProgressLine::FitProgressLine(bool shown) : shown_(shown && isatty(STDERR_FILENO) == 1) {}
+
+FitProgressLine::~FitProgressLine() {
+  Clear();
+}
+
+void FitProgressLine::Show(const app::FitStep& step) {
+  if (!shown_) return;
+  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, room %s",
+               step.pack, step.width, step.height, app::GroupedNumber(step.member_length).c_str(),
+               app::GroupedNumber(step.room).c_str());
+  std::fflush(stderr);
+  drawn_ = true;
+}
+
+void FitProgressLine::Clear() {
+  if (!drawn_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  drawn_ = false;
 }
 
 }  // namespace bioslogo::tools
