@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/biostool_fixture.h"
+#include "support/picture_fixtures.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
 
@@ -247,6 +248,77 @@ TEST(BiostoolInsertAndClear, OutputLeavesTheImageAlone) {
     }
     EXPECT_EQ(dir.Entries(), expected);
   }
+}
+
+// Another picture than an 8-bit bitmap is converted as `biostool convert --fit IMAGE
+// --placement CODE` converts it, then inserted as bioslogo inserts that bitmap.
+TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  struct Case {
+    const char* what;
+    std::vector<std::string> source;  // ImageMagick's arguments
+    std::string file;                 // FORMAT:name
+    uint32_t room;                    // 0: the sample's own
+    std::string code;
+  };
+  const std::vector<std::string> gradient = {"-size", "400x300", "gradient:navy-gold"};
+  const std::vector<std::string> photo = {"-seed", "7", "-size", "400x300", "plasma:fractal"};
+  const std::vector<Case> cases = {
+      {"PNG", gradient, "PNG24:in.png", 0, "f0"},
+      {"PNG with the boot messages", gradient, "PNG24:in.png", 0, "a3"},
+      {"JPEG in little room", photo, "JPG:photo.jpg", 12000, "f41"},
+      {"24-bit bitmap in little room", photo, "BMP3:deep.bmp", 9000, "a2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir source;
+    const std::string name = c.file.substr(c.file.find(':') + 1);
+    std::vector<std::string> args = c.source;
+    args.push_back(c.file.substr(0, c.file.find(':') + 1) + (source / name).string());
+    ASSERT_TRUE(RunImageMagick(args));
+    const Bytes picture = ReadBytes(source / name);
+    const Bytes image = c.room == 0 ? SampleImage() : WithRoom(SampleImage(), c.room);
+
+    // By hand: convert --fit into a bitmap of the picture's name, then bioslogo.
+    ScratchDir by_hand;
+    WriteBytes(by_hand / "bios.bin", image);
+    WriteBytes(by_hand / name, picture);
+    const std::string bitmap = name.substr(0, name.rfind('.')) + ".bmp";
+    fs::create_directory(by_hand / "conv");
+    ProcessResult converted = RunBiostool(
+        {"convert", name, "conv/" + bitmap, "--quiet", "--fit", "bios.bin", "--placement", c.code},
+        by_hand.path());
+    ASSERT_EQ(converted.exit_code, 0) << converted.err;
+    ProcessResult legacy =
+        RunBioslogo({"bios.bin", "conv/" + bitmap, "/" + c.code}, by_hand.path());
+    ASSERT_TRUE(SaysSuccessfully(legacy.out)) << legacy.out;
+
+    ScratchDir tool_dir;
+    WriteBytes(tool_dir / "bios.bin", image);
+    WriteBytes(tool_dir / name, picture);
+    ProcessResult r =
+        RunBiostool({"insert", "bios.bin", name, "--placement", c.code}, tool_dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(ReadBytes(tool_dir / "bios.bin") == ReadBytes(by_hand / "bios.bin"));
+    EXPECT_TRUE(ReadBytes(tool_dir / name) == picture);
+    EXPECT_EQ(tool_dir.Entries(), (std::vector<std::string>{"bios.bin", name}));
+    const json members = WalkJson(ReadBytes(tool_dir / "bios.bin"))["members"];
+    EXPECT_EQ(members.back()["name"], bitmap);
+  }
+
+  // Not even a small picture fits: the image is named, with its room.
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", WithRoom(SampleImage(), 400));
+  ASSERT_TRUE(RunImageMagick(
+      {"-seed", "7", "-size", "200x150", "plasma:fractal", "PNG24:" + (dir / "photo.png").string()}));
+  ProcessResult r = RunBiostool({"insert", "bios.bin", "photo.png"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "bios.bin: not even a small picture fits: the image has room for 400 bytes\n");
+  EXPECT_TRUE(ReadBytes(dir / "bios.bin") == WithRoom(SampleImage(), 400));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "photo.png"}));
 }
 
 }  // namespace

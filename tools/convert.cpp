@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_util.h"
 #include "app/fit_search.h"
 #include "app/temp_files.h"
 #include "convert/decode.h"
@@ -244,6 +245,8 @@ int RunConvert(const ConvertArgs& args) {
     if (!image) return Fail(args.fit_image, reason);
     app::InsertOptions insert;
     insert.placement = placement;
+    // The bitmap goes in under its own name, which is part of the member's length.
+    insert.member_name = BaseName(args.output);
     core::Result<tools::FitTarget> target = tools::FitTargetOf(std::move(*image), insert);
     if (!target) return Fail(args.fit_image, Words(target.error()));
     fit = std::move(target.value());
