@@ -112,24 +112,20 @@ int Main(int argc, char** argv) {
   insert_cmd->add_flag("--quiet", insert.quiet, "no progress line");
 
   std::string clear_image, clear_output;
-  bool clear_quiet = false;
   CLI::App* clear_cmd = app.add_subcommand("clear", "take the logo out of IMAGE");
   clear_cmd->add_option("IMAGE", clear_image, "the BIOS image")->required();
   CLI::Option* clear_output_option =
       clear_cmd->add_option("--output", clear_output, "write the new image here, IMAGE stays")
           ->type_name("NEW");
-  clear_cmd->add_flag("--quiet", clear_quiet, "print nothing but errors");
 
   std::string get_image, get_out;
   bool get_force = false;
-  bool get_quiet = false;
   CLI::App* get_cmd = app.add_subcommand("get", "save the logo of IMAGE as OUT (.bmp or .png)");
   get_cmd->add_option("IMAGE", get_image, "the BIOS image")->required();
   get_cmd->add_option("OUT", get_out, "the picture to write: NAME.bmp or NAME.png")
       ->required()
       ->check(kPictureName);
   get_cmd->add_flag("--force", get_force, "replace OUT when it exists");
-  get_cmd->add_flag("--quiet", get_quiet, "print nothing but errors");
 
   std::vector<std::string> show_images;
   CLI::App* show_cmd = app.add_subcommand("show", "show the logo of each IMAGE in the terminal");
