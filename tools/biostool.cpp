@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -222,6 +223,9 @@ int main(int argc, char** argv) {
     code = end.code;
   }
   bioslogo::EndOfRunCleanup();
-  if (std::fflush(stdout) != 0) code = 1;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "biostool: standard output cannot be written: %s\n", std::strerror(errno));
+    code = 1;
+  }
   return code;
 }

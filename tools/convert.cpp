@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine.h"
 #include "app/file_util.h"
 #include "app/fit_search.h"
 #include "app/temp_files.h"
@@ -34,9 +35,8 @@
 #include "core/byte_order.h"
 #include "core/format.h"
 #include "core/result.h"
-#include "app/engine.h"
-#include "tools/picture_input.h"
 #include "tools/biostool.h"
+#include "tools/picture_input.h"
 
 namespace bioslogo {
 namespace {

@@ -306,10 +306,7 @@ int RunGet(const std::string& image_name, const std::string& out, bool force) {
 
 int RunShow(const std::vector<std::string>& images) {
   // Every image is read and drawn before anything is shown: a failure shows nothing.
-  struct Shown {
-    std::string text;
-  };
-  std::vector<Shown> shown;
+  std::vector<std::string> drawn;
   int code = 0;
   int columns = 80;
   int rows = 24;
@@ -354,10 +351,10 @@ int RunShow(const std::vector<std::string>& images) {
     } else {
       caption += "a logo that cannot be shown";
     }
-    shown.push_back({app::RenderForTerminal(rgb, columns, rows) + "\n" + caption + "\n"});
+    drawn.push_back(app::RenderForTerminal(rgb, columns, rows) + "\n" + caption + "\n");
   }
   if (code != 0) return code;
-  for (const Shown& s : shown) std::fwrite(s.text.data(), 1, s.text.size(), stdout);
+  for (const std::string& text : drawn) std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }
 

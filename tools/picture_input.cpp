@@ -36,14 +36,16 @@ core::Result<FitTarget> FitTargetOf(app::Bytes image, const app::InsertOptions& 
   }
   FitTarget target;
   target.room = facts->room;
-  if (!facts->resynced && core::kLogoMemberLimit < target.room) target.room = core::kLogoMemberLimit;
+  if (!facts->resynced && core::kLogoMemberLimit < target.room)
+    target.room = core::kLogoMemberLimit;
   auto shared = std::make_shared<const app::Bytes>(std::move(image));
   target.member_length = [shared, options](const app::Bytes& bitmap) -> core::Result<uint64_t> {
     uint64_t length = 0;
     core::Result<app::Bytes> inserted = app::InsertLogo(*shared, bitmap, options, &length);
     if (inserted) return length;
     const ErrorCode code = inserted.error().code;
-    if (code == ErrorCode::kNoRoom || code == ErrorCode::kOverSizeLimit) return inserted.error().size;
+    if (code == ErrorCode::kNoRoom || code == ErrorCode::kOverSizeLimit)
+      return inserted.error().size;
     return inserted.error();
   };
   return target;
@@ -105,8 +107,8 @@ FitProgressLine::~FitProgressLine() {
 
 void FitProgressLine::Show(const app::FitStep& step) {
   if (!shown_) return;
-  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, room %s",
-               step.pack, step.width, step.height, app::GroupedNumber(step.member_length).c_str(),
+  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, room %s", step.pack,
+               step.width, step.height, app::GroupedNumber(step.member_length).c_str(),
                app::GroupedNumber(step.room).c_str());
   std::fflush(stderr);
   drawn_ = true;
