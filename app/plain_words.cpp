@@ -46,6 +46,11 @@ std::string PlainReason(const core::Error& error) {
     case ErrorCode::kLogoNotLast:
       return "the logo is not the last member of the image (at offset " +
              GroupedNumber(error.offset) + "), so a new one cannot be put in";
+    case ErrorCode::kHeaderSizeZero:
+    case ErrorCode::kBadAttribute:
+    case ErrorCode::kBadLevel:
+      return std::string(core::ErrorText(error.code)) + " (at offset " +
+             GroupedNumber(error.offset) + ")";
     default:
       return core::ErrorText(error.code);
   }

@@ -22,11 +22,21 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
   }();
   const Bytes not_last = LogoNotLastImage();
   const std::string not_last_at = std::to_string(not_last[0] + 2 + 300 + 2);
+  // The sample's second member: behind the first (with its two-byte trailer).
+  const Bytes& sample = SampleImage();
+  const size_t second_member =
+      sample[0] + 2 + (sample[7] | sample[8] << 8 | sample[9] << 16 | sample[10] << 24) + 2;
+  auto grouped = [](size_t n) {
+    std::string digits = std::to_string(n);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+    return digits;
+  };
   const std::vector<std::pair<std::string, Bytes>> files = {
       {"bios.bin", SampleImage()},
       {"with.bin", with_logo},
       {"small.bin", WithRoom(SampleImage(), 2000)},
       {"notlast.bin", not_last},
+      {"badattr.bin", WithBadAttribute(SampleImage(), second_member)},
       {"logo.bmp", SampleBitmap()},
       {"noise.bmp", NoiseBitmap(320, 272).Bytes()},
       {"wide.bmp", PlainBitmap(641, 2).Bytes()},
@@ -44,6 +54,10 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
       {{"insert", "bios.bin", "none.bmp"}, 1, "none\\.bmp: there is no such file\n"},
       {{"insert", "roms", "logo.bmp"}, 1, "roms: is a directory, not a file\n"},
       {{"insert", "logo.bmp", "logo.bmp"}, 1, "logo\\.bmp" + bad_image},
+      {{"insert", "badattr.bin", "logo.bmp"},
+       1,
+       "badattr\\.bin: a member header has a wrong attribute \\(at offset " +
+           grouped(second_member) + "\\)\n"},
       {{"insert", "notlast.bin", "logo.bmp"},
        1,
        "notlast\\.bin: the logo is not the last member of the image \\(at offset " + not_last_at +
