@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/biostool_fixture.h"
+#include "support/logo_data_fixture.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
 
@@ -21,6 +22,8 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
     return ReadBytes(dir / "bios.bin");
   }();
   const Bytes not_last = LogoNotLastImage();
+  LogoRecipe deep;
+  deep.bit_count = 24;
   const std::string not_last_at = std::to_string(not_last[0] + 2 + 300 + 2);
   // The sample's second member: behind the first (with its two-byte trailer).
   const Bytes& sample = SampleImage();
@@ -37,6 +40,7 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
       {"small.bin", WithRoom(SampleImage(), 2000)},
       {"notlast.bin", not_last},
       {"badattr.bin", WithBadAttribute(SampleImage(), second_member)},
+      {"deep.bin", ImageWithMember(PackWithBiostool(BuildLogoData(deep), "DEEP.BMP").bytes)},
       {"logo.bmp", SampleBitmap()},
       {"noise.bmp", NoiseBitmap(320, 272).Bytes()},
       {"wide.bmp", PlainBitmap(641, 2).Bytes()},
@@ -107,6 +111,9 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
        2,
        "biostool get: OUT: out\\.gif does not end in \\.bmp or \\.png \\(biostool get --help "
        "tells more\\)\n"},
+      {{"get", "deep.bin", "out.bmp"},
+       1,
+       "deep\\.bin: the logo has 24 bits per pixel; only an 8-bit logo can be saved\n"},
       {{"get", "none.bin", "out.bmp"}, 1, "none\\.bin: there is no such file\n"},
       {{"info", "none.bin"}, 1, "none\\.bin: there is no such file\n"},
       {{"info", "notes.txt"}, 1, "notes\\.txt" + bad_image},

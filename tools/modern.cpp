@@ -290,13 +290,16 @@ int RunGet(const std::string& image_name, const std::string& out, bool force) {
   if (!image) return Fail(image_name, reason);
   core::Result<Bytes> bitmap = app::GetLogoBitmap(*image);
   if (!bitmap) {
-    const ErrorCode code = bitmap.error().code;
-    if (code == ErrorCode::kBitmapDepth || code == ErrorCode::kLogoNotBitmap ||
-        code == ErrorCode::kBitmapDamaged) {
-      return Fail(image_name, "the logo is not an 8-bit bitmap, so it cannot be saved (" +
-                                  app::PlainReason(bitmap.error()) + ")");
+    const core::Error& error = bitmap.error();
+    if (error.code == ErrorCode::kBitmapDepth) {
+      return Fail(image_name, "the logo has " + std::to_string(error.value) +
+                                  " bits per pixel; only an 8-bit logo can be saved");
     }
-    return Fail(image_name, bitmap.error());
+    if (error.code == ErrorCode::kLogoNotBitmap || error.code == ErrorCode::kBitmapDamaged) {
+      return Fail(image_name,
+                  std::string("the logo cannot be saved: ") + core::ErrorText(error.code));
+    }
+    return Fail(image_name, error);
   }
   if (!png) return WriteOut(out, *bitmap);
   std::optional<Bytes> encoded = BitmapAsPng(*bitmap, reason);
