@@ -165,9 +165,10 @@ void PutCharLengths(BitWriter& w, const BlockCodes& codes, bool zero_runs) {
   }
 }
 
-// One block with the given codes; every symbol of the items must have a length.
+// One block with the given codes; every symbol of the items must have a length. With
+// item_ends, the number of bits written after each item is kept there.
 void PutBlockWithCodes(BitWriter& w, const std::vector<Item>& items, const BlockCodes& codes,
-                       bool zero_runs) {
+                       bool zero_runs, std::vector<size_t>* item_ends = nullptr) {
   std::vector<uint16_t> char_code = CanonicalCodes(codes.chars);
   std::vector<uint16_t> pos_code = CanonicalCodes(codes.positions);
   w.Put(16, static_cast<uint32_t>(items.size()));
@@ -176,10 +177,12 @@ void PutBlockWithCodes(BitWriter& w, const std::vector<Item>& items, const Block
   PutSmallLengths(w, codes.positions, 4, false);
   for (const Item& item : items) {
     w.Put(codes.chars[item.symbol], char_code[item.symbol]);
-    if (item.symbol < 256) continue;
-    unsigned p = BitCount(item.distance);
-    w.Put(codes.positions[p], pos_code[p]);
-    if (p > 1) w.Put(p - 1, item.distance & ((1u << (p - 1)) - 1));
+    if (item.symbol >= 256) {
+      unsigned p = BitCount(item.distance);
+      w.Put(codes.positions[p], pos_code[p]);
+      if (p > 1) w.Put(p - 1, item.distance & ((1u << (p - 1)) - 1));
+    }
+    if (item_ends != nullptr) item_ends->push_back(w.bytes.size() * 8 - 8 + w.used);
   }
 }
 
@@ -512,26 +515,88 @@ TEST(MemberReader, DeclaredSizeAboveTheLimitIsRefusedBeforeAnyBufferIsSized) {
   }
 }
 
-TEST(MemberReader, BytesBehindThePackedSizeNeverReachTheDecoder) {
-  std::vector<Item> items = Literals(RandomBytes(3000, 9));
-  items.push_back(Match(50, 1000));
-  BitWriter w;
-  PutBlock(w, items);
-  const uint32_t original = static_cast<uint32_t>(Expand(items).size());
-  Bytes cut(w.bytes.begin(), w.bytes.begin() + static_cast<long>(w.bytes.size() / 2));
-  // The same packed bytes, once followed by zeros that belong to the member, once by garbage
-  // and once by nothing: the missing bits read as zeros in all three.
-  Bytes padded = cut;
-  padded.resize(w.bytes.size() + 16, 0);
-  Unpacked reference = Unpack(MakeMember("-lh5-", padded, original));
-  ASSERT_TRUE(reference.ok());
-  ASSERT_EQ(reference->data.size(), original);
-  for (const Bytes& tail : {Bytes(4096 * 3, 0xFF), Bytes(7, 0x5A), Bytes{}}) {
-    ExpectDecodes(Unpack(MakeMember("-lh5-", cut, original, tail)), reference->data);
+// A member whose packed data ends early goes on as zero bits. Here they are easy to follow:
+// the letter Z has the code of the single bit 0, so where an item ends at a byte boundary
+// and the data stop, every item left in the block is a Z; after the block, zero bits make
+// block heads too, each of 65536 items of the one symbol 0 at no bits. The block is one of
+// about 10 KB of random literals and matches.
+struct EarlyEndStream {
+  Bytes packed;
+  std::vector<Item> items;
+  std::vector<size_t> item_ends;  // in bits
+  uint32_t original = 0;          // the block's bytes, then 70000 more
+};
+EarlyEndStream MakeEarlyEndStream() {
+  BlockCodes codes;
+  // 'Z' of one bit; the other literals and the match of 3 bytes of nine.
+  codes.chars.assign(510, 9);
+  codes.chars['Z'] = 1;
+  std::fill(codes.chars.begin() + 257, codes.chars.end(), 0);
+  codes.positions = CompleteLengths({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 14);
+  codes.length_code.assign(19, 4);
+  for (size_t i = 13; i < 19; ++i) codes.length_code[i] = 5;
+  EarlyEndStream s;
+  std::mt19937 gen(9);
+  for (int i = 0; i < 7800; ++i) {
+    if (i % 10 == 9) {
+      s.items.push_back(Match(3, 1 + gen() % 1000));
+    } else {
+      s.items.push_back(Literal(static_cast<uint8_t>(gen())));
+    }
   }
-  // The first half decodes as the stream did.
-  Bytes whole = Expand(items);
-  EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 1000, reference->data.begin()));
+  BitWriter w;
+  PutBlockWithCodes(w, s.items, codes, true, &s.item_ends);
+  s.packed = w.bytes;
+  s.original = static_cast<uint32_t>(Expand(s.items).size() + 70000);
+  return s;
+}
+
+// What the member decodes to when its data stop after the first `kept` items.
+Bytes ContentCutAfter(const EarlyEndStream& s, size_t kept) {
+  std::vector<Item> items(s.items.begin(), s.items.begin() + static_cast<long>(kept));
+  items.insert(items.end(), s.items.size() - kept, Literal('Z'));
+  Bytes content = Expand(items);
+  content.resize(s.original, 0);
+  return content;
+}
+
+TEST(MemberReader, PackedDataEndingEarlyGoesOnAsZeroBits) {
+  const EarlyEndStream s = MakeEarlyEndStream();
+  ASSERT_GE(s.packed.size(), 10000u);
+  ASSERT_EQ(s.original, 7020u + 780 * 3 + 70000);
+  ExpectDecodes(Unpack(MakeMember("-lh5-", s.packed, s.original)),
+                ContentCutAfter(s, s.items.size()));
+  // Cuts at the first items behind byte 6000 that end at a byte boundary, long after the
+  // decoder's first fills, each with the last byte before the cut not zero.
+  int cuts = 0;
+  for (size_t kept = 0; kept < s.items.size() && cuts < 8; ++kept) {
+    const size_t cut = s.item_ends[kept] / 8;
+    if (s.item_ends[kept] % 8 != 0 || cut < 6000 || s.packed[cut - 1] == 0) continue;
+    ++cuts;
+    const Bytes first(s.packed.begin(), s.packed.begin() + static_cast<long>(cut));
+    Bytes padded = first;
+    padded.resize(s.packed.size(), 0);
+    // The image ends inside the member's data.
+    Bytes image = MakeMember("-lh5-", s.packed, s.original);
+    image.resize(image.size() - (s.packed.size() - cut));
+    const struct {
+      std::string what;
+      Bytes image;
+    } cases[] = {
+        {"padded with zero bytes", MakeMember("-lh5-", padded, s.original)},
+        {"the image ends", image},
+        // The packed size ends at the cut; the bytes behind belong to the next module.
+        {"0xFF bytes behind", MakeMember("-lh5-", first, s.original, Bytes(4096 * 3, 0xFF))},
+        {"seven bytes behind", MakeMember("-lh5-", first, s.original, Bytes(7, 0x5A))},
+        {"nothing behind", MakeMember("-lh5-", first, s.original)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what + ", cut at byte " + std::to_string(cut) + " after item " +
+                   std::to_string(kept));
+      ExpectDecodes(Unpack(c.image), ContentCutAfter(s, kept + 1));
+    }
+  }
+  EXPECT_EQ(cuts, 8);
 }
 
 TEST(MemberReader, MatchBeforeTheFirstByteReadsZerosInEveryMember) {
