@@ -208,7 +208,38 @@ std::vector<uint8_t> LoadWholeFile(const std::string& name) {
   return data;
 }
 
-bool ReplaceFile(const std::string& target, const std::string& source) {
+namespace {
+
+// Writes the new content of a replacement into `out`; false (errno set) on failure.
+using ContentWriter = bool (*)(int out, const void* context);
+
+bool WriteBytes(int out, const void* context) {
+  const auto* bytes = static_cast<const std::span<const uint8_t>*>(context);
+  size_t done = 0;
+  while (done < bytes->size()) {
+    ssize_t w = write(out, bytes->data() + done, bytes->size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool CopyFromFile(int out, const void* context) {
+  const auto* source = static_cast<const std::string*>(context);
+  int in = open(source->c_str(), O_RDONLY);
+  if (in < 0) return false;
+  bool copied = CopyContent(in, out);
+  int saved = errno;
+  close(in);
+  errno = saved;
+  return copied;
+}
+
+std::optional<ReplaceFailure> ReplaceWith(const std::string& target, ContentWriter write_content,
+                                          const void* context) {
   std::string actual = ResolveExistingName(target);
   if (actual.empty()) actual = target;
   // A link keeps pointing at the file it names; that file is the one replaced.
@@ -245,9 +276,8 @@ bool ReplaceFile(const std::string& target, const std::string& source) {
     failure = "cannot create a file beside it";
     saved_errno = errno;
   } else {
-    int in = open(source.c_str(), O_RDONLY);
     int out = open(fresh.c_str(), O_WRONLY | O_TRUNC);
-    if (in < 0 || out < 0 || !CopyContent(in, out)) {
+    if (out < 0 || !write_content(out, context)) {
       failure = "cannot write its new content";
     } else if (fchmod(out, mode) != 0 && errno != EPERM) {
       failure = "cannot set its permissions";
@@ -259,7 +289,6 @@ bool ReplaceFile(const std::string& target, const std::string& source) {
       failure = "cannot write its new content";
       saved_errno = errno;
     }
-    if (in >= 0) close(in);
     if (failure == nullptr && rename(fresh.c_str(), actual.c_str()) != 0) {
       failure = "cannot put the new content in its place";
       saved_errno = errno;
@@ -267,9 +296,7 @@ bool ReplaceFile(const std::string& target, const std::string& source) {
   }
   if (failure != nullptr) {
     if (!fresh.empty()) RemoveTempFile(fresh);
-    Print("Could not replace %s (%s: %s); it is unchanged.\n", target.c_str(), failure,
-          std::strerror(saved_errno));
-    return false;
+    return ReplaceFailure{failure, saved_errno};
   }
   ForgetTempFile(fresh);
   // Make the rename itself durable.
@@ -278,6 +305,23 @@ bool ReplaceFile(const std::string& target, const std::string& source) {
   if (dir_fd >= 0) {
     fsync(dir_fd);
     close(dir_fd);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
+                                                   std::span<const uint8_t> content) {
+  return ReplaceWith(target, WriteBytes, &content);
+}
+
+bool ReplaceFile(const std::string& target, const std::string& source) {
+  std::optional<ReplaceFailure> failure = ReplaceWith(target, CopyFromFile, &source);
+  if (failure) {
+    Print("Could not replace %s (%s: %s); it is unchanged.\n", target.c_str(), failure->what,
+          std::strerror(failure->error));
+    return false;
   }
   RemoveTempFile(source);
   return true;

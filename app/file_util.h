@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,16 @@ std::vector<uint8_t> LoadWholeFile(const std::string& name);
 // the target is untouched, no new file remains, "Could not replace %s (%s: %s); it is
 // unchanged.\n" names the target and the reason, and false is returned.
 bool ReplaceFile(const std::string& target, const std::string& source);
+
+// Why a replacement failed: what could not be done, and the system's error number.
+struct ReplaceFailure {
+  const char* what;
+  int error;
+};
+// Puts `content` in the place of `target` in the same safe way as ReplaceFile, printing
+// nothing: the modern faces say what went wrong in their own words.
+std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
+                                                   std::span<const uint8_t> content);
 
 // ASCII case-blind comparison, as DOS names and option letters compare.
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/bios_file.h"
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/file_util.h"
@@ -32,12 +33,13 @@ void RunGet(const RunOptions& options) {
     RestoreTextMode();
     EndRun(0);
   }
-  WalkNames names{options.bios_name, std::string(), options.program_path};
-  std::string extract_name = ExtractLogo(std::move(bios), names);
-  if (extract_name.empty()) {
+  app::Extraction extraction = app::ExtractLogoFile(std::move(bios), options.bios_name);
+  if (extraction.outcome == app::ExtractionOutcome::kTooLarge) EndRun(1);
+  if (extraction.outcome == app::ExtractionOutcome::kNoLogo) {
     RestoreTextMode();
     EndRun(0);
   }
+  const std::string& extract_name = extraction.name;
   std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
   bool not_shown = false;
   if (app::ShowLogo(*screen, extract_name, options.bios_name, false, not_shown) == 1) EndRun(0);
@@ -75,10 +77,11 @@ void RunDisplay(const RunOptions& options) {
       Print("Not open file %s\n\n", current.c_str());
       continue;
     }
-    WalkNames names{current, std::string(), options.program_path};
-    std::string extract_name = ExtractLogo(std::move(bios), names);
-    if (extract_name.empty()) {
-      // The walk's messages stay on the screen for the user to read.
+    app::Extraction extraction = app::ExtractLogoFile(std::move(bios), current);
+    const std::string& extract_name = extraction.name;
+    if (extraction.outcome != app::ExtractionOutcome::kExtracted) {
+      // The walk's messages, or the one of a logo too large, stay on the screen for the user
+      // to read.
       if (options.t) {
         PauseMs(1000);
       } else if (ReadKey() == kEscKey) {

@@ -1,24 +1,29 @@
 // The insertion run and the clear run: both open the BIOS file for a change, which makes a
 // working copy with any old logo member wiped; insertion then puts a new logo member into
 // the copy, clear puts the copy in the BIOS file's place as it is.
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/bios_file.h"
 #include "app/console.h"
 #include "app/driver.h"
 #include "app/file_util.h"
 #include "app/logo_files.h"
 #include "app/member_files.h"
+#include "app/messages.h"
 #include "app/run_end.h"
 #include "app/temp_files.h"
 #include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
+#include "picture/logo_data.h"
 
 namespace bioslogo {
 namespace {
 
 struct OpenedForChange {
-  std::string work_name;
-  WalkResult walk;
+  app::ChangeNames names;
+  bios::WorkingCopy copy;
 };
 
 // Opens the BIOS file for a change: the walk in insertion mode makes the working copy. The
@@ -32,15 +37,15 @@ OpenedForChange OpenBiosForChange(const RunOptions& options, const std::string& 
     EndRun(1);
   }
   OpenedForChange opened;
-  opened.work_name = MakeTempName();
-  WalkNames names{options.bios_name, opened.work_name, options.program_path};
-  opened.walk = WalkModules(bios.get(), names);
+  opened.names = {options.bios_name, MakeTempName(), options.program_path};
+  std::optional<bios::WorkingCopy> copy = app::MakeWorkingCopy(bios.get(), opened.names);
   bios.reset();
-  if (opened.walk.walk_header_error) {
+  if (!copy) {
     RemoveTempFile(logo_name);
-    RemoveTempFile(opened.work_name);
+    RemoveTempFile(opened.names.work_name);
     EndRun(0);
   }
+  opened.copy = std::move(*copy);
   return opened;
 }
 
@@ -52,9 +57,13 @@ void RunInsertion(const RunOptions& options) {
     ShowUsage(options.program_path, false);
     EndRun(1);
   }
-  std::string logo_name = app::CheckBitmapFile(options.bmp_name, options);
+  // The logo data as it goes into the member: the new image is checked against it.
+  std::vector<uint8_t> logo_data;
+  std::string logo_name = app::CheckBitmapFile(options.bmp_name, options, &logo_data);
   OpenedForChange opened = OpenBiosForChange(options, logo_name);
   app::StampLogoFile(logo_name, PlacementCode(options.placement_index));
+  picture::StampPlacement(logo_data, PlacementCode(options.placement_index));
+
 
   std::string input = logo_name;
   std::string member_name;
@@ -64,26 +73,19 @@ void RunInsertion(const RunOptions& options) {
   if (input.empty()) {
     // The logo data could not be read back: an empty member would wipe the old logo and
     // report success. Nothing is changed instead.
-    RemoveTempFile(opened.work_name);
+    RemoveTempFile(opened.names.work_name);
     RemoveTempFile(member_name);
     EndRun(1);
   }
 
-  InsertionInput insertion;
-  insertion.bios_name = options.bios_name;
-  insertion.work_name = opened.work_name;
-  insertion.member_name = member_name;
-  insertion.program_path = options.program_path;
-  insertion.logo_pos = opened.walk.logo_pos;
-  insertion.room = opened.walk.room;
-  insertion.walk_resynced = opened.walk.walk_resynced;
-  InsertLogoMember(insertion);
+  app::InsertLogoMember(app::InsertionInput{opened.names, member_name, &logo_data},
+                        opened.copy);
   RemoveTempFile(member_name);
 }
 
 void RunClear(const RunOptions& options) {
   OpenedForChange opened = OpenBiosForChange(options, std::string());
-  if (!ReplaceFile(options.bios_name, opened.work_name)) EndRun(1);
+  if (!ReplaceFile(options.bios_name, opened.names.work_name)) EndRun(1);
 }
 
 }  // namespace bioslogo

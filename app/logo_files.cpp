@@ -73,7 +73,8 @@ bool WriteFirstWord(FilePtr file, const Bytes& word) {
 
 }  // namespace
 
-std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& options) {
+std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& options,
+                            std::vector<uint8_t>* logo_data) {
   FilePtr in = OpenExisting(bmp_name, "rb");
   if (!in) {
     PrintBitmapNotOpen(bmp_name);
@@ -142,6 +143,7 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
     RemoveTempFile(logo_name);
     reject(logo.error());
   }
+  if (logo_data != nullptr) *logo_data = std::move(*logo);
   return logo_name;
 }
 

@@ -23,7 +23,9 @@ namespace bioslogo::app {
 // the usage text where it has one) and ends the run with exit code 0; a temporary file that
 // cannot be created or written ends it with exit code 1. No temporary file of the check
 // remains when it ends the run.
-std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& options);
+// `logo_data`, when given, receives the bytes written into the logo data file.
+std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& options,
+                            std::vector<uint8_t>* logo_data = nullptr);
 
 // Writes `placement` over the first word of the logo data file and returns the word that
 // was there. "Not open file %s\n" and exit code 1 when the file cannot be updated.

@@ -1,10 +1,13 @@
 // bioslogo's texts: the messages that the runs print for the outcomes of the libraries,
-// byte for byte. The libraries return codes (core/result.h); here each code becomes its
-// message. One section a layer.
+// byte for byte. The libraries return codes and findings (core/result.h); here each becomes
+// its message, with the moment the screen returns to text mode. One section a layer; the
+// runs decide what happens next.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "bios/module_chain.h"
 #include "core/result.h"
 
 namespace bioslogo::preview {
@@ -65,5 +68,37 @@ inline constexpr char kOutOfMemoryText[] = "Out of memory.";
 // kCannotWrite "Unable to write". Other codes do not come from the codec; they get the
 // plain words of core::ErrorText.
 const char* CodecMessage(core::ErrorCode code);
+
+// ---- the module chain, the logo insertion and the logo extraction (bios/) ----
+
+// The walk's findings in their order, with the image's name as messages show it. The
+// header findings and "no added logo" return the screen to text mode first.
+void PrintWalkFindings(const bios::WalkResult& walk, const std::string& bios_name);
+
+// The refusal of a member that does not fit (kNoRoom: 's', kOverSizeLimit: '8'), with the
+// excess over the room or the limit, then "Failed!\n".
+void PrintNoSpace(const core::Error& error, const std::string& bios_name);
+
+// "Successfully!\n": the image holds the new logo member.
+void PrintInserted();
+
+// "Internal check failed: %s is unchanged.\n": the new image did not give back the logo
+// data that was packed.
+void PrintInternalCheckFailed(const std::string& bios_name);
+
+// A read or write of the working copy that failed: "Could not write ..." or "Could not read
+// the member for ...", naming the image that stays unchanged.
+void PrintWorkCopyFailure(const char* what, const std::string& work_name, int error,
+                          const std::string& bios_name);
+
+// A read of the image that failed.
+void PrintImageReadFailure(const std::string& bios_name, int error);
+
+// A logo member of a method the member reader does not know, on standard error; the run
+// goes on with empty logo data.
+void PrintUnknownMethod(uint8_t method_byte);
+
+// Logo data declared larger than any logo: text mode first, then the message.
+void PrintLogoTooLarge(const std::string& bios_name);
 
 }  // namespace bioslogo::app

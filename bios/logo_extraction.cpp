@@ -1,19 +1,27 @@
 #include "bios/logo_extraction.h"
 
-#include "app/member_files.h"
+#include <utility>
 
-namespace bioslogo {
+#include "lzh/member_reader.h"
 
-std::string ExtractLogo(FilePtr image, const WalkNames& names, WalkResult* walk) {
-  WalkNames read_names{names.bios_name, std::string(), names.program_path};
-  WalkResult result = WalkModules(image.get(), read_names);
-  image.reset();
-  if (walk != nullptr) *walk = result;
-  if (result.walk_header_error || result.walk_no_logo) return std::string();
+namespace bioslogo::bios {
 
-  std::string extract_name = MakeTempName();
-  app::UnpackMemberToFile(names.bios_name, result.logo_pos, extract_name);
-  return extract_name;
+core::Result<ExtractedLogo> ExtractLogo(std::span<const uint8_t> image, const WalkResult& walk,
+                                        uint32_t max_logo) {
+  if (!walk.Clean()) return walk.findings.front();
+  if (!walk.logo_found) return core::MakeError(core::ErrorCode::kNoLogo, 0, 0, walk.logo_pos);
+  core::Result<lzh::UnpackedMember> member = lzh::UnpackMember(image, walk.logo_pos, max_logo);
+  if (!member) return member.error();
+  ExtractedLogo logo;
+  logo.logo_pos = walk.logo_pos;
+  logo.data = std::move(member->data);
+  logo.unknown_method = member->unknown_method;
+  logo.method_byte = member->method_byte;
+  return logo;
 }
 
-}  // namespace bioslogo
+core::Result<ExtractedLogo> ExtractLogo(std::span<const uint8_t> image, uint32_t max_logo) {
+  return ExtractLogo(image, Walk(image, WalkMode::kRead), max_logo);
+}
+
+}  // namespace bioslogo::bios

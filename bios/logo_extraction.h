@@ -1,20 +1,37 @@
-// Taking the logo out of a BIOS image for the get and display runs: the module walk in read
-// mode finds the logo member, and the member reader decodes it into a temporary file. The
-// image file is only read.
+// Taking the logo out of a BIOS image for the get and display runs: the walk in read mode
+// finds the logo member, and the member reader decodes it. For a logo member that this
+// system put in, the data is the logo data exactly as it went into the member, with the
+// placement word in its first two bytes where a bitmap file has "BM".
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <span>
+#include <vector>
 
-#include "app/file_util.h"
 #include "bios/module_chain.h"
+#include "core/format.h"
+#include "core/result.h"
 
-namespace bioslogo {
+namespace bioslogo::bios {
 
-// Walks the open image (names.bios_name; any work_name is ignored) in read mode and closes
-// it. When the walk finds a logo member, a temporary name is made (MakeTempName) and the
-// member at logo_pos is decoded into it (app::UnpackMemberToFile); the name is returned. Empty when
-// the walk reports a header error or no logo: its messages are printed and no file is made. `walk`,
-// when given, receives the walk's results.
-std::string ExtractLogo(FilePtr image, const WalkNames& names, WalkResult* walk = nullptr);
+struct ExtractedLogo {
+  uint32_t logo_pos = 0;      // the logo member's offset
+  std::vector<uint8_t> data;  // the member's uncompressed content
+  // A method the member reader does not know ("-lh0-", "-lh4-" and "-lh5-" it does): the
+  // data is empty.
+  bool unknown_method = false;
+  uint8_t method_byte = 0;  // the fourth method byte
+};
 
-}  // namespace bioslogo
+// The logo of `image`, from the walk in read mode of the same image. Errors:
+//   the walk's first finding (kNoLogo, a header finding) when it has any;
+//   kMemberTooLarge   the logo declares more than `max_logo` bytes of data (value: the
+//                     declared size); nothing is decoded;
+//   kTruncated, kHeaderChecksum, kBadTable, kOutOfMemory   of the member reader.
+core::Result<ExtractedLogo> ExtractLogo(std::span<const uint8_t> image, const WalkResult& walk,
+                                        uint32_t max_logo = core::kMaxLogoDataBytes);
+// The same, walking the image itself.
+core::Result<ExtractedLogo> ExtractLogo(std::span<const uint8_t> image,
+                                        uint32_t max_logo = core::kMaxLogoDataBytes);
+
+}  // namespace bioslogo::bios

@@ -1,94 +1,59 @@
 #include "bios/logo_insertion.h"
 
-#include <sys/types.h>
+#include <algorithm>
 
-#include <cerrno>
-#include <cinttypes>
-#include <cstdio>
-#include <cstring>
+#include "core/format.h"
 
-#include "app/console.h"
-#include "app/file_util.h"
-#include "app/options.h"
-#include "app/run_end.h"
-#include "app/temp_files.h"
+namespace bioslogo::bios {
 
-namespace bioslogo {
-namespace {
-
-[[noreturn]] void WorkCopyFailure(const InsertionInput& input, const char* what, int error) {
-  Print("Could not %s %s (%s); %s is unchanged.\n", what, input.work_name.c_str(),
-        std::strerror(error), input.bios_name.c_str());
-  RemoveTempFile(input.work_name);
-  EndRun(1);
+core::Result<WorkingCopy> PrepareInsertion(std::span<const uint8_t> image, const WalkResult& walk) {
+  if (!walk.Clean()) return walk.findings.front();
+  // A walk in read mode does not call a logo that is not last a finding.
+  if (walk.logo_not_last) {
+    return core::MakeError(core::ErrorCode::kLogoNotLast, 0, 0, walk.logo_pos);
+  }
+  WorkingCopy copy;
+  copy.bytes.assign(image.begin(), image.end());
+  copy.logo_pos = walk.logo_pos;
+  copy.resynced = walk.resynced;
+  // The walk looks at the first 4 GiB only; so does the room.
+  const size_t end = static_cast<size_t>(std::min<uint64_t>(image.size(), core::kMaxImageLength));
+  if (copy.logo_pos >= end) return core::MakeError(core::ErrorCode::kTruncated);
+  if (walk.logo_found) {
+    // A last member's record ends before a byte of the image.
+    if (walk.logo_record_length >= end - copy.logo_pos) {
+      return core::MakeError(core::ErrorCode::kTruncated);
+    }
+    copy.old_logo_len = static_cast<uint32_t>(walk.logo_record_length);
+    std::fill_n(copy.bytes.begin() + copy.logo_pos, copy.old_logo_len, core::kFreeByte);
+  }
+  const auto from = copy.bytes.begin() + copy.logo_pos;
+  const auto stop = std::find_if(from, copy.bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                                 [](uint8_t b) { return b != core::kFreeByte; });
+  copy.room = static_cast<uint32_t>(stop - from);
+  return copy;
 }
 
-void NoSpace(const InsertionInput& input, char tag, uint64_t excess) {
-  Print("%c%s has not enough space for adding LOGO (over %" PRIX64 "h bytes)\n", tag,
-        input.bios_name.c_str(), excess);
-  Print("Failed!\n");
-  RemoveTempFile(input.work_name);
+core::Result<WorkingCopy> PrepareInsertion(std::span<const uint8_t> image) {
+  return PrepareInsertion(image, Walk(image, WalkMode::kInsertion));
 }
 
-// Copies exactly `length` bytes of the member file into the working copy at logo_pos.
-void WriteMember(const InsertionInput& input, FILE* member, uint64_t length) {
-  FilePtr work(std::fopen(input.work_name.c_str(), "r+b"));
-  if (!work) {
-    Print("Not open file %s\n\n", input.work_name.c_str());
-    ShowUsage(input.program_path, false);
-    RemoveTempFile(input.work_name);
-    EndRun(1);
+core::Status CheckMemberFits(const WorkingCopy& copy, uint64_t member_length) {
+  if (member_length >= copy.room) {
+    return core::MakeError(core::ErrorCode::kNoRoom, copy.room, member_length);
   }
-  if (std::fseek(member, 0, SEEK_SET) != 0) WorkCopyFailure(input, "read the member for", errno);
-  if (fseeko(work.get(), static_cast<off_t>(input.logo_pos), SEEK_SET) != 0) {
-    WorkCopyFailure(input, "write", errno);
+  if (!copy.resynced && member_length >= core::kLogoMemberLimit) {
+    return core::MakeError(core::ErrorCode::kOverSizeLimit, core::kLogoMemberLimit, member_length);
   }
-  uint8_t block[1 << 15];
-  while (length > 0) {
-    size_t want = length < sizeof block ? static_cast<size_t>(length) : sizeof block;
-    size_t got = std::fread(block, 1, want, member);
-    // The member file changed under us: its bytes are not the ones that were measured.
-    if (got != want)
-      WorkCopyFailure(input, "read the member for", std::ferror(member) ? errno : EIO);
-    if (std::fwrite(block, 1, got, work.get()) != got) WorkCopyFailure(input, "write", errno);
-    length -= got;
-  }
-  if (std::fclose(work.release()) != 0) WorkCopyFailure(input, "write", errno);
+  return {};
 }
 
-}  // namespace
-
-InsertionOutcome InsertLogoMember(const InsertionInput& input) {
-  FilePtr member = OpenExisting(input.member_name, "rb");
-  int64_t measured = member ? FileLength(member.get()) : -1;
-  if (measured < 0) {
-    Print("Not open file %s\n\n", input.member_name.c_str());
-    ShowUsage(input.program_path, false);
-    RemoveTempFile(input.work_name);
-    return InsertionOutcome::kMemberNotOpened;
-  }
-  uint64_t length = static_cast<uint64_t>(measured);
-
-  if (length >= input.room) {
-    member.reset();
-    NoSpace(input, 's', length - input.room + kExcessMargin);
-    return InsertionOutcome::kNoRoom;
-  }
-  if (!input.walk_resynced && length >= kLogoMemberLimit) {
-    member.reset();
-    NoSpace(input, '8', length - kLogoMemberLimit + kExcessMargin);
-    return InsertionOutcome::kOverSizeLimit;
-  }
-
-  WriteMember(input, member.get(), length);
-  member.reset();
-
-  if (!ReplaceFile(input.bios_name, input.work_name)) {
-    RemoveTempFile(input.work_name);
-    EndRun(1);
-  }
-  Print("Successfully!\n");
-  return InsertionOutcome::kInserted;
+core::Status PlaceLogoMember(WorkingCopy& copy, std::span<const uint8_t> member) {
+  core::Status fits = CheckMemberFits(copy, member.size());
+  if (!fits) return fits;
+  // The room lies inside the copy, and the member is shorter than the room.
+  std::copy(member.begin(), member.end(), copy.bytes.begin() + copy.logo_pos);
+  return {};
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::bios

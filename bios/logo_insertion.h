@@ -1,41 +1,50 @@
-// Putting a new logo member into a BIOS image. The module walk (insertion mode) has made the
-// working copy with any old logo wiped and measured the free room at logo_pos; the member
-// writer has made the member file (one logo member and its 0x00 trailer). Insertion checks
-// that the member fits, writes it into the working copy at logo_pos and puts the working
-// copy in the image's place. The image is never changed until it holds its complete new
-// content; on every failure it stays as it was and the working copy is removed.
+// Putting a new logo member into a BIOS image, in memory. PrepareInsertion makes the working
+// copy from the walk in insertion mode: the image with any old logo member wiped with 0xFF
+// bytes, and the free room at the place where the new member starts. PlaceLogoMember then
+// writes a member file (one logo member and its 0x00 trailer, as the member writer makes
+// it) there, when it fits.
+//
+// The bytes of the result, with S the member file's length: before logo_pos as in the
+// image; from logo_pos on the S bytes of the member file; up to logo_pos + room 0xFF bytes,
+// at least one, which makes the new logo the last member for a later walk; then as in the
+// image. No other byte changes.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <span>
+#include <vector>
 
-namespace bioslogo {
+#include "bios/module_chain.h"
+#include "core/result.h"
 
-// Without resynchronisation a member file must be shorter than this.
-constexpr uint64_t kLogoMemberLimit = 84736;  // 0x14B00
-// Added to the excess in the two "not enough space" messages.
-constexpr uint64_t kExcessMargin = 60;
+namespace bioslogo::bios {
 
-struct InsertionInput {
-  std::string bios_name;
-  std::string work_name;  // the closed working copy the walk left
-  std::string member_name;
-  std::string program_path;  // for the usage text
-  uint32_t logo_pos = 0;
+struct WorkingCopy {
+  std::vector<uint8_t> bytes;  // the image with the old logo member's record set to 0xFF
+  uint32_t logo_pos = 0;       // where the new logo member starts
+  // The run of 0xFF bytes in `bytes` from logo_pos on, counted after the wipe, up to the
+  // first other byte or the end of the image.
   uint32_t room = 0;
-  bool walk_resynced = false;
+  // The wiped logo member record's length (header size + packed size + 3); 0 without one.
+  uint32_t old_logo_len = 0;
+  bool resynced = false;  // the walk found a header only by resynchronisation
 };
 
-enum class InsertionOutcome {
-  kInserted,         // "Successfully!\n": the image holds the new member
-  kMemberNotOpened,  // the member file could not be opened; the run ends with exit code 0
-  kNoRoom,           // the member is not shorter than the room; exit code 0
-  kOverSizeLimit,    // the member is too long for an image without resynchronisation; exit 0
-};
+// The working copy of `image`, from the walk in insertion mode of the same image. A walk
+// with findings gives its first finding as the error.
+core::Result<WorkingCopy> PrepareInsertion(std::span<const uint8_t> image, const WalkResult& walk);
+// The same, walking the image itself.
+core::Result<WorkingCopy> PrepareInsertion(std::span<const uint8_t> image);
 
-// Runs the insertion. The working copy is removed on every outcome but success. The run
-// ends at once with exit code 1 (EndRun) when the working copy cannot be opened again or
-// written, or when the image cannot be replaced; the image is then unchanged.
-InsertionOutcome InsertLogoMember(const InsertionInput& input);
+// Whether a member file of `member_length` bytes fits the copy:
+//   kNoRoom         it is not shorter than the room (size: the length, value: the room);
+//   kOverSizeLimit  the walk did not resynchronise and it is not shorter than
+//                   core::kLogoMemberLimit (size: the length, value: the limit).
+// The room test comes first.
+core::Status CheckMemberFits(const WorkingCopy& copy, uint64_t member_length);
 
-}  // namespace bioslogo
+// Writes the member file into the copy at logo_pos, after the tests of CheckMemberFits
+// (whose error it gives, leaving the copy as it was).
+core::Status PlaceLogoMember(WorkingCopy& copy, std::span<const uint8_t> member);
+
+}  // namespace bioslogo::bios

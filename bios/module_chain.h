@@ -1,46 +1,29 @@
 // The module chain of a BIOS image: LZH members from offset 0 on, each followed by a trailer
 // of one byte (two for the member loaded at 5000:0000), then free space of 0xFF bytes.
 //
-// WalkModules checks every member header, finds the logo member (load address 4000:0000) or
-// the end of the chain, and in insertion mode makes a working copy of the image in which an
-// old logo member is wiped with 0xFF bytes and the free room behind logo_pos is measured.
-// Where a header does not check out, the walk looks for one 0x10000 bytes further on, again
-// and again (resynchronisation). The walk reads headers and the one byte behind each member
-// record; it never reads module data. The image stream itself is never written.
+// Walk checks every member header and finds the logo member (load address 4000:0000) or the
+// end of the chain. Where a header does not check out, it looks for one 0x10000 bytes
+// further on, again and again (resynchronisation). It reads headers and the one byte behind
+// each member record, never module data, and it reports what it met: the members whose
+// headers passed, and every finding that stops a run, in the order it met them.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
-namespace bioslogo {
+#include "core/result.h"
 
-struct WalkNames {
-  std::string bios_name;     // the image's name as messages show it
-  std::string work_name;     // the working copy (insertion mode); empty for read mode
-  std::string program_path;  // for the usage text
+namespace bioslogo::bios {
+
+enum class WalkMode : uint8_t {
+  kRead,       // taking the logo out: a chain without a logo is a finding
+  kInsertion,  // putting a logo in: a logo that is not the last member is a finding
 };
 
-struct WalkResult {
-  // Read mode: the logo member's offset, or the end of the chain when there is none.
-  // Insertion mode: where the new logo member is to start. Not valid after a header error.
-  uint32_t logo_pos = 0;
-  // Insertion mode: the run of 0xFF bytes in the working copy from logo_pos on, counted after
-  // the old logo member was wiped.
-  uint32_t room = 0;
-  // Insertion mode: the wiped logo member record's length (header size + packed size + 3),
-  // 0 when there was none.
-  uint32_t old_logo_len = 0;
-  bool walk_header_error = false;
-  bool walk_no_logo = false;  // read mode: the chain ended without a logo member
-  bool walk_resynced = false;
-  bool logo_found = false;
-  bool logo_not_last = false;  // the logo member is followed by something other than 0xFF
-};
-
-// A member whose header passed the checks, as the walk meets it.
-struct WalkMember {
+// A member whose header passed the checks, as the walk met it.
+struct ChainMember {
   uint32_t offset = 0;
   std::string method;  // the five method bytes
   uint32_t packed_size = 0;
@@ -50,20 +33,37 @@ struct WalkMember {
   std::string name;  // the name bytes, cut to what the header holds
 };
 
-using MemberVisitor = std::function<void(const WalkMember&)>;
+struct WalkResult {
+  WalkMode mode = WalkMode::kRead;
+  // Every member whose header passed the checks, the logo member included, in chain order.
+  std::vector<ChainMember> members;
+  // What stops a run, in the order the walk met it. Several header findings may stand for
+  // one header, in the order: kHeaderSizeZero, kBadAttribute, kBadLevel.
+  //   kChainChecksum   no header checks out up to the end of the image; offset: where the
+  //                    search stood then (at or beyond the end)
+  //   kHeaderSizeZero, kBadAttribute, kBadLevel    offset: the header's offset
+  //   kNoLogo          read mode only: the chain ends without a logo; offset: its end
+  //   kLogoNotLast     insertion mode only; offset: the logo member's offset
+  std::vector<core::Error> findings;
+  // The logo member's offset, or the end of the chain when there is none (where a new logo
+  // member starts). Not valid after a header finding.
+  uint32_t logo_pos = 0;
+  // The logo member's record: header size + packed size + 3 (its trailer included).
+  uint64_t logo_record_length = 0;
+  bool logo_found = false;
+  bool logo_not_last = false;  // the logo's record is followed by something other than 0xFF
+  bool resynced = false;       // a header was found only by resynchronisation
 
-// Walks the image stream (open for binary reading). With a work_name the walk runs in
-// insertion mode: it creates the working copy ("w+b"), copies the image into it, walks the
-// copy and closes it before it returns. Messages go to the console. The run ends (EndRun)
-// when the working copy cannot be made (exit 1) and, in insertion mode, when the logo member
-// is not the last member (exit 1); the working copy is then left to EndOfRunCleanup.
-//
-// `result` is filled as the walk goes, so a caller that catches the end of the run still
-// sees what was found. `visit`, when set, is called for every member whose header passed
-// the checks, the logo member included.
-void WalkModulesInto(FILE* image, const WalkNames& names, WalkResult& result,
-                     const MemberVisitor& visit = {});
+  // A header finding (kChainChecksum ... kBadLevel) is among the findings.
+  bool HeaderError() const;
+  // The walk found nothing that stops a run.
+  bool Clean() const { return findings.empty(); }
+};
 
-WalkResult WalkModules(FILE* image, const WalkNames& names, const MemberVisitor& visit = {});
+// Walks the image. Bytes at or beyond 4 GiB count as lying past its end.
+WalkResult Walk(std::span<const uint8_t> image, WalkMode mode);
 
-}  // namespace bioslogo
+// Whether the code is one of the findings of a member header that fails its checks.
+bool IsHeaderFinding(core::ErrorCode code);
+
+}  // namespace bioslogo::bios

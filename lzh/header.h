@@ -75,18 +75,3 @@ struct LzhHeaderFields {
 core::Result<LzhHeaderFields> ParseLzhHeader(std::span<const uint8_t> bytes);
 
 }  // namespace bioslogo::lzh
-
-// TRANSITION: the byte order, the load addresses and the header checksum under their old
-// names, for the layers that still reach them through this header (bios/, picture/ and
-// their tests). Code in lzh/ uses core:: and lzh:: directly; remove these once no other
-// folder includes lzh/header.h for them.
-namespace bioslogo {
-using core::kLogoLoadOffset;
-using core::kLogoLoadSegment;
-using core::kTrailer2LoadSegment;
-using core::ReadLe16;
-using core::ReadLe32;
-using core::WriteLe16;
-using core::WriteLe32;
-using lzh::HeaderChecksum;
-}  // namespace bioslogo

@@ -42,18 +42,40 @@ void SetEntry(uint8_t* entry, uint8_t value) {
 std::vector<uint8_t> ValuesInOrderMet(const std::vector<uint8_t>& bitmap,
                                       const BitmapLayout& layout, uint32_t pixel_entries) {
   std::vector<uint8_t> order;
-  std::array<bool, kPixelValues> met{};
+  order.reserve(pixel_entries);
+  // Values beyond the table count as met already; locals keep the loop free of reloads.
+  std::array<uint8_t, kPixelValues> met{};
+  for (uint32_t c = pixel_entries; c < kPixelValues; ++c) met[c] = 1;
+  const uint32_t width = layout.width;
+  const uint8_t* data = bitmap.data();
   for (uint32_t r = layout.height; r-- > 0 && order.size() < pixel_entries;) {
-    const uint8_t* row = bitmap.data() + PixelOffset(layout, r, 0);
-    for (uint32_t x = 0; x < layout.width; ++x) {
+    const uint8_t* row = data + PixelOffset(layout, r, 0);
+    uint32_t x = 0;
+    while (x < width) {
       const uint8_t c = row[x];
-      if (c < pixel_entries && !met[c]) {
-        met[c] = true;
+      if (met[c] == 0) {
+        met[c] = 1;
         order.push_back(c);
       }
+      // A run of the same value needs no second look.
+      do {
+        ++x;
+      } while (x < width && row[x] == c);
     }
   }
   return order;
+}
+
+// Gives every pixel of the picture the value `becomes` maps it to.
+void MapPixels(std::vector<uint8_t>& bitmap, const BitmapLayout& layout,
+               const std::array<uint8_t, kPixelValues>& becomes) {
+  const std::array<uint8_t, kPixelValues> map = becomes;
+  const uint32_t width = layout.width;
+  uint8_t* data = bitmap.data();
+  for (uint32_t r = 0; r < layout.height; ++r) {
+    uint8_t* row = data + PixelOffset(layout, r, 0);
+    for (uint32_t x = 0; x < width; ++x) row[x] = map[row[x]];
+  }
 }
 
 }  // namespace
@@ -133,11 +155,7 @@ bool ReserveMessageColours(std::vector<uint8_t>& bitmap, const BitmapLayout& lay
   for (uint32_t c = 0; c < kPixelValues; ++c) becomes[c] = static_cast<uint8_t>(c);
   bool merged = false;
   auto write_merges = [&] {
-    if (!merged) return;
-    for (uint32_t r = 0; r < layout.height; ++r) {
-      uint8_t* row = bitmap.data() + PixelOffset(layout, r, 0);
-      for (uint32_t x = 0; x < layout.width; ++x) row[x] = becomes[row[x]];
-    }
+    if (merged) MapPixels(bitmap, layout, becomes);
   };
 
   std::array<uint32_t, kPixelValues> brightness{};

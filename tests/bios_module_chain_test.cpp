@@ -1,78 +1,59 @@
+// The module walk on image bytes: the members it meets, its findings in order, where the
+// logo is or a new one goes, and the working copy of insertion mode.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "bios/logo_extraction.h"
+#include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
-#include "app/console.h"
-#include "app/options.h"
-#include "app/temp_files.h"
 #include "support/bios_image.h"
-#include "support/test_support.h"
 
 namespace bioslogo {
 namespace {
 
-using testing::Capture;
-using testing::Captured;
+using bios::WalkMode;
+using bios::WalkResult;
+using core::ErrorCode;
 using testing::ImageBuilder;
-using testing::ReadBytes;
-using testing::ScratchDir;
-using testing::WriteBytes;
+using E = core::ErrorCode;
 
-constexpr const char* kBios = "BIOS.BIN";
 constexpr uint16_t kSystemSegment = 0x5000;
 
-struct WalkRun {
-  Captured console;
-  WalkResult result;
-  std::vector<uint32_t> members;  // offsets the visitor saw
-  bool work_exists = false;
-  std::vector<uint8_t> work;
-  std::string work_name;
+struct Finding {
+  ErrorCode code;
+  uint64_t offset;
+  bool operator==(const Finding&) const = default;
 };
 
-// Walks `image` (written into `dir`) in read or insertion mode; the working copy lies in
-// `dir`. The image file is checked to be unchanged afterwards.
-WalkRun RunWalk(const ScratchDir& dir, const std::vector<uint8_t>& image, bool insertion) {
-  WriteBytes(dir / "bios.bin", image);
-  WalkRun run;
-  run.work_name = insertion ? (dir / "work.tmp").string() : std::string();
-  WalkNames names{kBios, run.work_name, "bioslogo"};
-  FILE* f = std::fopen((dir / "bios.bin").c_str(), "rb");
-  EXPECT_NE(f, nullptr);
-  run.console = Capture([&] {
-    WalkModulesInto(f, names, run.result,
-                    [&](const WalkMember& m) { run.members.push_back(m.offset); });
-  });
-  std::fclose(f);
-  EXPECT_EQ(ReadBytes(dir / "bios.bin"), image) << "the image must never change";
-  if (insertion) {
-    run.work_exists = std::filesystem::exists(run.work_name);
-    if (run.work_exists) run.work = ReadBytes(run.work_name);
-  }
-  return run;
+void PrintTo(const Finding& f, std::ostream* os) {
+  *os << core::ErrorName(f.code) << "@0x" << std::hex << f.offset;
 }
 
-std::string ChecksumMessage() {
-  return std::string("Checksum error,file ") + kBios + " error!\n";
+Finding At(ErrorCode code, uint64_t offset) {
+  return Finding{code, offset};
 }
-std::string NoLogoMessage() {
-  return std::string("The ") + kBios + " bios has no added logo!\n";
+Finding Checksum(uint64_t offset) {
+  return At(E::kChainChecksum, offset);
 }
-std::string SizeZeroMessage() {
-  return std::string("Headersize=0,file ") + kBios + " error!\n";
+Finding NoLogo(uint64_t offset) {
+  return At(E::kNoLogo, offset);
 }
-std::string AttributeMessage() {
-  return std::string("position 19 not be 20h, file ") + kBios + " error!\n";
+
+std::vector<Finding> FindingsOf(const WalkResult& r) {
+  std::vector<Finding> out;
+  for (const core::Error& e : r.findings) out.push_back(At(e.code, e.offset));
+  return out;
 }
-std::string LevelMessage() {
-  return std::string("position 20 not be 1, file ") + kBios + " error!\n";
+
+std::vector<uint32_t> MemberOffsets(const WalkResult& r) {
+  std::vector<uint32_t> out;
+  for (const bios::ChainMember& m : r.members) out.push_back(m.offset);
+  return out;
 }
 
 // A header whose checksum does not match: size 0x20, checksum 1, a body of zeros.
@@ -90,11 +71,9 @@ uint32_t System(ImageBuilder& b, size_t data = 300) {
 struct ReadCase {
   const char* name;
   std::function<ImageBuilder()> image;
-  std::string out;
-  bool header_error;
-  bool no_logo;
+  std::vector<Finding> findings;  // of read mode
   bool resynced;
-  uint32_t logo_pos;  // checked unless header_error
+  uint32_t logo_pos;  // checked unless a header finding is expected
   std::vector<uint32_t> members;
 };
 
@@ -121,9 +100,7 @@ const std::vector<ReadCase>& ReadCases() {
            b.Fill(8, 0x00);
          });
        },
-       NoLogoMessage(),
-       false,
-       true,
+       {NoLogo(kSystemRecord + kExtRecord)},
        false,
        kSystemRecord + kExtRecord,
        {0, kSystemRecord}},
@@ -134,9 +111,7 @@ const std::vector<ReadCase>& ReadCases() {
            b.Fill(64, 0xFF);
          });
        },
-       "",
-       false,
-       false,
+       {},
        false,
        kSystemRecord + kExtRecord,
        {0, kSystemRecord, kSystemRecord + kExtRecord}},
@@ -148,9 +123,7 @@ const std::vector<ReadCase>& ReadCases() {
            b.Fill(64, 0xFF);
          });
        },
-       "",
-       false,
-       false,
+       {},
        false,
        kSystemRecord + kExtRecord,
        {0, kSystemRecord, kSystemRecord + kExtRecord}},
@@ -161,9 +134,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Logo(500);
          return b;
        },
-       "",
-       false,
-       false,
+       {},
        false,
        kSystemRecord,
        {0, kSystemRecord}},
@@ -175,9 +146,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(16, 0xFF);
          return b;
        },
-       NoLogoMessage(),
-       false,
-       true,
+       {NoLogo(kSystemRecord + kExtRecord)},
        false,
        kSystemRecord + kExtRecord,
        {0, kSystemRecord}},
@@ -189,9 +158,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(16, 0xFF);
          return b;
        },
-       NoLogoMessage(),
-       false,
-       true,
+       {NoLogo(kSystemRecord - 1 + kExtRecord)},
        false,
        kSystemRecord - 1 + kExtRecord,
        {0, kSystemRecord - 1}},
@@ -203,9 +170,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(16, 0xFF);
          return b;
        },
-       NoLogoMessage(),
-       false,
-       true,
+       {NoLogo(kSystemRecord + kLogoRecord)},
        false,
        kSystemRecord + kLogoRecord,
        {0, kSystemRecord}},
@@ -219,9 +184,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(64, 0xFF);
          return b;
        },
-       "",
-       false,
-       false,
+       {},
        true,
        0x10000 + kSystemRecord,
        {0x10000, 0x10000 + kSystemRecord}},
@@ -238,13 +201,11 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(64, 0xFF);
          return b;
        },
-       "",
-       false,
-       false,
+       {},
        true,
        0x10000 + kSystemRecord,
        {0, 0x10000 + kSystemRecord}},
-      {"empty image", [] { return ImageBuilder{}; }, ChecksumMessage(), true, false, false, 0, {}},
+      {"empty image", [] { return ImageBuilder{}; }, {Checksum(0)}, false, 0, {}},
       {"image beginning with 0xFF",
        [] {
          ImageBuilder b;
@@ -253,9 +214,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(16, 0xFF);
          return b;
        },
-       NoLogoMessage(),
-       false,
-       true,
+       {NoLogo(0x20000 + kSystemRecord)},
        true,
        0x20000 + kSystemRecord,
        {0x20000}},
@@ -265,9 +224,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(0x30000, 0xFF);
          return b;
        },
-       ChecksumMessage(),
-       true,
-       false,
+       {Checksum(0x30000)},
        true,
        0,
        {}},
@@ -278,9 +235,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Member("EXT.ROM", 0xE000, 0x0000, 120);
          return b;
        },
-       ChecksumMessage(),
-       true,
-       false,
+       {Checksum(kSystemRecord + kExtRecord)},
        false,
        0,
        {0, kSystemRecord}},
@@ -294,9 +249,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(10, 0x00);
          return b;
        },
-       ChecksumMessage(),
-       true,
-       false,
+       {Checksum(kSystemRecord + 0x10000)},
        true,
        0,
        {0}},
@@ -310,9 +263,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(16, 0xFF);
          return b;
        },
-       ChecksumMessage(),
-       true,
-       false,
+       {Checksum(0x100000000)},
        false,
        0,
        {0}},
@@ -322,9 +273,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(64, 0x00);
          return b;
        },
-       SizeZeroMessage() + AttributeMessage() + LevelMessage(),
-       true,
-       false,
+       {At(E::kHeaderSizeZero, 0), At(E::kBadAttribute, 0), At(E::kBadLevel, 0)},
        false,
        0,
        {}},
@@ -336,9 +285,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.bytes[20] = 0x01;
          return b;
        },
-       SizeZeroMessage(),
-       true,
-       false,
+       {At(E::kHeaderSizeZero, 0)},
        false,
        0,
        {}},
@@ -352,9 +299,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(16, 0xFF);
          return b;
        },
-       AttributeMessage(),
-       true,
-       false,
+       {At(E::kBadAttribute, kSystemRecord)},
        false,
        0,
        {0}},
@@ -367,9 +312,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(16, 0xFF);
          return b;
        },
-       LevelMessage(),
-       true,
-       false,
+       {At(E::kBadLevel, 0)},
        false,
        0,
        {}},
@@ -383,9 +326,7 @@ const std::vector<ReadCase>& ReadCases() {
          b.Fill(16, 0xFF);
          return b;
        },
-       AttributeMessage() + LevelMessage(),
-       true,
-       false,
+       {At(E::kBadAttribute, 0), At(E::kBadLevel, 0)},
        false,
        0,
        {}},
@@ -393,38 +334,43 @@ const std::vector<ReadCase>& ReadCases() {
   return cases;
 }
 
+bool HasHeaderFinding(const std::vector<Finding>& findings) {
+  for (const Finding& f : findings) {
+    if (bios::IsHeaderFinding(f.code)) return true;
+  }
+  return false;
+}
+
 TEST(ModuleChainRead, Cases) {
   for (const ReadCase& c : ReadCases()) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    WalkRun run = RunWalk(dir, c.image().bytes, false);
-    EXPECT_FALSE(run.console.exit_code.has_value());
-    EXPECT_EQ(run.console.out, c.out);
-    EXPECT_EQ(run.result.walk_header_error, c.header_error);
-    EXPECT_EQ(run.result.walk_no_logo, c.no_logo);
-    EXPECT_EQ(run.result.walk_resynced, c.resynced);
-    if (!c.header_error) {
-      EXPECT_EQ(run.result.logo_pos, c.logo_pos);
+    const std::vector<uint8_t> image = c.image().bytes;
+    WalkResult r = bios::Walk(image, WalkMode::kRead);
+    EXPECT_EQ(r.mode, WalkMode::kRead);
+    EXPECT_EQ(FindingsOf(r), c.findings);
+    EXPECT_EQ(r.HeaderError(), HasHeaderFinding(c.findings));
+    EXPECT_EQ(r.Clean(), c.findings.empty());
+    EXPECT_EQ(r.logo_found, c.findings.empty());
+    EXPECT_EQ(r.resynced, c.resynced);
+    if (!HasHeaderFinding(c.findings)) {
+      EXPECT_EQ(r.logo_pos, c.logo_pos);
     }
-    EXPECT_EQ(run.members, c.members);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+    EXPECT_EQ(MemberOffsets(r), c.members);
   }
 }
 
-TEST(ModuleChainInsertion, HeaderErrorsAreTheSameAsInReadMode) {
+TEST(ModuleChainInsertion, HeaderFindingsAreTheSameAsInReadMode) {
   for (const ReadCase& c : ReadCases()) {
-    if (!c.header_error) continue;
+    if (!HasHeaderFinding(c.findings)) continue;
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    WalkRun run = RunWalk(dir, c.image().bytes, true);
-    EXPECT_FALSE(run.console.exit_code.has_value());
-    EXPECT_EQ(run.console.out, c.out);
-    EXPECT_TRUE(run.result.walk_header_error);
-    EXPECT_EQ(run.result.walk_resynced, c.resynced);
-    // The working copy is left to the end of the run.
-    EXPECT_TRUE(IsTempFileRegistered(run.work_name));
-    EndOfRunCleanup();
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+    const std::vector<uint8_t> image = c.image().bytes;
+    WalkResult r = bios::Walk(image, WalkMode::kInsertion);
+    EXPECT_EQ(FindingsOf(r), c.findings);
+    EXPECT_EQ(r.resynced, c.resynced);
+    EXPECT_EQ(MemberOffsets(r), c.members);
+    core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
+    ASSERT_FALSE(copy.ok());
+    EXPECT_EQ(copy.error().code, c.findings.front().code);
   }
 }
 
@@ -462,7 +408,7 @@ TEST(ModuleChainInsertion, WorkingCopyRoomAndOldLogo) {
          });
        },
        false, kSystemRecord + kExtRecord, kLogoRecord, 777},
-      {"free run reaching the end of the file",
+      {"free run reaching the end of the image",
        [] {
          return SystemExtThen([](ImageBuilder& b) {
            b.Logo(500);
@@ -485,24 +431,22 @@ TEST(ModuleChainInsertion, WorkingCopyRoomAndOldLogo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    std::vector<uint8_t> image = c.image().bytes;
-    WalkRun run = RunWalk(dir, image, true);
-    EXPECT_FALSE(run.console.exit_code.has_value());
-    EXPECT_EQ(run.console.out, "");
-    EXPECT_FALSE(run.result.walk_header_error);
-    EXPECT_FALSE(run.result.walk_no_logo);  // read mode only
-    EXPECT_EQ(run.result.walk_resynced, c.resynced);
-    EXPECT_EQ(run.result.logo_pos, c.logo_pos);
-    EXPECT_EQ(run.result.old_logo_len, c.old_logo_len);
-    EXPECT_EQ(run.result.room, c.old_logo_len + c.free_behind);
-    ASSERT_TRUE(run.work_exists);
-    EXPECT_EQ(run.work, Wiped(image, c.logo_pos, c.old_logo_len));
-    RemoveTempFile(run.work_name);
+    const std::vector<uint8_t> image = c.image().bytes;
+    WalkResult walk = bios::Walk(image, WalkMode::kInsertion);
+    EXPECT_TRUE(walk.Clean());  // no logo is no finding in insertion mode
+    EXPECT_EQ(walk.logo_found, c.old_logo_len != 0);
+    EXPECT_EQ(walk.logo_pos, c.logo_pos);
+    core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image, walk);
+    ASSERT_TRUE(copy.ok());
+    EXPECT_EQ(copy->resynced, c.resynced);
+    EXPECT_EQ(copy->logo_pos, c.logo_pos);
+    EXPECT_EQ(copy->old_logo_len, c.old_logo_len);
+    EXPECT_EQ(copy->room, c.old_logo_len + c.free_behind);
+    EXPECT_EQ(copy->bytes, Wiped(image, c.logo_pos, c.old_logo_len));
   }
 }
 
-TEST(ModuleChainInsertion, LogoNotLastEndsTheRun) {
+TEST(ModuleChainInsertion, LogoThatIsNotLastIsAFinding) {
   struct Case {
     const char* name;
     std::function<ImageBuilder()> image;
@@ -516,7 +460,7 @@ TEST(ModuleChainInsertion, LogoNotLastEndsTheRun) {
            b.Fill(64, 0xFF);
          });
        }},
-      {"record reaching the end of the file",
+      {"record reaching the end of the image",
        [] { return SystemExtThen([](ImageBuilder& b) { b.Logo(500); }); }},
       {"packed size whose 32-bit sum would wrap onto free space",
        [] {
@@ -531,72 +475,29 @@ TEST(ModuleChainInsertion, LogoNotLastEndsTheRun) {
          });
        }},
   };
+  constexpr uint32_t kLogoAt = kSystemRecord + kExtRecord;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    WalkRun run = RunWalk(dir, c.image().bytes, true);
-    EXPECT_EQ(run.console.exit_code, 1);
-    EXPECT_EQ(run.console.out, "Bios Error:The placement of Logo is not at the last!");
-    EXPECT_TRUE(run.result.logo_not_last);
-    EXPECT_EQ(run.result.logo_pos, kSystemRecord + kExtRecord);
-    EXPECT_TRUE(IsTempFileRegistered(run.work_name));
-    EndOfRunCleanup();
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+    const std::vector<uint8_t> image = c.image().bytes;
+    WalkResult insertion = bios::Walk(image, WalkMode::kInsertion);
+    EXPECT_EQ(FindingsOf(insertion), std::vector<Finding>{At(E::kLogoNotLast, kLogoAt)});
+    EXPECT_TRUE(insertion.logo_not_last);
+    EXPECT_EQ(insertion.logo_pos, kLogoAt);
+    core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image, insertion);
+    ASSERT_FALSE(copy.ok());
+    EXPECT_EQ(copy.error().code, E::kLogoNotLast);
+
+    // Read mode takes the logo all the same; a working copy is still refused.
+    WalkResult read = bios::Walk(image, WalkMode::kRead);
+    EXPECT_TRUE(read.Clean());
+    EXPECT_TRUE(read.logo_found);
+    EXPECT_TRUE(read.logo_not_last);
+    EXPECT_EQ(read.logo_pos, kLogoAt);
+    EXPECT_FALSE(bios::PrepareInsertion(image, read).ok());
   }
 }
 
-TEST(ModuleChainInsertion, WorkingCopyThatCannotBeCreated) {
-  ScratchDir dir;
-  ImageBuilder b;
-  System(b);
-  b.Fill(16, 0xFF);
-  WriteBytes(dir / "bios.bin", b.bytes);
-  std::string work = (dir / "no-such-dir" / "work.tmp").string();
-  FILE* f = std::fopen((dir / "bios.bin").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  Captured c = Capture([&] { WalkModules(f, WalkNames{kBios, work, "bioslogo"}); });
-  std::fclose(f);
-  Captured usage = Capture([] { ShowUsage("bioslogo", false); });
-  EXPECT_EQ(c.exit_code, 1);
-  EXPECT_EQ(c.out, "Not open file " + work + "\n\n" + usage.out);
-}
-
-TEST(ModuleChain, TextModeIsRestoredBeforeTheMarkedMessagesOnly) {
-  struct Case {
-    const char* name;
-    std::function<ImageBuilder()> image;
-    bool insertion;
-    bool restored;
-  };
-  const std::vector<Case> cases = {
-      {"checksum error", [] { return ImageBuilder{}; }, false, true},
-      {"header size 0",
-       [] {
-         ImageBuilder b;
-         b.Fill(64, 0);
-         return b;
-       },
-       true, true},
-      {"no logo in read mode",
-       [] { return SystemExtThen([](ImageBuilder& b) { b.Fill(8, 0xFF); }); }, false, true},
-      {"no logo in insertion mode",
-       [] { return SystemExtThen([](ImageBuilder& b) { b.Fill(8, 0xFF); }); }, true, false},
-      {"logo not last in insertion mode",
-       [] { return SystemExtThen([](ImageBuilder& b) { b.Logo(10); }); }, true, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    SetVideoMode(0x101);
-    RunWalk(dir, c.image().bytes, c.insertion);
-    EXPECT_EQ(GetVideoMode() == kTextMode, c.restored);
-    SetVideoMode(kTextMode);
-    EndOfRunCleanup();
-  }
-}
-
-TEST(ModuleChain, VisitorSeesTheHeaderFields) {
-  ScratchDir dir;
+TEST(ModuleChain, MembersCarryTheirHeaderFields) {
   ImageBuilder b;
   b.Member("A\tB", 0xF000, 0x1234, 40);
   uint32_t second = b.Member("CUT.BIN", 0xE000, 0x0000, 20);
@@ -604,15 +505,8 @@ TEST(ModuleChain, VisitorSeesTheHeaderFields) {
   b.bytes[second + 21] = 200;     // a name length beyond the header
   testing::FixChecksum(b.bytes, second);
   b.Fill(8, 0xFF);
-  WriteBytes(dir / "bios.bin", b.bytes);
-  FILE* f = std::fopen((dir / "bios.bin").c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  std::vector<WalkMember> seen;
-  Capture([&] {
-    WalkModules(f, WalkNames{kBios, "", "bioslogo"},
-                [&](const WalkMember& m) { seen.push_back(m); });
-  });
-  std::fclose(f);
+  WalkResult r = bios::Walk(b.bytes, WalkMode::kRead);
+  const std::vector<bios::ChainMember>& seen = r.members;
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].offset, 0u);
   EXPECT_EQ(seen[0].method, "-lh0-");
@@ -627,91 +521,58 @@ TEST(ModuleChain, VisitorSeesTheHeaderFields) {
   EXPECT_EQ(seen[1].name, std::string("CUT.BIN") + std::string("\0\0\x20\0\0", 5));
 }
 
-// Counts the bytes the walk takes from its stream.
-struct CountingStream {
-  std::vector<uint8_t> data;
-  size_t position = 0;
-  size_t bytes_read = 0;
+// The image in memory whose pages inside member data cannot be read: a walk that looked at
+// module data would fault.
+class GuardedImage {
+ public:
+  explicit GuardedImage(const std::vector<uint8_t>& image) {
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    length_ = (image.size() / page_ + 2) * page_;
+    void* p = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) std::abort();
+    base_ = static_cast<uint8_t*>(p);
+    std::memcpy(base_, image.data(), image.size());
+    size_ = image.size();
+  }
+  ~GuardedImage() { munmap(base_, length_); }
+  GuardedImage(const GuardedImage&) = delete;
+  GuardedImage& operator=(const GuardedImage&) = delete;
+
+  // Makes the whole pages within [from, to) unreadable; returns how many.
+  size_t Guard(size_t from, size_t to) {
+    size_t first = (from + page_ - 1) / page_ * page_;
+    size_t last = to / page_ * page_;
+    if (last <= first) return 0;
+    if (mprotect(base_ + first, last - first, PROT_NONE) != 0) std::abort();
+    return (last - first) / page_;
+  }
+  std::span<const uint8_t> bytes() const { return {base_, size_}; }
+
+ private:
+  uint8_t* base_ = nullptr;
+  size_t page_ = 0;
+  size_t length_ = 0;
+  size_t size_ = 0;
 };
 
-ssize_t CountingRead(void* cookie, char* buffer, size_t size) {
-  auto* s = static_cast<CountingStream*>(cookie);
-  size_t n = std::min(size, s->data.size() - std::min(s->position, s->data.size()));
-  std::copy_n(s->data.begin() + static_cast<long>(s->position), n, buffer);
-  s->position += n;
-  s->bytes_read += n;
-  return static_cast<ssize_t>(n);
-}
-
-int CountingSeek(void* cookie, off64_t* offset, int whence) {
-  auto* s = static_cast<CountingStream*>(cookie);
-  off64_t base = whence == SEEK_SET   ? 0
-                 : whence == SEEK_CUR ? static_cast<off64_t>(s->position)
-                                      : static_cast<off64_t>(s->data.size());
-  if (base + *offset < 0) return -1;
-  s->position = static_cast<size_t>(base + *offset);
-  *offset = static_cast<off64_t>(s->position);
-  return 0;
-}
-
-TEST(ModuleChain, ReadModeStepsOverModuleData) {
-  CountingStream stream;
+TEST(ModuleChain, WalkStepsOverModuleData) {
   ImageBuilder b;
   System(b, 200000);
   b.Member("EXT.ROM", 0xE000, 0x0000, 300000);
   b.Logo(400000);
   b.Fill(16, 0xFF);
-  stream.data = b.bytes;
-  FILE* f = fopencookie(&stream, "rb", {CountingRead, nullptr, CountingSeek, nullptr});
-  ASSERT_NE(f, nullptr);
-  setvbuf(f, nullptr, _IONBF, 0);
-  WalkResult result;
-  Capture([&] { result = WalkModules(f, WalkNames{kBios, "", "bioslogo"}); });
-  std::fclose(f);
-  EXPECT_TRUE(result.logo_found);
-  // Three headers of at most 258 bytes and one byte behind each record.
-  EXPECT_LE(stream.bytes_read, 3u * 259u);
-}
-
-TEST(LogoExtraction, NothingToExtractMakesNoFile) {
-  struct Case {
-    const char* name;
-    std::function<ImageBuilder()> image;
-    std::string out;
-  };
-  const std::vector<Case> cases = {
-      {"no logo", [] { return SystemExtThen([](ImageBuilder& b) { b.Fill(8, 0xFF); }); },
-       NoLogoMessage()},
-      {"failing header in front of the logo",
-       [] {
-         ImageBuilder b;
-         System(b);
-         b.bytes[19] = 0x00;
-         testing::FixChecksum(b.bytes, 0);
-         b.Logo(10);
-         b.Fill(8, 0xFF);
-         return b;
-       },
-       AttributeMessage()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    WriteBytes(dir / "bios.bin", c.image().bytes);
-    std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    std::string extract = "unset";
-    WalkResult walk;
-    Captured out = Capture([&] {
-      extract =
-          ExtractLogo(OpenExisting("bios.bin", "rb"), WalkNames{kBios, "", "bioslogo"}, &walk);
-    });
-    std::filesystem::current_path(before);
-    EXPECT_FALSE(out.exit_code.has_value());
-    EXPECT_EQ(out.out, c.out);
-    EXPECT_EQ(extract, "");
-    EXPECT_TRUE(walk.walk_header_error || walk.walk_no_logo);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+  GuardedImage image(b.bytes);
+  size_t guarded = 0;
+  for (const bios::ChainMember& m : bios::Walk(b.bytes, WalkMode::kRead).members) {
+    size_t data = m.offset + b.bytes[m.offset] + 2u;
+    guarded += image.Guard(data, data + m.packed_size);
+  }
+  ASSERT_GT(guarded, 200u);
+  for (WalkMode mode : {WalkMode::kRead, WalkMode::kInsertion}) {
+    WalkResult r = bios::Walk(image.bytes(), mode);
+    EXPECT_TRUE(r.Clean());
+    EXPECT_TRUE(r.logo_found);
+    EXPECT_EQ(r.members.size(), 3u);
   }
 }
 

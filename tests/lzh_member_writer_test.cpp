@@ -245,8 +245,9 @@ TEST(BiostoolPack, MissingInputAndWrongArguments) {
   };
   const Case cases[] = {
       {{"pack", "absent.bin", "out.lzh", "LOGO.BMP"}, 1, "Can't open absent.bin\n", false},
-      {{"pack", "absent.bin", "out.lzh"}, 1, "", true},
-      {{"pack"}, 1, "", true},
+      // A usage error: the usage line on standard error, exit code 2.
+      {{"pack", "absent.bin", "out.lzh"}, 2, "Usage: biostool pack INPUT MEMBER_FILE NAME\n", true},
+      {{"pack"}, 2, "Usage: biostool pack INPUT MEMBER_FILE NAME\n", true},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -255,10 +256,7 @@ TEST(BiostoolPack, MissingInputAndWrongArguments) {
     bioslogo::testing::ProcessResult r = RunProcess(BiostoolBinary(), c.args, options);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.out.rfind("Usage: biostool pack INPUT MEMBER_FILE NAME\n", 0) == 0, c.usage);
-    if (!c.usage) {
-      EXPECT_EQ(r.out, "");
-    }
+    EXPECT_EQ(r.out, "");
     EXPECT_TRUE(dir.Entries().empty()) << "no member file, no temporary file";
   }
 }

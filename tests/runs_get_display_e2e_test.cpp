@@ -255,6 +255,63 @@ TEST(GetRun, WorksOnFilesInAnotherDirectory) {
   }
 }
 
+// A logo member whose header declares 4 GiB of data.
+std::vector<uint8_t> ImageWithHugeLogo() {
+  return ImageWithMember(testing::LogoMemberDeclaring(0xFFFFFFFFu));
+}
+
+std::string TooLarge(const std::string& bios_name) {
+  return "The logo in " + bios_name + " is too large to be a logo\n";
+}
+
+TEST(GetRun, LogoTooLargeEndsWithOneAndWritesNoFile) {
+  const std::vector<uint8_t> old_bitmap = {'O', 'L', 'D'};
+  struct Case {
+    const char* what;
+    Files files;
+  };
+  const Case cases[] = {
+      {"no bitmap yet", {{"bios.bin", ImageWithHugeLogo()}}},
+      {"bitmap exists", {{"bios.bin", ImageWithHugeLogo()}, {"out.bmp", old_bitmap}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = RunOn(c.files, {"bios.bin", "out.bmp", "/g"}, " Y");
+    EXPECT_EQ(o.run.out, kBanner + TooLarge("bios.bin"));
+    EXPECT_EQ(o.run.exit_code, 1);
+    EXPECT_EQ(o.entries_after, o.entries_before);
+  }
+}
+
+// The message of a logo too large stays on the screen like the walk's: a key wait, or a
+// pause with /t, then the next file.
+TEST(DisplayRun, LogoTooLargeGoesOnWithTheNextFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string keys;
+    std::string out;
+  };
+  const std::string total = "Total such *.BIN files : 3\n";
+  const Case cases[] = {
+      {"keys", {"*.bin", "/d"}, "", kBanner + TooLarge("b.bin") + total},
+      {"Esc at the wait after the message",
+       {"*.bin", "/d"},
+       "k" + kEsc,
+       kBanner + TooLarge("b.bin")},
+      {"pauses", {"*.bin", "/t"}, kEsc + kEsc + kEsc, kBanner + TooLarge("b.bin") + total},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = RunOn(
+        {{"a.bin", ImageWithLogo()}, {"b.bin", ImageWithHugeLogo()}, {"c.bin", ImageWithLogo()}},
+        c.args, c.keys);
+    EXPECT_EQ(o.run.out, c.out);
+    EXPECT_EQ(o.run.exit_code, 0);
+    EXPECT_EQ(o.entries_after, o.entries_before);
+  }
+}
+
 // a.bin and c.bin carry a logo, b.bin has none; the directory d.bin is no match.
 Files ThreeImages() {
   return {{"a.bin", ImageWithLogo()}, {"b.bin", ImageWithoutLogo()}, {"c.bin", ImageWithLogo()}};

@@ -1,66 +1,163 @@
-// biostool: the companion of bioslogo for looking into members, images and logos.
+// biostool: the modern face of bioslogo. Subcommands with GNU-style options; exit code 0 on
+// success, 1 on failure (one line on standard error naming the file and the reason), 2 on a
+// usage error; --help and --version on standard output.
 #include "tools/biostool.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/run_end.h"
 #include "app/temp_files.h"
 #include "bioslogo_version.h"
+#include "tools/modern.h"
+
 
 namespace {
 
-void PrintUsage() {
-  std::fputs(
-      "Usage: biostool pack INPUT MEMBER_FILE NAME\n"
-      "       biostool unpack IMAGE OFFSET OUTPUT\n"
-      "       biostool walk IMAGE [--insertion]\n"
-      "       biostool render LOGO_DATA OUT.png [NAME]\n"
-      "       biostool view LOGO_DATA [NAME]\n"
-      "       biostool sample BIOS_OUT BMP_OUT\n",
-      stdout);
-}
+using bioslogo::tools::InsertArgs;
 
-struct Command {
+// The older inspection commands keep their own argument lists.
+struct LegacyCommand {
   const char* name;
+  const char* usage;
+  const char* help;
   int (*run)(int, char**);
 };
 
-const Command kCommands[] = {
-    {"pack", bioslogo::BiostoolPack}, {"unpack", bioslogo::BiostoolUnpack},
-    {"walk", bioslogo::BiostoolWalk}, {"render", bioslogo::BiostoolRender},
-    {"view", bioslogo::BiostoolView}, {"sample", bioslogo::BiostoolSample},
+const LegacyCommand kLegacy[] = {
+    {"pack", "INPUT MEMBER_FILE NAME", "pack INPUT into a one-member LZH file", bioslogo::BiostoolPack},
+    {"unpack", "IMAGE OFFSET OUTPUT", "decode the member at OFFSET of IMAGE",
+     bioslogo::BiostoolUnpack},
+    {"render", "LOGO_DATA OUT.png [NAME]", "draw logo data as the screen shows it, into a PNG",
+     bioslogo::BiostoolRender},
+    {"view", "LOGO_DATA [NAME]", "show logo data in the terminal", bioslogo::BiostoolView},
+    {"sample", "BIOS_OUT BMP_OUT", "make the sample BIOS image and bitmap",
+     bioslogo::BiostoolSample},
 };
+
+int RunLegacy(const LegacyCommand& command, std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int code = command.run(static_cast<int>(args.size()), argv.data());
+  if (code == -1) {
+    std::fprintf(stderr, "Usage: biostool %s %s\n", command.name, command.usage);
+    return 2;
+  }
+  return code;
+}
+
+int Main(int argc, char** argv) {
+  CLI::App app{"biostool: put a boot logo into a BIOS image, take it out, look inside.", "biostool"};
+  app.set_version_flag("--version", "biostool " BIOSLOGO_VERSION);
+  app.require_subcommand(1);
+  app.fallthrough(false);
+
+  InsertArgs insert;
+  CLI::App* insert_cmd =
+      app.add_subcommand("insert", "put PICTURE into IMAGE as its logo (any picture format)");
+  insert_cmd->add_option("IMAGE", insert.image, "the BIOS image")->required();
+  insert_cmd->add_option("PICTURE", insert.picture, "an 8-bit bitmap, or any picture")->required();
+  insert_cmd->add_option("--placement", insert.placement,
+                         "f0-f4, f00-f41, a, a2, a3 (default f0: centre)");
+  insert_cmd->add_flag("--gray", insert.gray, "turn the picture gray");
+  insert_cmd->add_option("--output", insert.output, "write the new image here, IMAGE stays");
+  insert_cmd->add_flag("--quiet", insert.quiet, "no progress line");
+
+  std::string clear_image, clear_output;
+  CLI::App* clear_cmd = app.add_subcommand("clear", "take the logo out of IMAGE");
+  clear_cmd->add_option("IMAGE", clear_image, "the BIOS image")->required();
+  clear_cmd->add_option("--output", clear_output, "write the new image here, IMAGE stays");
+
+  std::string get_image, get_out;
+  bool get_force = false;
+  CLI::App* get_cmd = app.add_subcommand("get", "save the logo of IMAGE as OUT (.bmp or .png)");
+  get_cmd->add_option("IMAGE", get_image, "the BIOS image")->required();
+  get_cmd->add_option("OUT", get_out, "the picture to write: NAME.bmp or NAME.png")->required();
+  get_cmd->add_flag("--force", get_force, "replace OUT when it exists");
+
+  std::vector<std::string> show_images;
+  CLI::App* show_cmd = app.add_subcommand("show", "show the logo of each IMAGE in the terminal");
+  show_cmd->add_option("IMAGE", show_images, "BIOS images")->required();
+
+  std::string info_image;
+  bool info_json = false;
+  CLI::App* info_cmd =
+      app.add_subcommand("info", "tell about IMAGE: its logo, the picture, the room for a new one");
+  info_cmd->add_option("IMAGE", info_image, "the BIOS image")->required();
+  info_cmd->add_flag("--json", info_json, "one JSON object");
+
+  std::string walk_image;
+  bool walk_json = false;
+  bool walk_insertion = false;
+  CLI::App* walk_cmd = app.add_subcommand("walk", "list the members of IMAGE");
+  walk_cmd->add_option("IMAGE", walk_image, "the BIOS image")->required();
+  walk_cmd->add_flag("--json", walk_json, "one JSON object, every member");
+  walk_cmd->add_flag("--insertion", walk_insertion, "walk as the insertion does (text only)");
+
+  std::vector<std::pair<const LegacyCommand*, CLI::App*>> legacy;
+  std::vector<std::vector<std::string>> legacy_args(std::size(kLegacy));
+  for (size_t i = 0; i < std::size(kLegacy); ++i) {
+    CLI::App* cmd = app.add_subcommand(kLegacy[i].name, kLegacy[i].help);
+    cmd->add_option("ARGS", legacy_args[i], kLegacy[i].usage);
+    cmd->allow_extras();
+    legacy.emplace_back(&kLegacy[i], cmd);
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e, std::cout, std::cerr);
+    return 2;
+  }
+
+  if (insert_cmd->parsed()) return bioslogo::tools::RunInsert(insert);
+  if (clear_cmd->parsed()) return bioslogo::tools::RunClear(clear_image, clear_output);
+  if (get_cmd->parsed()) return bioslogo::tools::RunGet(get_image, get_out, get_force);
+  if (show_cmd->parsed()) return bioslogo::tools::RunShow(show_images);
+  if (info_cmd->parsed()) return bioslogo::tools::RunInfo(info_image, info_json);
+  if (walk_cmd->parsed()) {
+    if (walk_json) {
+      if (walk_insertion) {
+        std::fputs("biostool walk: --json and --insertion do not go together\n", stderr);
+        return 2;
+      }
+      return bioslogo::tools::RunWalkJson(walk_image);
+    }
+    std::vector<std::string> args{walk_image};
+    if (walk_insertion) args.emplace_back("--insertion");
+    std::vector<char*> av;
+    for (std::string& a : args) av.push_back(a.data());
+    return bioslogo::BiostoolWalk(static_cast<int>(av.size()), av.data());
+  }
+  for (size_t i = 0; i < legacy.size(); ++i) {
+    if (!legacy[i].second->parsed()) continue;
+    std::vector<std::string> args = legacy_args[i];
+    for (const std::string& extra : legacy[i].second->remaining()) args.push_back(extra);
+    return RunLegacy(*legacy[i].first, args);
+  }
+  return 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bioslogo::InstallSignalCleanup();
-  if (argc < 2) {
-    PrintUsage();
-    return 1;
-  }
-  if (std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("biostool " BIOSLOGO_VERSION "\n", stdout);
-    return std::fflush(stdout) != 0 ? 1 : 0;
-  }
-  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    PrintUsage();
-    return std::fflush(stdout) != 0 ? 1 : 0;
-  }
-  int code = -1;
+  int code;
   try {
-    for (const Command& c : kCommands) {
-      if (std::strcmp(argv[1], c.name) == 0) code = c.run(argc - 2, argv + 2);
-    }
+    code = Main(argc, argv);
   } catch (const bioslogo::RunEnded& end) {
     code = end.code;
   }
   bioslogo::EndOfRunCleanup();
-  if (code == -1) {
-    PrintUsage();
-    code = 1;
-  }
   if (std::fflush(stdout) != 0) code = 1;
   return code;
 }

@@ -4,18 +4,20 @@
 //   result <TAB> logo|no-logo|header-error|not-last <TAB> 0xLOGO_POS
 //          [<TAB> room=N <TAB> old_logo_len=N] [<TAB> resynced]
 //
-// Text bytes outside printable ASCII, and the backslash, are written as \xNN. The walk's own
-// messages come before the result line, as the tool prints them. With --insertion the walk
-// makes its working copy in a temporary file, which is removed again; the image is never
-// changed.
+// Text bytes outside printable ASCII, and the backslash, are written as \xNN. The walk's
+// findings come before the result line, in bioslogo's words. With --insertion the room and
+// the old logo's length are those of the working copy, which stays in memory; the image is
+// never changed.
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "bios/module_chain.h"
+#include "app/bios_file.h"
 #include "app/console.h"
 #include "app/file_util.h"
-#include "app/run_end.h"
-#include "app/temp_files.h"
+#include "app/messages.h"
+#include "bios/logo_insertion.h"
+#include "bios/module_chain.h"
 #include "tools/biostool.h"
 
 namespace bioslogo {
@@ -36,14 +38,14 @@ std::string Escaped(const std::string& bytes) {
   return out;
 }
 
-void PrintMember(const WalkMember& m) {
+void PrintMember(const bios::ChainMember& m) {
   Print("member\t0x%08x\t%s\t%u\t%u\t%04X:%04X\t%s\n", m.offset, Escaped(m.method).c_str(),
         m.packed_size, m.original_size, m.load_segment, m.load_offset, Escaped(m.name).c_str());
 }
 
-const char* Outcome(const WalkResult& r, bool insertion) {
-  if (r.walk_header_error) return "header-error";
-  if (insertion && r.logo_not_last) return "not-last";
+const char* Outcome(const bios::WalkResult& r) {
+  if (r.HeaderError()) return "header-error";
+  if (r.mode == bios::WalkMode::kInsertion && r.logo_not_last) return "not-last";
   return r.logo_found ? "logo" : "no-logo";
 }
 
@@ -59,34 +61,32 @@ int BiostoolWalk(int argc, char** argv) {
     Print("Not open file %s\n\n", image_name.c_str());
     return 1;
   }
-  WalkNames names{image_name, insertion ? MakeTempName() : std::string(), "biostool"};
-  WalkResult result;
-  int code = 0;
-  try {
-    WalkModulesInto(image.get(), names, result, PrintMember);
-  } catch (const RunEnded& end) {
-    code = end.code;
-  }
+  const std::vector<uint8_t> bytes = app::LoadBiosImage(image.get(), image_name, insertion);
   image.reset();
-  if (insertion) RemoveTempFile(names.work_name);
-  // Other ends (a working copy that cannot be made, a failing read) have no result to show.
-  if (code != 0 && !result.logo_not_last) return code;
+  const bios::WalkResult walk =
+      bios::Walk(bytes, insertion ? bios::WalkMode::kInsertion : bios::WalkMode::kRead);
+  for (const bios::ChainMember& m : walk.members) PrintMember(m);
+  app::PrintWalkFindings(walk, image_name);
 
-  std::string line = std::string("result\t") + Outcome(result, insertion) + "\t";
-  if (!result.walk_header_error) {
+  const bool not_last = insertion && walk.logo_not_last;
+  std::string line = std::string("result\t") + Outcome(walk) + "\t";
+  if (!walk.HeaderError()) {
     char pos[16];
-    std::snprintf(pos, sizeof pos, "0x%08x", result.logo_pos);
+    std::snprintf(pos, sizeof pos, "0x%08x", walk.logo_pos);
     line += pos;
   }
-  if (insertion && !result.walk_header_error && !result.logo_not_last) {
-    line += "\troom=" + std::to_string(result.room) +
-            "\told_logo_len=" + std::to_string(result.old_logo_len);
+  if (insertion && walk.Clean()) {
+    core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(bytes, walk);
+    if (copy) {
+      line += "\troom=" + std::to_string(copy->room) +
+              "\told_logo_len=" + std::to_string(copy->old_logo_len);
+    }
   }
-  if (result.walk_resynced) line += "\tresynced";
+  if (walk.resynced) line += "\tresynced";
   // The placement message has no line end of its own.
-  if (insertion && result.logo_not_last) Print("\n");
+  if (not_last) Print("\n");
   Print("%s\n", line.c_str());
-  return code;
+  return not_last ? 1 : 0;
 }
 
 }  // namespace bioslogo

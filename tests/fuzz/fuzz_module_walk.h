@@ -1,92 +1,73 @@
 // One input of the module-walk fuzz target, shared with the regression replay: the walk in
-// read and in insertion mode on arbitrary image bytes. The results must describe the bytes
-// truthfully: logo_pos and the room lie inside the image, and the working copy is the image
-// with exactly the old logo record wiped. Runs in the current directory, which it leaves as
-// it found it.
+// read and in insertion mode on arbitrary image bytes, and the working copy made from the
+// latter. The results must describe the bytes truthfully: logo_pos and the room lie inside
+// the image, and the working copy is the image with exactly the old logo record wiped.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <vector>
+#include <span>
 
+#include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
-#include "app/file_util.h"
-#include "app/run_end.h"
-#include "app/temp_files.h"
+#include "core/format.h"
 
 namespace bioslogo::fuzz {
-
-constexpr const char* kWalkImage = "image.bin";
 
 inline void WalkCheck(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-inline std::vector<uint8_t> WalkReadFile(const std::string& name) {
-  std::vector<uint8_t> bytes;
-  FILE* f = std::fopen(name.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  uint8_t block[4096];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-    bytes.insert(bytes.end(), block, block + n);
-  std::fclose(f);
-  return bytes;
-}
-
-inline WalkResult RunFuzzWalk(const std::string& work_name, bool& ended) {
-  WalkResult result;
-  ended = false;
-  FilePtr image(std::fopen(kWalkImage, "rb"));
-  WalkCheck(image != nullptr);
-  try {
-    WalkModulesInto(image.get(), WalkNames{kWalkImage, work_name, "bioslogo"}, result);
-  } catch (const RunEnded&) {
-    ended = true;
-  }
-  return result;
-}
-
 inline void FuzzModuleWalk(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(kWalkImage, "wb");
-  WalkCheck(f != nullptr);
-  WalkCheck(size == 0 || std::fwrite(data, 1, size, f) == size);
-  std::fclose(f);
-  const std::vector<uint8_t> image(data, data + size);
+  const std::span<const uint8_t> image(data, size);
 
-  bool ended = false;
-  WalkResult read = RunFuzzWalk("", ended);
-  WalkCheck(!ended);
-  if (!read.walk_header_error) {
+  const bios::WalkResult read = bios::Walk(image, bios::WalkMode::kRead);
+  if (!read.HeaderError()) {
     WalkCheck(read.logo_pos < size);
-    WalkCheck(read.walk_no_logo != read.logo_found);
+    WalkCheck(read.Clean() == read.logo_found);
+    WalkCheck(!read.members.empty() && read.members.back().offset <= read.logo_pos);
   }
+  // Header findings stand alone: the walk stops at the header that brings them.
+  WalkCheck(!read.HeaderError() ||
+            std::all_of(read.findings.begin(), read.findings.end(),
+                        [](const core::Error& e) { return bios::IsHeaderFinding(e.code); }));
 
-  std::string work_name = MakeTempName();
-  WalkResult insert = RunFuzzWalk(work_name, ended);
-  WalkCheck(insert.walk_header_error == read.walk_header_error);
-  WalkCheck(insert.walk_resynced == read.walk_resynced);
-  if (ended) {
-    WalkCheck(insert.logo_not_last && read.logo_found && insert.logo_pos == read.logo_pos);
-  } else if (!insert.walk_header_error) {
-    WalkCheck(insert.logo_pos == read.logo_pos);
-    std::vector<uint8_t> work = WalkReadFile(work_name);
-    WalkCheck(work.size() == image.size());
-    uint64_t wiped_end = uint64_t{insert.logo_pos} + insert.old_logo_len;
-    WalkCheck(wiped_end <= size);
-    for (size_t i = 0; i < size; ++i) {
-      bool wiped = i >= insert.logo_pos && i < wiped_end;
-      WalkCheck(work[i] == (wiped ? 0xFF : image[i]));
-    }
-    uint64_t room_end = uint64_t{insert.logo_pos} + insert.room;
-    WalkCheck(room_end <= size);
-    for (uint64_t i = insert.logo_pos; i < room_end; ++i) WalkCheck(work[i] == 0xFF);
-    WalkCheck(room_end == size || work[room_end] != 0xFF);
+  const bios::WalkResult insert = bios::Walk(image, bios::WalkMode::kInsertion);
+  WalkCheck(insert.HeaderError() == read.HeaderError());
+  WalkCheck(insert.resynced == read.resynced);
+  WalkCheck(insert.members.size() == read.members.size());
+  if (read.HeaderError()) {
+    WalkCheck(insert.findings.size() == read.findings.size());
+    WalkCheck(!bios::PrepareInsertion(image, insert).ok());
+    return;
   }
-  RemoveTempFile(work_name);
-  EndOfRunCleanup();
-  std::remove(kWalkImage);
+  WalkCheck(insert.logo_pos == read.logo_pos);
+  WalkCheck(insert.logo_not_last == read.logo_not_last);
+  core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image, insert);
+  WalkCheck(copy.ok() == !insert.logo_not_last);
+  if (!copy) return;
+
+  const bios::WorkingCopy& work = *copy;
+  WalkCheck(work.bytes.size() == size);
+  WalkCheck(work.logo_pos == insert.logo_pos);
+  const uint64_t wiped_end = uint64_t{work.logo_pos} + work.old_logo_len;
+  WalkCheck(wiped_end <= size);
+  for (size_t i = 0; i < size; ++i) {
+    bool wiped = i >= work.logo_pos && i < wiped_end;
+    WalkCheck(work.bytes[i] == (wiped ? core::kFreeByte : image[i]));
+  }
+  const uint64_t room_end = uint64_t{work.logo_pos} + work.room;
+  WalkCheck(room_end <= size);
+  WalkCheck(work.room >= 1);  // logo_pos stands on a free byte or on the wiped logo
+  for (uint64_t i = work.logo_pos; i < room_end; ++i) WalkCheck(work.bytes[i] == core::kFreeByte);
+  WalkCheck(room_end == size || work.bytes[room_end] != core::kFreeByte);
+
+  // A member that fits ends up inside the room, with at least one free byte behind it.
+  bios::WorkingCopy placed = work;
+  const std::span<const uint8_t> member = image.first(std::min<size_t>(size, work.room - 1));
+  WalkCheck(bios::PlaceLogoMember(placed, member).ok() ==
+            (work.resynced || member.size() < core::kLogoMemberLimit));
 }
 
 }  // namespace bioslogo::fuzz

@@ -60,4 +60,14 @@ std::vector<uint8_t> MemberFile(size_t total, uint8_t fill) {
   return out;
 }
 
+std::vector<uint8_t> LogoMemberDeclaring(uint32_t original_size) {
+  std::vector<uint8_t> out =
+      StoredMember("LOGO.BMP", core::kLogoLoadSegment, core::kLogoLoadOffset, 64, 0x00);
+  out[core::kLzhMethodAt + 3] = '5';
+  WriteLe32At(out, core::kLzhOriginalSizeAt, original_size);
+  FixChecksum(out, 0);
+  out.push_back(0x00);
+  return out;
+}
+
 }  // namespace bioslogo::testing

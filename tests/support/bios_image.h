@@ -39,4 +39,8 @@ struct ImageBuilder {
 // `total` bytes long in all (at least 37). `fill` tells members of the same length apart.
 std::vector<uint8_t> MemberFile(size_t total, uint8_t fill = 0x33);
 
+// A member file whose "-lh5-" logo member declares `original_size` bytes of data; its 64
+// packed bytes are zeros.
+std::vector<uint8_t> LogoMemberDeclaring(uint32_t original_size);
+
 }  // namespace bioslogo::testing

@@ -1,0 +1,442 @@
+// The BIOS image file as the runs read and change it (app/bios_file): the working copy on
+// disk, the member put into it and the image replaced, the logo extracted into a temporary
+// file, and the messages and ends of the run on each way.
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/bios_file.h"
+#include "app/console.h"
+#include "app/file_util.h"
+#include "app/options.h"
+#include "app/temp_files.h"
+#include "lzh/member_writer.h"
+#include "support/bios_image.h"
+#include "support/runs_fixture.h"
+#include "support/test_support.h"
+
+namespace bioslogo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Capture;
+using testing::Captured;
+using testing::ImageBuilder;
+using testing::MemberFile;
+using testing::ReadBytes;
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+constexpr const char* kBios = "BIOS.BIN";
+constexpr uint32_t kSystemRecord = 10 + 27 + 300 + 2;  // SYSTEM.BIN at 5000:0000, 300 bytes
+
+std::string Usage() {
+  return Capture([] { ShowUsage("bioslogo", false); }).out;
+}
+
+std::vector<uint8_t> ImageWithRoom(uint32_t room) {
+  ImageBuilder b;
+  b.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
+  b.Fill(room, 0xFF);
+  b.Fill(16, 0x77);
+  return b.bytes;
+}
+
+std::vector<uint8_t> ImageWithLogo(size_t data, bool last = true) {
+  ImageBuilder b;
+  b.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
+  b.Logo(data);
+  if (!last) b.Member("LATE.ROM", 0xE800, 0x0000, 10);
+  b.Fill(2000, 0xFF);
+  b.Fill(16, 0x77);
+  return b.bytes;
+}
+
+// Runs the body with the scratch directory as the current one.
+void InDirectory(const ScratchDir& dir, const std::function<void()>& body) {
+  fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  body();
+  fs::current_path(before);
+}
+
+struct Opened {
+  Captured console;
+  std::optional<bios::WorkingCopy> copy;
+  bool work_exists = false;
+  std::vector<uint8_t> work;
+};
+
+// MakeWorkingCopy on `image` (bios.bin in `dir`) with the working copy `work_name`,
+// registered as MakeTempName leaves it. The image file is checked to be unchanged.
+Opened OpenForChange(const ScratchDir& dir, const std::vector<uint8_t>& image,
+                     const std::string& work_name) {
+  WriteBytes(dir / "bios.bin", image);
+  RegisterTempFile(work_name);
+  Opened o;
+  FilePtr f(std::fopen((dir / "bios.bin").c_str(), "rb"));
+  EXPECT_TRUE(f != nullptr);
+  o.console = Capture([&] {
+    o.copy = app::MakeWorkingCopy(f.get(), app::ChangeNames{kBios, work_name, "bioslogo"});
+  });
+  EXPECT_EQ(ReadBytes(dir / "bios.bin"), image) << "the image must never change";
+  o.work_exists = fs::exists(work_name);
+  if (o.work_exists) o.work = ReadBytes(work_name);
+  return o;
+}
+
+TEST(MakeWorkingCopy, WritesTheWipedCopy) {
+  ScratchDir dir;
+  const std::vector<uint8_t> image = ImageWithLogo(500);
+  const std::string work = (dir / "work.tmp").string();
+  Opened o = OpenForChange(dir, image, work);
+  EXPECT_EQ(o.console.out, "");
+  EXPECT_FALSE(o.console.exit_code.has_value());
+  ASSERT_TRUE(o.copy.has_value());
+  EXPECT_EQ(o.copy->logo_pos, kSystemRecord);
+  EXPECT_EQ(o.copy->old_logo_len, 8 + 27 + 500 + 1u);
+  EXPECT_EQ(o.copy->room, o.copy->old_logo_len + 2000);
+  ASSERT_TRUE(o.work_exists);
+  EXPECT_EQ(o.work, o.copy->bytes);
+  std::vector<uint8_t> wiped = image;
+  std::fill_n(wiped.begin() + kSystemRecord, o.copy->old_logo_len, 0xFF);
+  EXPECT_EQ(o.work, wiped);
+  EXPECT_TRUE(IsTempFileRegistered(work));
+  EndOfRunCleanup();
+}
+
+TEST(MakeWorkingCopy, FindingsArePrintedAfterTheCopyIsWritten) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+    std::string out;
+    std::optional<int> exit_code;
+  };
+  const std::vector<Case> cases = {
+      {"header finding: nothing comes back", testing::WithBadAttribute(ImageWithRoom(100), 0),
+       std::string("position 19 not be 20h, file ") + kBios + " error!\n", std::nullopt},
+      {"empty image", {}, std::string("Checksum error,file ") + kBios + " error!\n", std::nullopt},
+      {"logo not last: the run ends with 1", ImageWithLogo(500, false),
+       "Bios Error:The placement of Logo is not at the last!", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string work = (dir / "work.tmp").string();
+    Opened o = OpenForChange(dir, c.image, work);
+    EXPECT_EQ(o.console.out, c.out);
+    EXPECT_EQ(o.console.exit_code, c.exit_code);
+    EXPECT_FALSE(o.copy.has_value());
+    // The copy as today's walk leaves it: the image, unchanged, left to the end of the run.
+    ASSERT_TRUE(o.work_exists);
+    EXPECT_EQ(o.work, c.image);
+    EXPECT_TRUE(IsTempFileRegistered(work));
+    EndOfRunCleanup();
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+  }
+}
+
+TEST(MakeWorkingCopy, WorkingCopyThatCannotBeCreated) {
+  ScratchDir dir;
+  const std::string work = (dir / "no-such-dir" / "work.tmp").string();
+  Opened o = OpenForChange(dir, ImageWithRoom(100), work);
+  EXPECT_EQ(o.console.exit_code, 1);
+  EXPECT_EQ(o.console.out, "Not open file " + work + "\n\n" + Usage());
+  EndOfRunCleanup();
+}
+
+// A stream whose every read fails.
+ssize_t FailingRead(void*, char*, size_t) {
+  errno = EIO;
+  return -1;
+}
+int NoSeekNeeded(void*, off64_t* offset, int) {
+  *offset = 0;
+  return 0;
+}
+
+TEST(LoadBiosImage, AReadThatFailsEndsTheRun) {
+  for (bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "whole" : "read mode");
+    FILE* f = fopencookie(nullptr, "rb", {FailingRead, nullptr, NoSeekNeeded, nullptr});
+    ASSERT_NE(f, nullptr);
+    Captured c = Capture([&] { app::LoadBiosImage(f, kBios, whole); });
+    std::fclose(f);
+    // In read mode the length the stream gave (0) leaves nothing to read.
+    if (whole) {
+      EXPECT_EQ(c.exit_code, 1);
+      EXPECT_EQ(c.out, std::string("Could not read ") + kBios + ": Input/output error\n");
+    } else {
+      EXPECT_FALSE(c.exit_code.has_value());
+      EXPECT_EQ(c.out, "");
+    }
+  }
+}
+
+struct Insertion {
+  Captured console;
+  std::optional<app::InsertionOutcome> outcome;
+  std::vector<uint8_t> image_after;
+  std::string bios_name;
+  std::string work_name;
+};
+
+// MakeWorkingCopy, then InsertLogoMember with `member` (as member.tmp in `dir`).
+// `before_insertion` may spoil the scene in between.
+Insertion Insert(const ScratchDir& dir, const std::vector<uint8_t>& image,
+                 const std::vector<uint8_t>& member,
+                 const std::function<void(Insertion&)>& before_insertion = {},
+                 const std::vector<uint8_t>* logo_data = nullptr) {
+  Insertion run;
+  run.bios_name = (dir / "bios.bin").string();
+  run.work_name = (dir / "work.tmp").string();
+  WriteBytes(dir / "member.tmp", member);
+  Opened o = OpenForChange(dir, image, run.work_name);
+  EXPECT_EQ(o.console.out, "");
+  EXPECT_TRUE(o.copy.has_value());
+  if (before_insertion) before_insertion(run);
+  app::InsertionInput input{{run.bios_name, run.work_name, "bioslogo"},
+                            (dir / "member.tmp").string(), logo_data};
+  run.console = Capture([&] { run.outcome = app::InsertLogoMember(input, *o.copy); });
+  run.image_after = ReadBytes(dir / "bios.bin");
+  EndOfRunCleanup();
+  return run;
+}
+
+TEST(InsertLogoMember, OutcomesAndMessages) {
+  struct Case {
+    const char* name;
+    uint32_t room;
+    size_t member;
+    app::InsertionOutcome outcome;
+    std::string out;  // "@" stands for the image's name
+  };
+  using O = app::InsertionOutcome;
+  const std::vector<Case> cases = {
+      {"one byte of room left", 5000, 4999, O::kInserted, "Successfully!\n"},
+      {"member as long as the room", 5000, 5000, O::kNoRoom,
+       "s@ has not enough space for adding LOGO (over 3Ch bytes)\nFailed!\n"},
+      {"over the size limit", 100000, 84736, O::kOverSizeLimit,
+       "8@ has not enough space for adding LOGO (over 3Ch bytes)\nFailed!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::vector<uint8_t> image = ImageWithRoom(c.room);
+    const std::vector<uint8_t> member = MemberFile(c.member);
+    Insertion run = Insert(dir, image, member);
+    std::string out = c.out;
+    if (size_t at = out.find('@'); at != std::string::npos) out.replace(at, 1, run.bios_name);
+    EXPECT_FALSE(run.console.exit_code.has_value());
+    EXPECT_EQ(run.outcome, c.outcome);
+    EXPECT_EQ(run.console.out, out);
+    if (c.outcome == O::kInserted) {
+      std::vector<uint8_t> expected = image;
+      std::copy(member.begin(), member.end(), expected.begin() + kSystemRecord);
+      EXPECT_EQ(run.image_after, expected);
+    } else {
+      EXPECT_EQ(run.image_after, image);
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "member.tmp"}));
+  }
+}
+
+TEST(InsertLogoMember, MemberFileThatCannotBeOpened) {
+  ScratchDir dir;
+  std::vector<uint8_t> image = ImageWithRoom(5000);
+  std::string member_name = (dir / "member.tmp").string();
+  Insertion run = Insert(dir, image, MemberFile(100), [&](Insertion&) { fs::remove(member_name); });
+  EXPECT_FALSE(run.console.exit_code.has_value());
+  EXPECT_EQ(run.outcome, app::InsertionOutcome::kMemberNotOpened);
+  EXPECT_EQ(run.console.out, "Not open file " + member_name + "\n\n" + Usage());
+  EXPECT_EQ(run.image_after, image);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+}
+
+TEST(InsertLogoMember, WorkingCopyThatCannotBeReopenedEndsWithOne) {
+  ScratchDir dir;
+  std::vector<uint8_t> image = ImageWithRoom(5000);
+  Insertion run =
+      Insert(dir, image, MemberFile(100), [&](Insertion& r) { fs::remove(r.work_name); });
+  EXPECT_EQ(run.console.exit_code, 1);
+  EXPECT_EQ(run.console.out, "Not open file " + run.work_name + "\n\n" + Usage());
+  EXPECT_EQ(run.image_after, image);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "member.tmp"}));
+}
+
+TEST(InsertLogoMember, ImageThatCannotBeReplacedStaysAsItWas) {
+  ScratchDir dir;
+  std::vector<uint8_t> image = ImageWithRoom(5000);
+  fs::create_directory(dir / "image.dir");
+  WriteBytes(dir / "image.dir" / "keep", {1, 2, 3});
+  std::string target = (dir / "image.dir").string();
+  Insertion run = Insert(dir, image, MemberFile(100), [&](Insertion& r) {
+    // A name that rename cannot put a file on.
+    r.bios_name = target;
+  });
+  EXPECT_EQ(run.console.exit_code, 1);
+  EXPECT_EQ(run.console.out.rfind("Could not replace " + target, 0), 0u) << run.console.out;
+  EXPECT_EQ(run.console.out.find("Successfully!"), std::string::npos);
+  EXPECT_EQ(run.image_after, image);
+  EXPECT_EQ(ReadBytes(dir / "image.dir" / "keep"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "image.dir", "member.tmp"}));
+}
+
+// The new image is read back and its logo decoded before it replaces the old one; a
+// difference (forced through the test hook, the codec itself is sound) keeps the image.
+TEST(InsertLogoMember, ANewImageMustGiveBackTheLogoData) {
+  std::vector<uint8_t> logo(6000);
+  for (size_t i = 0; i < logo.size(); ++i) logo[i] = static_cast<uint8_t>((i * 7) ^ (i >> 5));
+  core::Result<lzh::PackedMember> member = lzh::PackMember(logo, "LOGO.BMP");
+  ASSERT_TRUE(member);
+  struct Case {
+    const char* name;
+    app::DecodedLogoHook hook;
+    bool inserted;
+  };
+  const Case cases[] = {
+      {"the logo comes back", nullptr, true},
+      {"one byte differs", [](std::vector<uint8_t>& d) { d[100] ^= 1; }, false},
+      {"the data is shorter", [](std::vector<uint8_t>& d) { d.pop_back(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::vector<uint8_t> image = ImageWithRoom(20000);
+    app::SetDecodedLogoHookForTesting(c.hook);
+    Insertion run = Insert(dir, image, member->bytes, {}, &logo);
+    app::SetDecodedLogoHookForTesting(nullptr);
+    if (c.inserted) {
+      EXPECT_EQ(run.console.out, "Successfully!\n");
+      EXPECT_FALSE(run.console.exit_code.has_value());
+      EXPECT_NE(run.image_after, image);
+    } else {
+      EXPECT_EQ(run.console.out, "Internal check failed: " + run.bios_name + " is unchanged.\n");
+      EXPECT_EQ(run.console.exit_code, 1);
+      EXPECT_EQ(run.image_after, image);
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "member.tmp"}));
+  }
+}
+
+TEST(ExtractLogoFile, NothingToExtractMakesNoFile) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"no logo", ImageWithRoom(100), std::string("The ") + kBios + " bios has no added logo!\n"},
+      {"failing header in front of the logo", testing::WithBadAttribute(ImageWithLogo(10), 0),
+       std::string("position 19 not be 20h, file ") + kBios + " error!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", c.image);
+    app::Extraction extraction;
+    Captured out;
+    InDirectory(dir, [&] {
+      out = Capture(
+          [&] { extraction = app::ExtractLogoFile(OpenExisting("bios.bin", "rb"), kBios); });
+    });
+    EXPECT_FALSE(out.exit_code.has_value());
+    EXPECT_EQ(out.out, c.out);
+    EXPECT_EQ(extraction.outcome, app::ExtractionOutcome::kNoLogo);
+    EXPECT_EQ(extraction.name, "");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+  }
+}
+
+TEST(ExtractLogoFile, TheLogoDataGoesIntoATemporaryFile) {
+  ScratchDir dir;
+  // A stored logo member: its data is the logo data, bytes 0x5A.
+  WriteBytes(dir / "bios.bin", ImageWithLogo(500, false));
+  app::Extraction extraction;
+  Captured out;
+  InDirectory(dir, [&] {
+    out =
+        Capture([&] { extraction = app::ExtractLogoFile(OpenExisting("bios.bin", "rb"), kBios); });
+  });
+  EXPECT_EQ(out.out, "");
+  ASSERT_EQ(extraction.outcome, app::ExtractionOutcome::kExtracted);
+  EXPECT_TRUE(IsTempFileRegistered(extraction.name));
+  EXPECT_EQ(ReadBytes(dir / extraction.name), std::vector<uint8_t>(500, testing::kMemberFill));
+  InDirectory(dir, [] { EndOfRunCleanup(); });
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+}
+
+TEST(ExtractLogoFile, ALogoTooLargeMakesNoFile) {
+  ScratchDir dir;
+  ImageBuilder b;
+  b.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
+  b.Append(testing::LogoMemberDeclaring(0xFFFFFFFFu));
+  b.Fill(100, 0xFF);
+  WriteBytes(dir / "bios.bin", b.bytes);
+  app::Extraction extraction;
+  Captured out;
+  SetVideoMode(0x101);
+  InDirectory(dir, [&] {
+    out =
+        Capture([&] { extraction = app::ExtractLogoFile(OpenExisting("bios.bin", "rb"), kBios); });
+  });
+  EXPECT_EQ(GetVideoMode(), kTextMode);
+  EXPECT_FALSE(out.exit_code.has_value());
+  EXPECT_EQ(out.out, std::string("The logo in ") + kBios + " is too large to be a logo\n");
+  EXPECT_EQ(extraction.outcome, app::ExtractionOutcome::kTooLarge);
+  EXPECT_EQ(extraction.name, "");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+}
+
+TEST(ExtractLogoFile, TheMemberReadersStopsEndTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+    std::string out;
+    std::string err;
+  };
+  ImageBuilder cut;
+  cut.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
+  std::vector<uint8_t> logo = testing::StoredMember("LOGO.BMP", 0x4000, 0x0000, 5000);
+  logo.resize(logo.size() - 4900);
+  cut.Append(logo);
+  std::vector<uint8_t> unknown = ImageWithLogo(100);
+  unknown[kSystemRecord + 2 + 3] = 'x';
+  testing::FixChecksum(unknown, kSystemRecord);
+  const std::vector<Case> cases = {
+      {"stored data cut short", cut.bytes, "Can't read\n", ""},
+      {"unknown method: an empty file, the run goes on", unknown, "", "Unknown method: 120\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", c.image);
+    app::Extraction extraction;
+    Captured out;
+    InDirectory(dir, [&] {
+      out = Capture(
+          [&] { extraction = app::ExtractLogoFile(OpenExisting("bios.bin", "rb"), kBios); });
+    });
+    EXPECT_EQ(out.out, c.out);
+    EXPECT_EQ(out.err, c.err);
+    if (c.err.empty()) {
+      EXPECT_EQ(out.exit_code, 1);
+    } else {
+      EXPECT_FALSE(out.exit_code.has_value());
+      ASSERT_EQ(extraction.outcome, app::ExtractionOutcome::kExtracted);
+      EXPECT_TRUE(ReadBytes(dir / extraction.name).empty());
+    }
+    InDirectory(dir, [] { EndOfRunCleanup(); });
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+  }
+}
+
+}  // namespace
+}  // namespace bioslogo
