@@ -16,6 +16,7 @@
 #include "lzh/header.h"
 #include "lzh/member_reader.h"
 #include "lzh/member_writer.h"
+#include "picture_test_bitmaps.h"
 #include "support/test_support.h"
 
 namespace bioslogo::lzh {
@@ -179,6 +180,68 @@ TEST(PackMember, ASecondCallStartsAfreshAndReportsEveryWindowStep) {
   core::Result<PackedMember> quiet = PackMember(first, "LOGO.BMP");
   ASSERT_TRUE(quiet.ok());
   EXPECT_EQ(quiet->bytes, a.member.bytes);
+}
+
+// CRC-32 (the one of zip and PNG: reflected, polynomial 0xEDB88320, start and end inverted),
+// to pin member files in a few literals.
+uint32_t Crc32(const std::vector<uint8_t>& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint8_t b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A short text whose character/length lengths hold zero runs of every form: 1 ('b', 'd')
+// and 2 ('f' and 'g') zeros, 3 to 17 ('4' to '@'), exactly 18 ('!' to '2'), exactly 19
+// ('B' to 'T'), and 20 or more (the control characters); most characters come once or twice,
+// so that many subtrees weigh alike.
+std::vector<uint8_t> ShortText() {
+  const std::string s = "A unit 3 packs the hex each tie\nUnit 3 acts on each ache in the hex\n";
+  return {s.begin(), s.end()};
+}
+
+// The logo data of a 64 x 64 picture of 16 colours: rings round the middle.
+std::vector<uint8_t> RingLogo() {
+  testing::TestBitmap t;
+  std::vector<testing::Rgb> colours;
+  for (uint8_t i = 0; i < 16; ++i) {
+    colours.push_back({static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 8), 96});
+  }
+  t.Colours(colours);
+  t.Picture(64, 64, [](uint32_t x, uint32_t line) {
+    const int dx = static_cast<int>(x) - 32, dy = static_cast<int>(line) - 32;
+    return static_cast<uint8_t>((dx * dx + dy * dy) / 40 % 16);
+  });
+  return t.Bytes();
+}
+
+TEST(PackMember, SmallFixedInputsGiveTheirExactMembers) {
+  // The sizes and CRC-32s of the member files as this encoder makes them: the run's is the
+  // reference member run-300 of the shared corpus (checked once with python3's zlib.crc32);
+  // the others were taken from this encoder once, which makes every reference member of the
+  // corpus byte for byte. A change in the Huffman codes' tie order, in how zero runs of the
+  // lengths are written or in the choice of matches shows here without the corpus.
+  const struct {
+    const char* what;
+    std::vector<uint8_t> input;
+    size_t size;
+    uint32_t crc32;
+  } cases[] = {
+      {"300 bytes A", std::vector<uint8_t>(300, 'A'), 48, 0xE9F6B505u},
+      {"a short text", ShortText(), 92, 0xAA69C5B4u},
+      {"a 64 x 64 logo", RingLogo(), 746, 0xF407D304u},
+  };
+  for (const auto& c : cases) {
+    Packed p = Pack(c.input, "LOGO.BMP");
+    EXPECT_FALSE(p.member.stored) << c.what;
+    EXPECT_EQ(p.member.bytes.size(), c.size) << c.what;
+    EXPECT_EQ(Crc32(p.member.bytes), c.crc32) << c.what;
+    core::Result<UnpackedMember> back = UnpackMember(p.member.bytes, 0);
+    ASSERT_TRUE(back.ok()) << c.what;
+    EXPECT_TRUE(back->data == c.input) << c.what;
+  }
 }
 
 // ---- biostool pack ----
