@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/command_line.h"
 #include "app/logo_files.h"
 #include "app/temp_files.h"
 #include "core/byte_order.h"
@@ -268,23 +269,40 @@ TEST(CheckBitmapFile, Rle8BitmapIsConvertedFromItsExpansion) {
 }
 
 TEST(CheckBitmapFile, TableTooSmallForTheMessageColours) {
-  int with_messages = -1;
-  for (int i = 0; i < kPlacementCount; ++i) {
-    if ((PlacementCode(i) & core::kPlacementWithMessages) != 0) with_messages = i;
-  }
-  if (with_messages < 0) GTEST_SKIP() << "no placement code with the boot messages yet";
+  // /a2 and /a3, the last two of the 17 placements, show the boot messages: the colour table
+  // must hold black, white and gray or room for them, and two plain colours are neither. The
+  // other placements take the table.
+  const struct {
+    int index;
+    const char* suffix;
+    bool refused;
+  } cases[] = {
+      {15, "a2", true}, {16, "a3", true}, {0, "f0", false}, {6, "f01", false}, {14, "f41", false},
+  };
   TestBitmap t;
   t.Colours(testing::PlainColours(2));
   t.Picture(2, 1, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x); });
-  ScratchDir dir;
-  testing::WriteBytes(dir / "logo.bmp", t.Bytes());
-  RunOptions options;
-  options.placement_index = with_messages;
-  CheckRun run = RunCheck(dir, "logo.bmp", options);
-  EXPECT_EQ(run.captured.out,
-            Checking("logo.bmp") + "Not enough colours in logo.bmp for the boot messages!\n\n");
-  EXPECT_EQ(run.captured.exit_code, 0);
-  EXPECT_TRUE(run.leftover.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    ASSERT_STREQ(kPlacementSuffixes[static_cast<size_t>(c.index)], c.suffix);
+    ScratchDir dir;
+    testing::WriteBytes(dir / "logo.bmp", t.Bytes());
+    RunOptions options;
+    options.placement_index = c.index;
+    CheckRun run = RunCheck(dir, "logo.bmp", options);
+    if (c.refused) {
+      EXPECT_EQ(run.captured.out,
+                Checking("logo.bmp") + "Not enough colours in logo.bmp for the boot messages!\n\n");
+      EXPECT_EQ(run.captured.exit_code, 0);
+      EXPECT_TRUE(run.logo_name.empty());
+      EXPECT_TRUE(run.leftover.empty());
+    } else {
+      EXPECT_EQ(run.captured.out, Checking("logo.bmp"));
+      EXPECT_FALSE(run.captured.exit_code.has_value());
+      EXPECT_FALSE(run.logo_name.empty());
+      EXPECT_EQ(run.leftover.size(), 1u);  // the logo data file
+    }
+  }
 }
 
 // --- RLE8 expansion ---
