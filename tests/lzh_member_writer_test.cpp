@@ -12,7 +12,6 @@
 
 #include "core/byte_order.h"
 #include "core/progress.h"
-#include "lzh/crc16.h"
 #include "lzh/header.h"
 #include "lzh/member_reader.h"
 #include "lzh/member_writer.h"
@@ -67,10 +66,6 @@ std::vector<uint8_t> Text(size_t n) {
   return {s.begin(), s.end()};
 }
 
-uint16_t Crc(const std::vector<uint8_t>& v) {
-  return Crc16Update(0, v.data(), v.size());
-}
-
 TEST(PackRatio, TenthsOfAPercentRoundedHalfUp) {
   struct Case {
     uint32_t packed, original;
@@ -92,16 +87,23 @@ TEST(PackRatio, TenthsOfAPercentRoundedHalfUp) {
 }
 
 TEST(PackMember, LayoutOfStoredAndCompressedMembers) {
+  // The packed sizes are this encoder's (which makes the reference members of the corpus);
+  // the CRC-16 of the input, the header's sum (of bytes 2 to 34, modulo 256) and the ratio
+  // (packed / original in tenths of a percent, rounded half up) were worked out from them
+  // once with python3, the noise with its own MT19937.
   struct Case {
     const char* label;
     std::vector<uint8_t> input;
     const char* method;
-    unsigned ratio;  // 9999: whatever the compression gives
+    uint32_t packed;
+    uint16_t crc16;
+    uint8_t header_sum;
+    unsigned ratio;
   };
   const Case cases[] = {
-      {"empty", {}, "-lh0-", 0},
-      {"random", Noise(10000, 1), "-lh0-", 1000},
-      {"text", Text(20000), "-lh5-", 9999},
+      {"empty", {}, "-lh0-", 0, 0x0000, 0x25, 0},
+      {"random", Noise(10000, 1), "-lh0-", 10000, 0xE281, 0xF6, 1000},
+      {"text", Text(20000), "-lh5-", 233, 0x90ED, 0xFE, 12},
   };
   for (const Case& c : cases) {
     Packed p = Pack(c.input, "LOGO.BMP");
@@ -111,18 +113,19 @@ TEST(PackMember, LayoutOfStoredAndCompressedMembers) {
     EXPECT_EQ(m[0], 33) << c.label;
     EXPECT_EQ(std::string(m.begin() + 2, m.begin() + 7), c.method) << c.label;
     const uint32_t packed = ReadLe32(&m[7]);
-    EXPECT_EQ(packed, pm.packed_size) << c.label;
+    EXPECT_EQ(packed, c.packed) << c.label;
+    EXPECT_EQ(pm.packed_size, c.packed) << c.label;
     EXPECT_EQ(ReadLe32(&m[11]), c.input.size()) << c.label;
     EXPECT_EQ(pm.original_size, c.input.size()) << c.label;
     const uint8_t fixed[] = {0x00, 0x00, 0x00, 0x40, 0x20, 0x01, 8};
     EXPECT_TRUE(std::equal(fixed, fixed + 7, m.begin() + 15)) << c.label;
     EXPECT_EQ(std::string(m.begin() + 22, m.begin() + 30), "LOGO.BMP");
     EXPECT_EQ(pm.stored_name, "LOGO.BMP");
-    EXPECT_EQ(ReadLe16(&m[30]), Crc(c.input)) << c.label;
-    EXPECT_EQ(pm.crc, Crc(c.input)) << c.label;
+    EXPECT_EQ(ReadLe16(&m[30]), c.crc16) << c.label;
+    EXPECT_EQ(pm.crc, c.crc16) << c.label;
     EXPECT_EQ(m[32], 0x20);
     EXPECT_EQ(ReadLe16(&m[33]), 0);
-    EXPECT_EQ(m[1], HeaderChecksum(&m[2], 33));
+    EXPECT_EQ(m[1], c.header_sum) << c.label;
     EXPECT_EQ(m.size(), 35u + packed + 1) << c.label;
     EXPECT_EQ(m.back(), 0) << c.label;
     EXPECT_EQ(pm.stored, std::string(c.method) == "-lh0-") << c.label;
@@ -134,11 +137,7 @@ TEST(PackMember, LayoutOfStoredAndCompressedMembers) {
       EXPECT_LT(packed, c.input.size() / 4);
       EXPECT_EQ(pm.abandoned_size, 0u);
     }
-    const unsigned r = PackRatio(packed, static_cast<uint32_t>(c.input.size()));
-    EXPECT_EQ(pm.ratio_tenths, r) << c.label;
-    if (c.ratio != 9999) {
-      EXPECT_EQ(pm.ratio_tenths, c.ratio) << c.label;
-    }
+    EXPECT_EQ(pm.ratio_tenths, c.ratio) << c.label;
     // The member reads back.
     core::Result<UnpackedMember> back = UnpackMember(m, 0);
     ASSERT_TRUE(back.ok()) << c.label;
