@@ -14,6 +14,7 @@
 #include "picture/logo_data.h"
 #include "picture/rle8_expansion.h"
 #include "picture_test_bitmaps.h"
+#include "support/runs_fixture.h"
 #include "support/test_support.h"
 
 namespace bioslogo {
@@ -231,24 +232,34 @@ TEST(CheckBitmapFile, FileThatCannotBeOpenedEndsWithOne) {
   EXPECT_TRUE(run.leftover.empty());
 }
 
+// The logo data are worked out by the tests' own model of the conversion (LogoDataOf: the
+// file's bytes, padding and rgbReserved cleared, cut after the top line's last pixel), with
+// the signature where the placement word goes later.
 TEST(CheckBitmapFile, AcceptedBitmapBecomesItsLogoData) {
-  TestBitmap t = testing::PlainBitmap(5, 3);
-  core::Result<std::vector<uint8_t>> expected = picture::BuildLogoData(t.Bytes(), false, 0);
-  ASSERT_TRUE(expected.ok());
+  TestBitmap t;
+  t.Colours({{255, 255, 255}, {10, 10, 10}, {128, 128, 128}, {200, 100, 50}}, 0x77);
+  t.Picture(
+      5, 3, [](uint32_t x, uint32_t line) { return static_cast<uint8_t>((x + line) % 4); }, 0xEE);
+  std::vector<uint8_t> expected = testing::LogoDataOf(t, 0x4D42);
   ScratchDir dir;
-  EXPECT_EQ(RunCheck(dir, t).logo, *expected);
+  EXPECT_EQ(RunCheck(dir, t).logo, expected);
 
-  // With /s the table is gray.
+  // With /s the table is gray: red x 0.3 + green x 0.59 + blue x 0.11, each term truncated
+  // from the exact product with the double weight (worked out once with python3's
+  // fractions): 254, 8, 127 and 59 + 58 + 5 = 122.
+  const uint8_t levels[] = {254, 8, 127, 122};
+  for (size_t i = 0; i < 4; ++i) {
+    for (size_t k = 0; k < 3; ++k) expected[54 + 4 * i + k] = levels[i];
+  }
   RunOptions options;
   options.s = true;
   testing::WriteBytes(dir / "logo.bmp", t.Bytes());
-  expected = picture::BuildLogoData(t.Bytes(), true, 0);
-  ASSERT_TRUE(expected.ok());
-  EXPECT_EQ(RunCheck(dir, "logo.bmp", options).logo, *expected);
+  EXPECT_EQ(RunCheck(dir, "logo.bmp", options).logo, expected);
 }
 
 // An RLE8 bitmap is converted from its expansion: the same logo data as the uncompressed
-// bitmap with the header fields the expansion sets.
+// bitmap with the header fields the expansion sets (the file size and the image size for
+// 2 rows of 4 bytes).
 TEST(CheckBitmapFile, Rle8BitmapIsConvertedFromItsExpansion) {
   TestBitmap rle = Rle8(3, 2, {2, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 1});
   TestBitmap plain = rle;
@@ -256,15 +267,13 @@ TEST(CheckBitmapFile, Rle8BitmapIsConvertedFromItsExpansion) {
   plain.Picture(3, 2, [](uint32_t x, uint32_t line) {
     return static_cast<uint8_t>(line == 1 ? (x < 2 ? 1 : 2) : 3 - x);
   });
-  std::vector<uint8_t> bytes = plain.Bytes();
-  WriteLe32(bytes.data() + 2, plain.OffBits() + 8);
-  WriteLe32(bytes.data() + 34, 8);
-  core::Result<std::vector<uint8_t>> expected = picture::BuildLogoData(bytes, false, 0);
-  ASSERT_TRUE(expected.ok());
+  std::vector<uint8_t> expected = testing::LogoDataOf(plain, 0x4D42);
+  WriteLe32(expected.data() + 2, plain.OffBits() + 8);
+  WriteLe32(expected.data() + 34, 8);
 
   ScratchDir dir;
   CheckRun run = RunCheck(dir, rle);
-  EXPECT_EQ(run.logo, *expected);
+  EXPECT_EQ(run.logo, expected);
   EXPECT_EQ(run.leftover.size(), 1u);  // the expanded copy is gone
 }
 
