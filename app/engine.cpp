@@ -150,7 +150,8 @@ core::Result<std::vector<MemberFacts>> ListMembers(ByteView image) {
   return list;
 }
 
-core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options) {
+core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
+                               uint64_t* member_length) {
   core::Result<Bytes> logo = MakeLogoData(bitmap, options);
   if (!logo) return logo.error();
   core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
@@ -158,6 +159,7 @@ core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOpti
   core::Result<lzh::PackedMember> member =
       lzh::PackMember(*logo, options.member_name, options.observer);
   if (!member) return member.error();
+  if (member_length != nullptr) *member_length = member->bytes.size();
   core::Status placed = bios::PlaceLogoMember(*copy, member->bytes);
   if (!placed) return placed.error();
   // The new image must give back exactly the logo data that went in.

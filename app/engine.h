@@ -82,8 +82,11 @@ struct InsertOptions {
   std::string member_name = "LOGO.BMP";  // stored as the member's name (cut as the header needs)
   core::PackObserver* observer = nullptr;
 };
-// The image with the bitmap as its logo member, or why it cannot be.
-core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options);
+// The image with the bitmap as its logo member, or why it cannot be. `member_length`, when
+// given, receives the length of the member file made (header, data and its 0x00 end); a
+// member that does not fit gives it as the error's size (kNoRoom, kOverSizeLimit).
+core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
+                               uint64_t* member_length = nullptr);
 // The image without its logo member.
 core::Result<Bytes> ClearLogo(ByteView image);
 // The logo as the bitmap file that /g writes.

@@ -66,7 +66,7 @@ shared_seeds() {
       echo "$shared/lh-decode/*.lzh $shared/lh5-encode/*-0000.member $shared/lh5-encode/run-*.member" ;;
     fuzz_lh5_encoder)
       echo "$shared/lh5-encode/[!l]*.in $shared/lh5-encode/logo-*rose*-0000.in $shared/lh5-encode/logo-im_text320-0000.in" ;;
-    fuzz_module_walk) echo "$shared/bios/*.bin" ;;
+    fuzz_module_walk | fuzz_engine) echo "$shared/bios/*.bin" ;;
     fuzz_bitmap_check) echo "$shared/bmp/*.bmp" ;;
     fuzz_preview_header) echo "$shared/lh5-encode/logo-*.in" ;;
   esac

@@ -97,6 +97,10 @@ int Main(int argc, char** argv) {
   walk_cmd->add_flag("--json", walk_json, "one JSON object, every member");
   walk_cmd->add_flag("--insertion", walk_insertion, "walk as the insertion does (text only)");
 
+  // convert declares and parses its own options (tools/convert.cpp); it is listed here.
+  app.add_subcommand("convert", "any picture as an 8-bit logo bitmap (--help for its options)")
+      ->allow_extras();
+
   std::vector<std::pair<const LegacyCommand*, CLI::App*>> legacy;
   std::vector<std::vector<std::string>> legacy_args(std::size(kLegacy));
   for (size_t i = 0; i < std::size(kLegacy); ++i) {
@@ -106,6 +110,9 @@ int Main(int argc, char** argv) {
     legacy.emplace_back(&kLegacy[i], cmd);
   }
 
+  if (argc >= 2 && std::string(argv[1]) == "convert") {
+    return bioslogo::BiostoolConvert(argc - 2, argv + 2);
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

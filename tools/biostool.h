@@ -3,11 +3,12 @@
 
 namespace bioslogo {
 
-int BiostoolPack(int argc, char** argv);    // pack INPUT MEMBER_FILE NAME
-int BiostoolUnpack(int argc, char** argv);  // unpack IMAGE OFFSET OUTPUT
-int BiostoolWalk(int argc, char** argv);    // walk IMAGE [--insertion]
-int BiostoolRender(int argc, char** argv);  // render LOGO_DATA OUT.png [NAME]
-int BiostoolView(int argc, char** argv);    // view LOGO_DATA [NAME]
-int BiostoolSample(int argc, char** argv);  // sample BIOS_OUT BMP_OUT
+int BiostoolPack(int argc, char** argv);     // pack INPUT MEMBER_FILE NAME
+int BiostoolUnpack(int argc, char** argv);   // unpack IMAGE OFFSET OUTPUT
+int BiostoolWalk(int argc, char** argv);     // walk IMAGE [--insertion]
+int BiostoolRender(int argc, char** argv);   // render LOGO_DATA OUT.png [NAME]
+int BiostoolView(int argc, char** argv);     // view LOGO_DATA [NAME]
+int BiostoolSample(int argc, char** argv);   // sample BIOS_OUT BMP_OUT
+int BiostoolConvert(int argc, char** argv);  // convert INPUT OUTPUT.bmp [options]
 
 }  // namespace bioslogo

@@ -179,7 +179,7 @@ int RunInsert(const InsertArgs& args) {
   if (IsEightBitBitmap(*picture)) {
     bitmap = std::move(*picture);
   } else {
-    core::Result<Bytes> converted = ConvertToFit(*picture, *image, options, args.quiet);
+    core::Result<Bytes> converted = ConvertToFit(*picture, *image, options);
     if (!converted) return Fail(args.picture, converted.error());
     bitmap = std::move(*converted);
     options.member_name = BitmapNameFor(options.member_name);

@@ -1,22 +1,79 @@
 #include "tools/picture_input.h"
 
+#include <memory>
+
+#include "convert/decode.h"
+#include "convert/png_file.h"
+#include "convert/quantise.h"
+#include "convert/resize.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "picture/logo_data.h"
 
 namespace bioslogo::tools {
 
+using core::ErrorCode;
+
 bool IsEightBitBitmap(const app::Bytes& file) {
-  return file.size() >= core::kBitmapHeadersBytes && core::ReadLe16(file.data()) == core::kBitmapSignature &&
+  return file.size() >= core::kBitmapHeadersBytes &&
+         core::ReadLe16(file.data()) == core::kBitmapSignature &&
          core::ReadLe16(file.data() + 28) == 8;
 }
 
+core::Result<FitTarget> FitTargetOf(app::Bytes image, const app::InsertOptions& options) {
+  core::Result<app::ImageFacts> facts = app::InspectImage(image);
+  if (!facts) return facts.error();
+  if (!facts->can_take_logo) return core::MakeError(facts->problem);
+  FitTarget target;
+  target.room = facts->room;
+  if (!facts->resynced && core::kLogoMemberLimit < target.room) target.room = core::kLogoMemberLimit;
+  auto shared = std::make_shared<const app::Bytes>(std::move(image));
+  target.member_length = [shared, options](const app::Bytes& bitmap) -> core::Result<uint64_t> {
+    uint64_t length = 0;
+    core::Result<app::Bytes> inserted = app::InsertLogo(*shared, bitmap, options, &length);
+    if (inserted) return length;
+    const ErrorCode code = inserted.error().code;
+    if (code == ErrorCode::kNoRoom || code == ErrorCode::kOverSizeLimit) return inserted.error().size;
+    return inserted.error();
+  };
+  return target;
+}
+
 core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Bytes& image,
-                                      const app::InsertOptions& options, bool quiet) {
-  (void)picture;
-  (void)image;
-  (void)options;
-  (void)quiet;
-  return core::MakeError(core::ErrorCode::kPictureUnreadable);
+                                      const app::InsertOptions& options,
+                                      const app::FitProgress& progress) {
+  core::Result<FitTarget> target = FitTargetOf(image, options);
+  if (!target) return target.error();
+  core::Result<convert::RgbaPicture> decoded = convert::DecodePicture(picture, {});
+  if (!decoded) return decoded.error();
+  convert::QuantiseOptions quantise;
+  quantise.message_colours = (options.placement & core::kPlacementWithMessages) != 0;
+  app::FitRequest request;
+  request.width = decoded->width;
+  request.height = decoded->height;
+  request.room = target->room;
+  auto make_bitmap = [&](uint32_t w, uint32_t h) -> core::Result<app::Bytes> {
+    core::Result<convert::RgbaPicture> resized = convert::ResizePicture(*decoded, {w, h});
+    if (!resized) return resized.error();
+    return convert::QuantiseToBitmap(*resized, quantise);
+  };
+  core::Result<app::FitResult> found =
+      app::FindLargestFit(request, make_bitmap, target->member_length, progress);
+  if (!found) return found.error();
+  return std::move(found->bitmap);
+}
+
+core::Result<app::Bytes> PreviewPng(const app::Bytes& bitmap, uint16_t placement) {
+  core::Result<app::Bytes> logo = picture::BuildLogoData(bitmap, false, placement);
+  if (!logo) return logo.error();
+  picture::StampPlacement(*logo, placement);
+  core::Result<app::Frame> frame = app::RenderLogoData(*logo);
+  if (!frame) return frame.error();
+  convert::RgbaPicture screen;
+  screen.width = app::Frame::kWidth;
+  screen.height = app::Frame::kHeight;
+  screen.rgba = frame->ToRgba();
+  return convert::EncodePng(screen);
 }
 
 std::string BitmapNameFor(const std::string& picture_name) {

@@ -1,20 +1,39 @@
-// Pictures that biostool insert takes: an 8-bit Windows bitmap goes in as it is; any other
-// picture is converted first, fitted to the room of the image.
+// Pictures that biostool takes: an 8-bit Windows bitmap goes into an image as it is; any
+// other picture is converted first (convert/), fitted to the room of the image with the
+// search of app/fit_search, each candidate measured by the engine's own insertion. The
+// screen that a bitmap will give is drawn by the engine's preview.
 #pragma once
 
 #include <string>
 
 #include "app/engine.h"
+#include "app/fit_search.h"
 
 namespace bioslogo::tools {
 
 // "BM", an info header and 8 bits per pixel (uncompressed or RLE8).
 bool IsEightBitBitmap(const app::Bytes& file);
 
+// What the fit search needs of a BIOS image: the room a new logo member must be shorter
+// than (the image's room, and the size limit of an image found without resynchronisation),
+// and the length of the member that the insertion with `options` makes of a bitmap. An
+// image that cannot take a logo gives the reason.
+struct FitTarget {
+  uint64_t room = 0;
+  app::MemberLength member_length;
+};
+core::Result<FitTarget> FitTargetOf(app::Bytes image, const app::InsertOptions& options);
+
 // The picture converted into an 8-bit bitmap whose logo member fits `image`, as
-// `biostool convert --fit IMAGE --placement CODE` makes it.
+// `biostool convert --fit IMAGE --placement CODE` makes it (the message colours kept for
+// the codes that show the boot messages). `progress` shows each candidate.
 core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Bytes& image,
-                                      const app::InsertOptions& options, bool quiet);
+                                      const app::InsertOptions& options,
+                                      const app::FitProgress& progress = {});
+
+// The screen as the preview draws the logo data that the insertion makes of `bitmap` with
+// `placement`, as a 640 x 480 PNG file.
+core::Result<app::Bytes> PreviewPng(const app::Bytes& bitmap, uint16_t placement);
 
 // The member name of a converted picture: its name with the ending ".bmp".
 std::string BitmapNameFor(const std::string& picture_name);

@@ -1,0 +1,30 @@
+// Decoding a picture file of any common kind (PNG, JPEG, GIF, WebP, TIFF, HEIF/AVIF and BMP
+// of every depth, RLE included) into an RGBA picture that fits the logo box. The file is
+// shrunk while it loads where its format allows it, so a large photo is never decoded at
+// full size. Transparent parts are put over black, as the screen behind the logo is.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "convert/picture.h"
+#include "core/result.h"
+
+namespace bioslogo::convert {
+
+// Pictures that declare more pixels than this are refused before they are decoded.
+constexpr uint64_t kMaxSourcePixels = 100'000'000;
+
+struct DecodeOptions {
+  Box box;  // the result fits in it, aspect kept, never enlarged (see FitInBox)
+  uint64_t max_source_pixels = kMaxSourcePixels;
+};
+
+// The picture of the file bytes, of the size FitInBox gives for its (upright) size; every
+// alpha value of the result is 255. Errors: kPictureUnreadable (not a picture of a known
+// kind, or damaged or truncated data), kPictureTooLarge (value: the declared size in
+// pixels), kOutOfMemory.
+core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
+                                        const DecodeOptions& options);
+
+}  // namespace bioslogo::convert

@@ -1,0 +1,399 @@
+// `biostool convert` end to end: the real binary in a scratch directory, its exit code,
+// standard output and error, and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "convert/decode.h"
+#include "convert/quantise.h"
+#include "core/byte_order.h"
+#include "support/picture_fixtures.h"
+
+namespace bioslogo::testing {
+namespace {
+
+ProcessResult Convert(const ScratchDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"convert"};
+  all.insert(all.end(), args.begin(), args.end());
+  ProcessOptions o;
+  o.cwd = dir.path();
+  return RunProcess(BiostoolBinary(), all, o);
+}
+
+// The picture ImageMagick makes of `source` arguments as FORMAT:name in the directory.
+void Make(const ScratchDir& dir, std::vector<std::string> source, const std::string& output) {
+  const size_t colon = output.find(':');
+  source.push_back(output.substr(0, colon + 1) + (dir / output.substr(colon + 1)).string());
+  ASSERT_TRUE(RunImageMagick(source));
+}
+
+struct FormatCase {
+  const char* label;
+  std::vector<std::string> options;
+  std::string output;
+};
+
+class ConvertFormatE2eTest : public ::testing::TestWithParam<FormatCase> {};
+
+// Each kind of file converts, and the bitmap is byte for byte what the library functions
+// make of the same file.
+TEST_P(ConvertFormatE2eTest, WritesTheBitmapTheLibraryMakes) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  const FormatCase& c = GetParam();
+  ScratchDir dir;
+  std::vector<std::string> source = QuadrantsSource(64, 48);
+  source.insert(source.end(), c.options.begin(), c.options.end());
+  Make(dir, source, c.output);
+  const std::string input = c.output.substr(c.output.find(':') + 1);
+
+  ProcessResult r = Convert(dir, {input, "logo.bmp"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<uint8_t> bmp = ReadBytes(dir / "logo.bmp");
+  std::string bytes = std::to_string(bmp.size());
+  if (bytes.size() > 3) bytes.insert(bytes.size() - 3, ",");
+  EXPECT_EQ(r.out, "logo.bmp: 64 x 48, " + std::to_string(core::ReadLe32(&bmp[46])) + " colours, " +
+                       bytes + " bytes\n");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{input, "logo.bmp"}));
+
+  core::Result<convert::RgbaPicture> picture = convert::DecodePicture(ReadBytes(dir / input), {});
+  ASSERT_TRUE(picture);
+  core::Result<std::vector<uint8_t>> expected = convert::QuantiseToBitmap(*picture, {});
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(bmp, *expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ConvertFormatE2eTest,
+    ::testing::Values(FormatCase{"png", {}, "PNG24:in.png"},
+                      FormatCase{"jpeg", {"-quality", "90"}, "JPEG:in.jpg"},
+                      FormatCase{"gif", {}, "GIF:in.gif"}, FormatCase{"webp", {}, "WEBP:in.webp"},
+                      FormatCase{"tiff", {}, "TIFF:in.tif"},
+                      FormatCase{
+                          "bmp_rle8", {"-type", "Palette", "-compress", "RLE"}, "BMP3:in.bmp"}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.label; });
+
+struct OptionCase {
+  const char* label;
+  std::vector<std::string> options;
+  std::string size;  // of the source
+  uint32_t width, height;
+  uint32_t max_entries;
+  bool gray;
+  bool messages;
+};
+
+class ConvertOptionsE2eTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(ConvertOptionsE2eTest, ShapeTheBitmap) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  const OptionCase& c = GetParam();
+  ScratchDir dir;
+  Make(dir, {"-size", c.size, "gradient:orange-navy", "-quality", "92"}, "JPEG:in.jpg");
+  std::vector<std::string> args = {"in.jpg", "out.bmp"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  ProcessResult r = Convert(dir, args);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<uint8_t> bmp = ReadBytes(dir / "out.bmp");
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(core::ReadLe32(&bmp[18]), c.width);
+  EXPECT_EQ(core::ReadLe32(&bmp[22]), c.height);
+  const std::vector<PixelRgb> table = BitmapTable(bmp);
+  EXPECT_LE(table.size(), c.max_entries);
+  EXPECT_GE(table.size(), 2u);
+  for (const PixelRgb& e : table) {
+    if (c.gray) {
+      EXPECT_TRUE(e.r == e.g && e.g == e.b);
+    }
+  }
+  if (c.messages) {
+    ASSERT_GE(table.size(), 3u);
+    EXPECT_EQ(std::tie(table[0].r, table[0].g, table[0].b), std::make_tuple(0, 0, 0));
+    EXPECT_EQ(std::tie(table[1].r, table[1].g, table[1].b), std::make_tuple(252, 252, 252));
+    EXPECT_EQ(std::tie(table[2].r, table[2].g, table[2].b), std::make_tuple(168, 168, 168));
+  } else if (!c.gray && table.size() >= 3) {
+    // Without the option nothing puts the exact message gray first.
+    EXPECT_FALSE(table[2].r == 168 && table[2].g == 168 && table[2].b == 168);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ConvertOptionsE2eTest,
+    ::testing::Values(
+        OptionCase{"defaults", {}, "1024x768", 640, 480, 256, false, false},
+        OptionCase{"wide", {}, "4096x2048", 640, 320, 256, false, false},
+        OptionCase{"small", {}, "200x100", 200, 100, 256, false, false},
+        OptionCase{"size", {"--size", "320x240"}, "1024x768", 320, 240, 256, false, false},
+        OptionCase{"size_tall", {"--size", "100x480"}, "1024x768", 100, 75, 256, false, false},
+        OptionCase{"colours16", {"--colours", "16"}, "300x200", 300, 200, 16, false, false},
+        OptionCase{
+            "colours2", {"--colours", "2", "--no-dither"}, "300x200", 300, 200, 2, false, false},
+        OptionCase{"gray", {"--gray"}, "300x200", 300, 200, 256, true, false},
+        OptionCase{"gray16", {"--gray", "--colours", "16"}, "300x200", 300, 200, 16, true, false},
+        OptionCase{"messages", {"--messages"}, "300x200", 300, 200, 256, false, true},
+        OptionCase{
+            "messages8", {"--messages", "--colours", "8"}, "300x200", 300, 200, 8, false, true},
+        OptionCase{"placement_a2", {"--placement", "a2"}, "300x200", 300, 200, 256, false, true},
+        OptionCase{"placement_A3", {"--placement", "A3"}, "300x200", 300, 200, 256, false, true},
+        OptionCase{"placement_f41", {"--placement", "f41"}, "300x200", 300, 200, 256, false, false},
+        OptionCase{
+            "gray_messages", {"--gray", "--messages"}, "300x200", 300, 200, 256, true, true}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.label; });
+
+struct BrokenCase {
+  const char* label;
+  std::string name;
+  std::string message;  // after "NAME: "
+};
+
+class ConvertBrokenE2eTest : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(ConvertBrokenE2eTest, FailsWithAMessageAndLeavesNoFile) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  const BrokenCase& c = GetParam();
+  ScratchDir dir;
+  Make(dir, {"-size", "300x200", "plasma:", "-quality", "95"}, "JPEG:whole.jpg");
+  Make(dir, {"-size", "30x20", "xc:red", "-type", "Palette", "-compress", "None"}, "BMP3:ok.bmp");
+  const std::vector<uint8_t> jpeg = ReadBytes(dir / "whole.jpg");
+  WriteBytes(dir / "truncated.jpg",
+             std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
+  WriteBytes(dir / "notes.txt", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
+  std::vector<uint8_t> bmp = ReadBytes(dir / "ok.bmp");
+  bmp.resize(70);  // the headers and part of the colour table
+  WriteBytes(dir / "damaged.bmp", bmp);
+  std::vector<uint8_t> giant = ReadBytes(dir / "ok.bmp");
+  core::WriteLe32(&giant[18], 20000);
+  core::WriteLe32(&giant[22], 20000);
+  WriteBytes(dir / "giant.bmp", giant);
+  const std::vector<std::string> before = dir.Entries();
+
+  ProcessResult r = Convert(dir, {c.name, "out.bmp", "--preview", "out.png"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, c.name + ": " + c.message + "\n");
+  EXPECT_EQ(dir.Entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Broken, ConvertBrokenE2eTest,
+    ::testing::Values(BrokenCase{"truncated_jpeg", "truncated.jpg", "the picture cannot be read"},
+                      BrokenCase{"text", "notes.txt", "the picture cannot be read"},
+                      BrokenCase{"damaged_bmp", "damaged.bmp", "the picture cannot be read"},
+                      BrokenCase{
+                          "giant_bmp", "giant.bmp",
+                          "the picture is too large (400,000,000 pixels, at most 100,000,000)"},
+                      BrokenCase{"missing", "missing.png",
+                                 "the file cannot be opened (No such file or directory)"}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return info.param.label; });
+
+struct UsageCase {
+  const char* label;
+  std::vector<std::string> args;
+};
+
+class ConvertUsageE2eTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(ConvertUsageE2eTest, EndsWithExitCode2) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  ScratchDir dir;
+  Make(dir, {"-size", "30x20", "xc:red"}, "PNG:in.png");
+  ProcessResult r = Convert(dir, GetParam().args);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("biostool convert: ", 0), 0u) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Usage, ConvertUsageE2eTest,
+    ::testing::Values(UsageCase{"nothing", {}}, UsageCase{"no_output", {"in.png"}},
+                      UsageCase{"three_names", {"in.png", "a.bmp", "b.bmp"}},
+                      UsageCase{"colours_1", {"in.png", "o.bmp", "--colours", "1"}},
+                      UsageCase{"colours_257", {"in.png", "o.bmp", "--colours", "257"}},
+                      UsageCase{"colours_word", {"in.png", "o.bmp", "--colours", "many"}},
+                      UsageCase{"size_wide", {"in.png", "o.bmp", "--size", "641x480"}},
+                      UsageCase{"size_high", {"in.png", "o.bmp", "--size", "640x481"}},
+                      UsageCase{"size_zero", {"in.png", "o.bmp", "--size", "0x10"}},
+                      UsageCase{"size_word", {"in.png", "o.bmp", "--size", "big"}},
+                      UsageCase{"placement_f5", {"in.png", "o.bmp", "--placement", "f5"}},
+                      UsageCase{"placement_a", {"in.png", "o.bmp", "--placement", "a4"}},
+                      UsageCase{"unknown_option", {"in.png", "o.bmp", "--sharpen"}},
+                      UsageCase{"messages_2", {"in.png", "o.bmp", "--messages", "--colours", "2"}},
+                      UsageCase{"a3_2", {"in.png", "o.bmp", "--placement", "a3", "--colours", "2"}},
+                      UsageCase{"fit_without_image", {"in.png", "o.bmp", "--fit"}}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.label; });
+
+TEST(ConvertE2eTest, HelpListsTheOptions) {
+  ScratchDir dir;
+  ProcessResult r = Convert(dir, {"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* option : {"--size", "--colours", "--no-dither", "--gray", "--messages", "--fit",
+                             "--placement", "--preview", "--quiet"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST(ConvertE2eTest, QuietPrintsNothingAndAnOldOutputIsReplaced) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  ScratchDir dir;
+  Make(dir, {"-size", "30x20", "xc:red"}, "PNG:in.png");
+  WriteBytes(dir / "out.bmp", {'o', 'l', 'd'});
+  ProcessResult r = Convert(dir, {"in.png", "out.bmp", "--quiet"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytes(dir / "out.bmp").size(), 54u + 4 + 32 * 20);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", "out.bmp"}));
+}
+
+TEST(ConvertE2eTest, AnOutputThatCannotBeMadeFails) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  ScratchDir dir;
+  Make(dir, {"-size", "30x20", "xc:red"}, "PNG:in.png");
+  ProcessResult r = Convert(dir, {"in.png", "nowhere/out.bmp"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "nowhere/out.bmp: cannot make a file beside it (No such file or directory)\n");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png"}));
+}
+
+// The sample image with its room cut to `room` bytes: the free space from the end of the
+// chain is ended by other bytes there.
+std::vector<uint8_t> SampleWithRoom(const ScratchDir& dir, uint32_t room) {
+  ProcessOptions o;
+  o.cwd = dir.path();
+  EXPECT_EQ(RunProcess(BiostoolBinary(), {"sample", "s.bin", "s.bmp"}, o).exit_code, 0);
+  const ProcessResult info = RunProcess(BiostoolBinary(), {"info", "s.bin", "--json"}, o);
+  std::vector<uint8_t> image = ReadBytes(dir / "s.bin");
+  std::filesystem::remove(dir / "s.bin");
+  std::filesystem::remove(dir / "s.bmp");
+  const size_t start = nlohmann::json::parse(info.out).at("new_logo_offset").get<size_t>();
+  if (start + room < image.size()) image[start + room] = 0x00;
+  return image;
+}
+
+// With --fit the picture takes the largest size whose logo member the image has room for;
+// the bitmap then goes in, and where not even a small one fits, the room is named and no
+// file is written.
+TEST(ConvertE2eTest, FitTakesTheRoomOfTheImage) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  struct Case {
+    const char* name;
+    uint32_t room;  // 0: the sample's own
+    const char* placement;
+    bool fits;
+    bool full_size;  // the picture keeps its 640 x 480
+    bool plain;      // a picture that packs well, not a photo
+  };
+  const Case cases[] = {
+      {"ample room", 0, "f0", true, true, true},
+      {"a photo over the member limit", 0, "f0", true, false, false},
+      {"little room", 12000, "f0", true, false, false},
+      {"little room, with the boot messages", 12000, "a3", true, false, false},
+      {"no room for any picture", 400, "f0", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    if (c.plain) {
+      Make(dir, {"-size", "800x600", "gradient:navy-gold"}, "PNG24:in.png");
+    } else {  // a photo-like picture that packs poorly
+      Make(dir, {"-seed", "7", "-size", "800x600", "plasma:fractal"}, "PNG24:in.png");
+    }
+    std::vector<uint8_t> image = SampleWithRoom(dir, c.room == 0 ? 1u << 30 : c.room);
+    WriteBytes(dir / "bios.bin", image);
+    ProcessResult r =
+        Convert(dir, {"in.png", "out.bmp", "--fit", "bios.bin", "--placement", c.placement});
+    if (!c.fits) {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("bios.bin: "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("room for 400"), std::string::npos) << r.err;
+      EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "in.png"}));
+      continue;
+    }
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<uint8_t> bmp = ReadBytes(dir / "out.bmp");
+    const uint32_t width = core::ReadLe32(&bmp[18]);
+    const uint32_t height = core::ReadLe32(&bmp[22]);
+    if (c.full_size) {
+      EXPECT_EQ(width, 640u);
+      EXPECT_EQ(height, 480u);
+    } else {
+      EXPECT_LT(width, 640u);
+      EXPECT_GE(width, 64u);
+      EXPECT_NEAR(static_cast<double>(width) / height, 4.0 / 3.0, 0.05);
+    }
+    // The bitmap goes into the image as the insertion makes it.
+    ProcessOptions o;
+    o.cwd = dir.path();
+    ProcessResult inserted = RunProcess(
+        BiostoolBinary(), {"insert", "bios.bin", "out.bmp", "--placement", c.placement}, o);
+    EXPECT_EQ(inserted.exit_code, 0) << inserted.err;
+    EXPECT_NE(ReadBytes(dir / "bios.bin"), image);
+  }
+}
+
+// An image that is not a BIOS image cannot be fitted into.
+TEST(ConvertE2eTest, FitIntoWhatIsNotAnImageFails) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  ScratchDir dir;
+  Make(dir, {"-size", "30x20", "xc:red"}, "PNG:in.png");
+  WriteBytes(dir / "bios.bin", std::vector<uint8_t>(4096, 0x00));
+  ProcessResult r = Convert(dir, {"in.png", "out.bmp", "--fit", "bios.bin"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("bios.bin: ", 0), 0u) << r.err;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "in.png"}));
+  r = Convert(dir, {"in.png", "out.bmp", "--fit", "none.bin"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "none.bin: the file cannot be opened (No such file or directory)\n");
+}
+
+// The preview is the screen of the placement: the picture where the code puts it, black
+// around it, the label for the codes that show it.
+TEST(ConvertE2eTest, PreviewDrawsTheScreenOfThePlacement) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  struct Case {
+    const char* code;
+    bool messages;
+    uint32_t left, top;  // of the 64 x 48 picture
+    bool label;          // drawn in white: the table has it
+  };
+  for (const Case& c : {Case{"f0", false, 288, 216, false}, Case{"a3", false, 576, 432, false},
+                        Case{"f41", true, 0, 432, true}, Case{"f2", false, 576, 0, false}}) {
+    ScratchDir dir;
+    Make(dir, {"-size", "64x48", "xc:rgb(200,30,30)"}, "PNG:in.png");
+    std::vector<std::string> args = {"in.png", "out.bmp",   "--placement",
+                                     c.code,   "--preview", "screen.png"};
+    if (c.messages) args.push_back("--messages");
+    ProcessResult r = Convert(dir, args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", "out.bmp", "screen.png"}));
+    core::Result<convert::RgbaPicture> screen =
+        convert::DecodePicture(ReadBytes(dir / "screen.png"), {});
+    ASSERT_TRUE(screen) << c.code;
+    ASSERT_EQ(screen->width, 640u);
+    ASSERT_EQ(screen->height, 480u);
+    // The screen shows 6-bit colours: 200 / 4 * 4 = 200, 30 / 4 * 4 = 28.
+    const PixelRgb inside = PixelAt(*screen, c.left + 32, c.top + 24);
+    EXPECT_EQ(std::tie(inside.r, inside.g, inside.b), std::make_tuple(200, 28, 28)) << c.code;
+    const PixelRgb corner = PixelAt(*screen, c.left < 320 ? 639 : 0, c.top < 240 ? 479 : 0);
+    EXPECT_EQ(std::tie(corner.r, corner.g, corner.b), std::make_tuple(0, 0, 0)) << c.code;
+    // "Booting Progress" stands at text row 22, columns 42 to 57.
+    bool lit = false;
+    for (uint32_t y = 22 * 18; y < 22 * 18 + 16; ++y) {
+      for (uint32_t x = 42 * 8; x < 58 * 8; ++x) lit = lit || PixelAt(*screen, x, y).r > 128;
+    }
+    EXPECT_EQ(lit, c.label) << c.code;
+  }
+}
+
+}  // namespace
+}  // namespace bioslogo::testing

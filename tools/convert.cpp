@@ -1,0 +1,401 @@
+// biostool convert INPUT OUTPUT.bmp [options]: any picture as a logo bitmap. The picture is
+// decoded (shrunk while it loads) into the logo box, its colours are chosen for an 8-bit
+// table and the bitmap is written beside OUTPUT under a temporary name, then renamed over
+// it, so a failure or Ctrl-C leaves no file. With --fit IMAGE the size is the largest whose
+// logo member fits the image's room; --preview writes the screen as the preview draws it.
+//
+// Exit codes: 0 done, 1 failure ("NAME: reason" on standard error, nothing on standard
+// output), 2 a usage error.
+//
+// The options are declared by AddConvertOptions on any CLI::App and carried out by
+// RunConvert, so a subcommand of a CLI11 front end takes them as they are.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/fit_search.h"
+#include "app/temp_files.h"
+#include "convert/decode.h"
+#include "convert/png_file.h"
+#include "convert/quantise.h"
+#include "convert/resize.h"
+#include "core/byte_order.h"
+#include "core/format.h"
+#include "core/result.h"
+#include "app/engine.h"
+#include "tools/picture_input.h"
+#include "tools/biostool.h"
+
+namespace bioslogo {
+namespace {
+
+using core::ErrorCode;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+// A picture file larger than this is not read.
+constexpr uint64_t kMaxInputBytes = uint64_t{1} << 30;
+
+struct ConvertArgs {
+  std::string input;
+  std::string output;
+  std::string size;  // WxH
+  int colours = convert::kMaxColours;
+  bool no_dither = false;
+  bool gray = false;
+  bool messages = false;
+  std::string fit_image;
+  std::string placement = "f0";
+  std::string preview;
+  bool quiet = false;
+};
+
+std::optional<uint16_t> PlacementWord(const std::string& code) {
+  // "a" alone is /a's own code; convert takes the codes with a position.
+  if (code == "a" || code == "A") return std::nullopt;
+  return app::PlacementFromCode(code);
+}
+
+// "WxH" with 1 <= W <= 640 and 1 <= H <= 480.
+std::optional<convert::Box> ParseBox(const std::string& text) {
+  unsigned w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) {
+    return std::nullopt;
+  }
+  if (w < 1 || h < 1 || w > core::kMaxBitmapWidth || h > core::kMaxBitmapHeight) {
+    return std::nullopt;
+  }
+  return convert::Box{w, h};
+}
+
+// 96512 as "96,512".
+std::string Grouped(uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// An error in plain words.
+std::string Words(const core::Error& e) {
+  switch (e.code) {
+    case ErrorCode::kPictureTooLarge:
+      return "the picture is too large (" + Grouped(e.value) + " pixels, at most " +
+             Grouped(convert::kMaxSourcePixels) + ")";
+    case ErrorCode::kLogoDoesNotFit:
+      return "not even a small picture fits the room of the image (the smallest logo needs " +
+             Grouped(e.size) + " bytes, the image has room for " + Grouped(e.value) + ")";
+    case ErrorCode::kNoRoom:
+      return "the new logo needs " + Grouped(e.size) + " bytes, the image has room for " +
+             Grouped(e.value);
+    default:
+      return core::ErrorText(e.code);
+  }
+}
+
+int Fail(const std::string& name, const std::string& reason) {
+  std::fprintf(stderr, "%s: %s\n", name.c_str(), reason.c_str());
+  return kExitFailure;
+}
+
+// The whole file, or the reason it cannot be had.
+core::Result<Bytes> ReadFile(const std::string& name, std::string& reason) {
+  FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) {
+    reason =
+        std::string(core::ErrorText(ErrorCode::kCannotOpen)) + " (" + std::strerror(errno) + ")";
+    return core::MakeError(ErrorCode::kCannotOpen);
+  }
+  Bytes bytes;
+  std::vector<uint8_t> chunk(1 << 16);
+  size_t got;
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+    if (bytes.size() + got > kMaxInputBytes) {
+      std::fclose(f);
+      reason = "the file is too large to be a picture";
+      return core::MakeError(ErrorCode::kPictureTooLarge);
+    }
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+  }
+  const bool failed = std::ferror(f) != 0;
+  const int saved = errno;
+  std::fclose(f);
+  if (failed) {
+    reason = std::string("the file cannot be read (") + std::strerror(saved) + ")";
+    return core::MakeError(ErrorCode::kCannotOpen);
+  }
+  return bytes;
+}
+
+// A file written under a temporary name beside its target, registered so that Ctrl-C or a
+// failure removes it, and renamed over the target once complete.
+class PendingFile {
+ public:
+  PendingFile(std::string target, const Bytes& content) : target_(std::move(target)) {
+    const size_t slash = target_.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::string pattern = dir + "." + base + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd;
+    {
+      TerminatingSignalsBlocked held;
+      fd = mkstemp(name.data());
+      if (fd >= 0) {
+        temp_ = name.data();
+        RegisterTempFile(temp_);
+      }
+    }
+    if (fd < 0) {
+      Failed("cannot make a file beside it");
+      return;
+    }
+    struct stat st;
+    mode_t mode;
+    if (stat(target_.c_str(), &st) == 0) {
+      mode = st.st_mode & 07777;
+    } else {
+      const mode_t mask = umask(0);
+      umask(mask);
+      mode = 0666 & ~mask;
+    }
+    size_t done = 0;
+    while (done < content.size()) {
+      const ssize_t n = write(fd, content.data() + done, content.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (done != content.size()) {
+      Failed("cannot write it");
+    } else if (fchmod(fd, mode) != 0 && errno != EPERM) {
+      Failed("cannot set its permissions");
+    } else if (fsync(fd) != 0 && errno != EINVAL) {
+      Failed("cannot write it");
+    }
+    if (close(fd) != 0 && reason_.empty()) Failed("cannot write it");
+  }
+  ~PendingFile() {
+    if (!temp_.empty()) RemoveTempFile(temp_);
+  }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  bool ok() const { return reason_.empty(); }
+  const std::string& reason() const { return reason_; }
+
+  // Puts the file in the target's place.
+  bool Commit() {
+    if (!ok()) return false;
+    if (rename(temp_.c_str(), target_.c_str()) != 0) {
+      Failed("cannot put it in its place");
+      return false;
+    }
+    ForgetTempFile(temp_);
+    temp_.clear();
+    return true;
+  }
+
+ private:
+  void Failed(const char* what) { reason_ = std::string(what) + " (" + std::strerror(errno) + ")"; }
+
+  std::string target_;
+  std::string temp_;
+  std::string reason_;
+};
+
+// ---- the progress line ----
+
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool shown) : shown_(shown && isatty(STDERR_FILENO) == 1) {}
+  ~ProgressLine() { Clear(); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void Show(const app::FitStep& step) {
+    if (!shown_) return;
+    std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, room %s",
+                 step.pack, step.width, step.height, Grouped(step.member_length).c_str(),
+                 Grouped(step.room).c_str());
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+  void Clear() {
+    if (!drawn_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    drawn_ = false;
+  }
+
+ private:
+  bool shown_;
+  bool drawn_ = false;
+};
+
+// ---- the command ----
+
+int RunConvert(const ConvertArgs& args) {
+  convert::Box box;
+  if (!args.size.empty()) box = *ParseBox(args.size);
+  const uint16_t placement = *PlacementWord(args.placement);
+  convert::QuantiseOptions quantise;
+  quantise.colours = args.colours;
+  quantise.dither = !args.no_dither;
+  quantise.gray = args.gray;
+  quantise.message_colours = args.messages || (placement & core::kPlacementWithMessages) != 0;
+
+  std::string reason;
+  core::Result<Bytes> input = ReadFile(args.input, reason);
+  if (!input) return Fail(args.input, reason);
+
+  std::optional<tools::FitTarget> fit;
+  if (!args.fit_image.empty()) {
+    core::Result<Bytes> image = ReadFile(args.fit_image, reason);
+    if (!image) return Fail(args.fit_image, reason);
+    app::InsertOptions insert;
+    insert.placement = placement;
+    core::Result<tools::FitTarget> target = tools::FitTargetOf(std::move(*image), insert);
+    if (!target) return Fail(args.fit_image, Words(target.error()));
+    fit = std::move(target.value());
+  }
+
+  convert::DecodeOptions decode;
+  decode.box = box;
+  core::Result<convert::RgbaPicture> picture = convert::DecodePicture(*input, decode);
+  if (!picture) return Fail(args.input, Words(picture.error()));
+
+  Bytes bitmap;
+  if (fit) {
+    ProgressLine line(!args.quiet);
+    app::FitRequest request;
+    request.width = picture->width;
+    request.height = picture->height;
+    request.room = fit->room;
+    auto make_bitmap = [&](uint32_t w, uint32_t h) -> core::Result<Bytes> {
+      core::Result<convert::RgbaPicture> resized = convert::ResizePicture(*picture, {w, h});
+      if (!resized) return resized.error();
+      return convert::QuantiseToBitmap(*resized, quantise);
+    };
+    core::Result<app::FitResult> found =
+        app::FindLargestFit(request, make_bitmap, fit->member_length,
+                            [&](const app::FitStep& step) { line.Show(step); });
+    line.Clear();
+    if (!found) {
+      const bool about_image = found.error().code == ErrorCode::kLogoDoesNotFit;
+      return Fail(about_image ? args.fit_image : args.input, Words(found.error()));
+    }
+    bitmap = std::move(found->bitmap);
+  } else {
+    core::Result<Bytes> made = convert::QuantiseToBitmap(*picture, quantise);
+    if (!made) return Fail(args.input, Words(made.error()));
+    bitmap = std::move(made.value());
+  }
+
+  std::optional<Bytes> preview;
+  if (!args.preview.empty()) {
+    core::Result<Bytes> png = tools::PreviewPng(bitmap, placement);
+    if (!png) return Fail(args.preview, Words(png.error()));
+    preview = std::move(png.value());
+  }
+
+  // Both files are complete before either takes its place.
+  PendingFile out(args.output, bitmap);
+  if (!out.ok()) return Fail(args.output, out.reason());
+  std::optional<PendingFile> shown;
+  if (preview) {
+    shown.emplace(args.preview, *preview);
+    if (!shown->ok()) return Fail(args.preview, shown->reason());
+  }
+  if (!out.Commit()) return Fail(args.output, out.reason());
+  if (shown && !shown->Commit()) return Fail(args.preview, shown->reason());
+
+  if (!args.quiet) {
+    const uint32_t width = core::ReadLe32(bitmap.data() + 18);
+    const uint32_t height = core::ReadLe32(bitmap.data() + 22);
+    const uint32_t colours = core::ReadLe32(bitmap.data() + 46);
+    std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), width, height, colours,
+                Grouped(bitmap.size()).c_str());
+  }
+  return kExitOk;
+}
+
+// Declares the command's arguments and options on `app` (a subcommand of a larger front end
+// takes them the same way), filling `args` when it parses.
+void AddConvertOptions(CLI::App& app, ConvertArgs& args) {
+  app.add_option("INPUT", args.input, "the picture (PNG, JPEG, GIF, WebP, TIFF, BMP, ...)")
+      ->required();
+  app.add_option("OUTPUT", args.output, "the 8-bit bitmap to write")->required();
+  app.add_option("--size", args.size, "a smaller box than 640x480 to fit the picture into")
+      ->type_name("WxH")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return ParseBox(text) ? std::string() : "the size must be WxH, at most 640x480";
+          },
+          ""));
+  app.add_option("--colours", args.colours, "colours of the table, 2 to 256 (default 256)")
+      ->check(CLI::Range(convert::kMinColours, convert::kMaxColours));
+  app.add_flag("--no-dither", args.no_dither, "no error diffusion between the colours");
+  app.add_flag("--gray", args.gray, "a gray picture");
+  app.add_flag("--messages", args.messages,
+               "black, white and gray of the boot messages in the table exactly");
+  app.add_option("--fit", args.fit_image,
+                 "the largest size whose logo member fits the room of this BIOS image")
+      ->type_name("IMAGE");
+  app.add_option("--placement", args.placement,
+                 "f0..f4, f00..f41, a2, a3 (default f0; a2 and a3 imply --messages)")
+      ->type_name("CODE")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return PlacementWord(text) ? std::string() : "unknown placement code " + text;
+          },
+          ""));
+  app.add_option("--preview", args.preview,
+                 "also write the screen as the preview draws it (640 x 480 PNG)")
+      ->type_name("OUT.png");
+  app.add_flag("--quiet", args.quiet, "no progress line and no summary");
+}
+
+}  // namespace
+
+int BiostoolConvert(int argc, char** argv) {
+  CLI::App app("Any picture as an 8-bit logo bitmap.", "biostool convert");
+  ConvertArgs args;
+  AddConvertOptions(app, args);
+  std::vector<std::string> words(argv, argv + argc);
+  std::reverse(words.begin(), words.end());  // CLI11 takes them last first
+  try {
+    app.parse(words);
+    if (convert::kMinColoursWithMessages > args.colours &&
+        (args.messages || (*PlacementWord(args.placement) & core::kPlacementWithMessages) != 0)) {
+      throw CLI::ValidationError("--colours", "the boot messages need 3 colours or more");
+    }
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "biostool convert: %s\n", e.what());
+    return kExitUsage;
+  }
+  return RunConvert(args);
+}
+
+}  // namespace bioslogo
