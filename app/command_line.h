@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/placement_tables.h"
 
 namespace bioslogo {
 
@@ -75,9 +76,8 @@ bool IsTokenMarked(const TokenMarkTable& table, int n);
 // Tags compare without regard to the case of ASCII letters.
 bool IsTagUsed(const TokenMarkTable& table, const std::string& tag);
 
-// The placement tables: suffix texts (ended by an empty text) and their codes.
-extern const std::array<const char*, kPlacementCount + 1> kPlacementSuffixes;
-extern const std::array<uint16_t, kPlacementCount> kPlacementCodes;
+// The placements that /a and /f without a suffix choose, as indices of the tables in
+// app/placement_tables.h.
 constexpr int kDefaultAIndex = 15;  // /a without a suffix: "a2"
 constexpr int kDefaultFIndex = 0;   // /f without a suffix: "f0"
 

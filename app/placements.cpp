@@ -3,8 +3,8 @@
 #include <array>
 #include <cctype>
 
-#include "app/command_line.h"
 #include "app/engine.h"
+#include "app/placement_tables.h"
 
 namespace bioslogo::app {
 namespace {
@@ -32,8 +32,8 @@ constexpr std::array<const char*, kPlacementCount> kWords = {
 const std::array<PlacementChoice, kPlacementCount> kChoices = [] {
   std::array<PlacementChoice, kPlacementCount> choices{};
   for (size_t i = 0; i < choices.size(); ++i) {
-    choices[i] = PlacementChoice{bioslogo::kPlacementSuffixes[i], bioslogo::kPlacementCodes[i],
-                                 kWords[i]};
+    choices[i] =
+        PlacementChoice{bioslogo::kPlacementSuffixes[i], bioslogo::kPlacementCodes[i], kWords[i]};
   }
   return choices;
 }();

@@ -1,6 +1,7 @@
 #include "bios/logo_insertion.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "core/format.h"
 
@@ -25,9 +26,10 @@ core::Result<WorkingCopy> PrepareInsertion(std::span<const uint8_t> image, const
       return core::MakeError(core::ErrorCode::kTruncated);
     }
     copy.old_logo_len = static_cast<uint32_t>(walk.logo_record_length);
-    std::fill_n(copy.bytes.begin() + copy.logo_pos, copy.old_logo_len, core::kFreeByte);
+    std::fill_n(copy.bytes.begin() + static_cast<std::ptrdiff_t>(copy.logo_pos), copy.old_logo_len,
+                core::kFreeByte);
   }
-  const auto from = copy.bytes.begin() + copy.logo_pos;
+  const auto from = copy.bytes.begin() + static_cast<std::ptrdiff_t>(copy.logo_pos);
   const auto stop = std::find_if(from, copy.bytes.begin() + static_cast<std::ptrdiff_t>(end),
                                  [](uint8_t b) { return b != core::kFreeByte; });
   copy.room = static_cast<uint32_t>(stop - from);
@@ -52,7 +54,8 @@ core::Status PlaceLogoMember(WorkingCopy& copy, std::span<const uint8_t> member)
   core::Status fits = CheckMemberFits(copy, member.size());
   if (!fits) return fits;
   // The room lies inside the copy, and the member is shorter than the room.
-  std::copy(member.begin(), member.end(), copy.bytes.begin() + copy.logo_pos);
+  std::copy(member.begin(), member.end(),
+            copy.bytes.begin() + static_cast<std::ptrdiff_t>(copy.logo_pos));
   return {};
 }
 

@@ -48,11 +48,13 @@ ln -sfn /usr/include/nlohmann "$build/include/nlohmann"
 emcmake cmake -S "$root/web" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DJSON_INCLUDE="$build/include" >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; exit 1; }
-grep -E '^-- engine:' "$build/configure.log" || true
 cmake --build "$build" -j "$(nproc)"
 
 # ---- the colour quantiser ----
-( cd "$root/web" && if [ ! -d node_modules/image-q ]; then npm ci --no-audit --no-fund --silent; fi )
+( cd "$root/web" &&
+  if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+    npm ci --no-audit --no-fund --silent
+  fi )
 
 # ---- the page ----
 # Every script is named .js, the extension that every static server serves as JavaScript.

@@ -30,9 +30,12 @@ bash scripts/build-web.sh "$page"
 
 echo "=== page tests"
 cd tests/web
-# playwright-core drives the installed Chromium; it downloads no browser of its own.
-if [ ! -d node_modules/playwright-core ]; then
+# playwright-core drives the installed Chromium; it downloads no browser of its own. The
+# packages are installed again when the lock file is newer than what npm installed.
+if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent
 fi
+# A test that hangs fails after ten minutes instead of holding the run, and a test file ends
+# when its tests have ended, whatever it left open.
 BIOSLOGO_WEB_PAGE="$page" BIOSLOGO_NATIVE_BUILD="$root/build/default" CHROMIUM=/usr/bin/chromium \
-  node --test --test-concurrency=1 ./*.test.mjs
+  node --test --test-concurrency=1 --test-timeout=600000 --test-force-exit ./*.test.mjs

@@ -202,13 +202,16 @@ TEST(PackMemberToFile, WritesThePackedMemberWithItsConsoleLines) {
     const char* what;
     Bytes input;
     std::string name;
-    const char* out;  // nullptr: the ratio the packing gives
+    std::string out;
     const char* err;
   } cases[] = {
       {"empty", {}, "LOGO.BMP", "Adding LOGO.BMP  0.0%\n", ""},
       {"random", RandomBytes(10000, 1), "LOGO.BMP", "Adding LOGO.BMP  100.0%\n", "."},
-      {"text", Text(50000), "LOGO.BMP", nullptr, "......"},
-      {"a long name, shown as stored", Text(3000), std::string(300, 'N'), nullptr, ""},
+      // 394 packed bytes of 50000 (7.88 tenths of a percent) and 130 of 3000 (43.3), the
+      // encoder's sizes, rounded by hand.
+      {"text", Text(50000), "LOGO.BMP", "Adding LOGO.BMP  0.8%\n", "......"},
+      {"a long name, shown as stored", Text(3000), std::string(300, 'N'),
+       "Adding " + std::string(229, 'N') + "  4.3%\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,12 +220,7 @@ TEST(PackMemberToFile, WritesThePackedMemberWithItsConsoleLines) {
     core::Result<lzh::PackedMember> expected = lzh::PackMember(c.input, c.name);
     ASSERT_TRUE(expected.ok());
     EXPECT_TRUE(p.member == expected->bytes);
-    const unsigned r = expected->ratio_tenths;
-    const std::string out = c.out != nullptr
-                                ? c.out
-                                : "Adding " + c.name.substr(0, 229) + "  " +
-                                      std::to_string(r / 10) + "." + std::to_string(r % 10) + "%\n";
-    EXPECT_EQ(p.console.out, out);
+    EXPECT_EQ(p.console.out, c.out);
     EXPECT_EQ(p.console.err, c.err);
     EXPECT_EQ(p.input_after, "input.bin");
     EXPECT_FALSE(p.console.exit_code.has_value());

@@ -202,8 +202,8 @@ Insertion Insert(const ScratchDir& dir, const std::vector<uint8_t>& image,
   EXPECT_EQ(o.console.out, "");
   EXPECT_TRUE(o.copy.has_value());
   if (before_insertion) before_insertion(run);
-  app::InsertionInput input{{run.bios_name, run.work_name, "bioslogo"},
-                            (dir / "member.tmp").string(), logo_data};
+  app::InsertionInput input{
+      {run.bios_name, run.work_name, "bioslogo"}, (dir / "member.tmp").string(), logo_data};
   run.console = Capture([&] { run.outcome = app::InsertLogoMember(input, *o.copy); });
   run.image_after = ReadBytes(dir / "bios.bin");
   EndOfRunCleanup();
@@ -248,45 +248,69 @@ TEST(InsertLogoMember, OutcomesAndMessages) {
   }
 }
 
-TEST(InsertLogoMember, MemberFileThatCannotBeOpened) {
-  ScratchDir dir;
-  std::vector<uint8_t> image = ImageWithRoom(5000);
-  std::string member_name = (dir / "member.tmp").string();
-  Insertion run = Insert(dir, image, MemberFile(100), [&](Insertion&) { fs::remove(member_name); });
-  EXPECT_FALSE(run.console.exit_code.has_value());
-  EXPECT_EQ(run.outcome, app::InsertionOutcome::kMemberNotOpened);
-  EXPECT_EQ(run.console.out, "Not open file " + member_name + "\n\n" + Usage());
-  EXPECT_EQ(run.image_after, image);
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
-}
-
-TEST(InsertLogoMember, WorkingCopyThatCannotBeReopenedEndsWithOne) {
-  ScratchDir dir;
-  std::vector<uint8_t> image = ImageWithRoom(5000);
-  Insertion run =
-      Insert(dir, image, MemberFile(100), [&](Insertion& r) { fs::remove(r.work_name); });
-  EXPECT_EQ(run.console.exit_code, 1);
-  EXPECT_EQ(run.console.out, "Not open file " + run.work_name + "\n\n" + Usage());
-  EXPECT_EQ(run.image_after, image);
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "member.tmp"}));
-}
-
-TEST(InsertLogoMember, ImageThatCannotBeReplacedStaysAsItWas) {
-  ScratchDir dir;
-  std::vector<uint8_t> image = ImageWithRoom(5000);
-  fs::create_directory(dir / "image.dir");
-  WriteBytes(dir / "image.dir" / "keep", {1, 2, 3});
-  std::string target = (dir / "image.dir").string();
-  Insertion run = Insert(dir, image, MemberFile(100), [&](Insertion& r) {
-    // A name that rename cannot put a file on.
-    r.bios_name = target;
-  });
-  EXPECT_EQ(run.console.exit_code, 1);
-  EXPECT_EQ(run.console.out.rfind("Could not replace " + target, 0), 0u) << run.console.out;
-  EXPECT_EQ(run.console.out.find("Successfully!"), std::string::npos);
-  EXPECT_EQ(run.image_after, image);
-  EXPECT_EQ(ReadBytes(dir / "image.dir" / "keep"), (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "image.dir", "member.tmp"}));
+// A scene spoiled between the working copy and the insertion: the image stays as it was.
+TEST(InsertLogoMember, SpoiledScenesLeaveTheImageAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDir&, Insertion&)> spoil;
+    std::optional<int> exit_code;
+    // The console's text, or (with `prefix`) its beginning; "@" stands for `named`.
+    std::string out;
+    bool prefix;
+    std::function<std::string(const ScratchDir&, const Insertion&)> named;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      {"member file that cannot be opened",
+       [](const ScratchDir& dir, Insertion&) { fs::remove(dir / "member.tmp"); },
+       std::nullopt,
+       "Not open file @\n\n" + Usage(),
+       false,
+       [](const ScratchDir& dir, const Insertion&) { return (dir / "member.tmp").string(); },
+       {"bios.bin"}},
+      {"working copy that cannot be reopened",
+       [](const ScratchDir&, Insertion& r) { fs::remove(r.work_name); },
+       1,
+       "Not open file @\n\n" + Usage(),
+       false,
+       [](const ScratchDir&, const Insertion& r) { return r.work_name; },
+       {"bios.bin", "member.tmp"}},
+      {"image that cannot be replaced",
+       [](const ScratchDir& dir, Insertion& r) {
+         // A name that rename cannot put a file on.
+         fs::create_directory(dir / "image.dir");
+         WriteBytes(dir / "image.dir" / "keep", {1, 2, 3});
+         r.bios_name = (dir / "image.dir").string();
+       },
+       1,
+       "Could not replace @",
+       true,
+       [](const ScratchDir& dir, const Insertion&) { return (dir / "image.dir").string(); },
+       {"bios.bin", "image.dir", "member.tmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::vector<uint8_t> image = ImageWithRoom(5000);
+    Insertion run = Insert(dir, image, MemberFile(100), [&](Insertion& r) { c.spoil(dir, r); });
+    EXPECT_EQ(run.console.exit_code, c.exit_code);
+    if (!c.exit_code) {
+      EXPECT_EQ(run.outcome, app::InsertionOutcome::kMemberNotOpened);
+    }
+    std::string out = c.out;
+    out.replace(out.find('@'), 1, c.named(dir, run));
+    if (c.prefix) {
+      EXPECT_EQ(run.console.out.rfind(out, 0), 0u) << run.console.out;
+    } else {
+      EXPECT_EQ(run.console.out, out);
+    }
+    EXPECT_EQ(run.console.out.find("Successfully!"), std::string::npos);
+    EXPECT_EQ(run.image_after, image);
+    EXPECT_EQ(dir.Entries(), c.entries);
+    if (fs::exists(dir / "image.dir")) {
+      EXPECT_EQ(ReadBytes(dir / "image.dir" / "keep"), (std::vector<uint8_t>{1, 2, 3}));
+    }
+  }
 }
 
 // The new image is read back and its logo decoded before it replaces the old one; a

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,20 +67,21 @@ TEST(BiostoolWalk, OutputAndExitCode) {
       b.Fill(4, 0x00);
     });
   };
+  auto logo_not_last = [] {
+    return Chain([](ImageBuilder& b) {
+      b.Logo(500);
+      b.Member("LATE.ROM", 0xE800, 0x0000, 10);
+      b.Fill(100, 0xFF);
+    });
+  };
   const std::vector<Case> cases = {
       {"logo as the last member", logo_last, false, logo_last_lines + "result\tlogo\t0x000001ee\n",
        0},
+      // Taking the logo out does not mind what follows it.
+      {"logo not last", logo_not_last, false, logo_last_lines + "result\tlogo\t0x000001ee\n", 0},
       {"logo as the last member, insertion", logo_last, true,
        logo_last_lines + "result\tlogo\t0x000001ee\troom=1536\told_logo_len=536\n", 0},
-      {"logo not last, insertion",
-       [] {
-         return Chain([](ImageBuilder& b) {
-           b.Logo(500);
-           b.Member("LATE.ROM", 0xE800, 0x0000, 10);
-           b.Fill(100, 0xFF);
-         });
-       },
-       true,
+      {"logo not last, insertion", logo_not_last, true,
        logo_last_lines +
            "Bios Error:The placement of Logo is not at the last!\nresult\tnot-last\t0x000001ee\n",
        1},
@@ -127,6 +129,55 @@ TEST(BiostoolWalk, OutputAndExitCode) {
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(ReadBytes(dir / "bios.bin"), image);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
+  }
+}
+
+// walk --json lists every member; behind a logo that is not the last member it goes on
+// with the chain. Offsets from the record lengths: SYSTEM.BIN 0x153 bytes, EXT.ROM 0x9B,
+// LOGO.BMP 8 + 27 + 500 + 1 = 0x218, so LATE.ROM stands at 0x406 = 1030.
+TEST(BiostoolWalk, JsonListsTheMembersOnPastALogoThatIsNotLast) {
+  struct Case {
+    const char* name;
+    std::function<ImageBuilder()> image;
+    std::string members;  // offset name is_logo, one member a line
+  };
+  const std::vector<Case> cases = {
+      {"logo as the last member",
+       [] {
+         return Chain([](ImageBuilder& b) {
+           b.Logo(500);
+           b.Fill(100, 0xFF);
+         });
+       },
+       "0 SYSTEM.BIN false\n339 EXT.ROM false\n494 LOGO.BMP true\n"},
+      {"logo not last",
+       [] {
+         return Chain([](ImageBuilder& b) {
+           b.Logo(500);
+           b.Member("LATE.ROM", 0xE800, 0x0000, 10);
+           b.Fill(100, 0xFF);
+         });
+       },
+       "0 SYSTEM.BIN false\n339 EXT.ROM false\n494 LOGO.BMP true\n1030 LATE.ROM false\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", c.image().bytes);
+    ProcessOptions options;
+    options.cwd = dir.path();
+    ProcessResult r =
+        RunProcess(testing::BiostoolBinary(), {"walk", "bios.bin", "--json"}, options);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    // The fields of each member object, in the order they come.
+    std::string members;
+    const std::regex member(
+        "\"is_logo\": (true|false),[^}]*\"name\": \"([^\"]*)\",[^}]*\"offset\": (\\d+),");
+    for (std::sregex_iterator m(r.out.begin(), r.out.end(), member), end; m != end; ++m) {
+      members += (*m)[3].str() + " " + (*m)[2].str() + " " + (*m)[1].str() + "\n";
+    }
+    EXPECT_EQ(members, c.members) << r.out;
   }
 }
 

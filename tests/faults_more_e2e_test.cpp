@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,33 @@ TEST(ReadFaults, ABiosFileThatCannotBeReadEndsTheRunAsAFailure) {
       // The BIOS file and the bitmap as they were, and no temporary file.
       EXPECT_EQ(FilesIn(dir.path()), before) << what << "\nout: " << r.out;
     }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The logo data that the insertion makes cannot be read back for the packing (the preloaded
+// library fails the opening of the run's temporary files for reading, "rb"): an empty member
+// would wipe the old logo, so the run names the file and ends as a failure, changing nothing.
+
+TEST(ReadFaults, LogoDataThatCannotBeReadBackEndsTheInsertionAsAFailure) {
+  for (const bool old_logo : {false, true}) {
+    SCOPED_TRACE(old_logo ? "an old logo in the image" : "no logo in the image");
+    ScratchDir dir;
+    WriteBytes(dir / kBios, old_logo ? ImageWithLogo() : ImageWithoutLogo());
+    WriteBytes(dir / "logo.bmp", SmallBitmap().Bytes());
+    const Files before = FilesIn(dir.path());
+    ProcessOptions o;
+    o.cwd = dir.path();
+    o.argv0 = "bioslogo";
+    o.env = {"LD_PRELOAD=" + std::string(BIOSLOGO_READ_FAULT_SHIM), "BIOSLOGO_OPEN_FAULT_PREFIX=bl",
+             "BIOSLOGO_OPEN_FAULT_MODE=rb", "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
+    ProcessResult r = testing::RunProcess(testing::BioslogoBinary(), {kBios, "logo.bmp"}, o);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    // Nothing was packed: no "Adding" line and no success.
+    EXPECT_EQ(r.out, kBanner + CheckingLine("logo.bmp"));
+    // The temporary logo data file is named as the run made it in the current directory.
+    EXPECT_TRUE(std::regex_match(r.err, std::regex("Can't open \\./bl[A-Za-z0-9]{6}\n"))) << r.err;
+    EXPECT_EQ(FilesIn(dir.path()), before);
   }
 }
 

@@ -127,6 +127,65 @@ unsigned BitCount(unsigned v) {
   return n;
 }
 
+// The lengths of one block's three codes.
+struct BlockCodes {
+  std::vector<uint8_t> length_code;  // 19
+  std::vector<uint8_t> chars;        // 510
+  std::vector<uint8_t> positions;    // 14
+};
+
+// The character/length lengths in the length code; with zero_runs, runs of zeros take
+// symbols 1 (3 to 18 zeros) and 2 (20 to 531), else every zero is symbol 0.
+void PutCharLengths(BitWriter& w, const BlockCodes& codes, bool zero_runs) {
+  const std::vector<uint8_t>& t_len = codes.length_code;
+  const std::vector<uint16_t> t_code = CanonicalCodes(t_len);
+  auto put = [&](unsigned s) { w.Put(t_len[s], t_code[s]); };
+  size_t n = codes.chars.size();
+  while (n > 0 && codes.chars[n - 1] == 0) --n;
+  w.Put(9, static_cast<uint32_t>(n));
+  for (size_t i = 0; i < n;) {
+    if (codes.chars[i] != 0) {
+      put(codes.chars[i] + 2u);
+      ++i;
+      continue;
+    }
+    size_t run = 1;
+    while (i + run < n && codes.chars[i + run] == 0) ++run;
+    if (!zero_runs || run < 3 || run == 19) run = 1;
+    if (run == 1) {
+      put(0);
+    } else if (run <= 18) {
+      put(1);
+      w.Put(4, static_cast<uint32_t>(run - 3));
+    } else {
+      put(2);
+      w.Put(9, static_cast<uint32_t>(run - 20));
+    }
+    i += run;
+  }
+}
+
+// One block with the given codes; every symbol of the items must have a length. With
+// item_ends, the number of bits written after each item is kept there.
+void PutBlockWithCodes(BitWriter& w, const std::vector<Item>& items, const BlockCodes& codes,
+                       bool zero_runs, std::vector<size_t>* item_ends = nullptr) {
+  std::vector<uint16_t> char_code = CanonicalCodes(codes.chars);
+  std::vector<uint16_t> pos_code = CanonicalCodes(codes.positions);
+  w.Put(16, static_cast<uint32_t>(items.size()));
+  PutSmallLengths(w, codes.length_code, 5, true);
+  PutCharLengths(w, codes, zero_runs);
+  PutSmallLengths(w, codes.positions, 4, false);
+  for (const Item& item : items) {
+    w.Put(codes.chars[item.symbol], char_code[item.symbol]);
+    if (item.symbol >= 256) {
+      unsigned p = BitCount(item.distance);
+      w.Put(codes.positions[p], pos_code[p]);
+      if (p > 1) w.Put(p - 1, item.distance & ((1u << (p - 1)) - 1));
+    }
+    if (item_ends != nullptr) item_ends->push_back(w.bytes.size() * 8 - 8 + w.used);
+  }
+}
+
 // One block with complete codes over exactly the symbols its items use (the position code
 // always holds symbol 0 as well, so that it has two symbols at least).
 void PutBlock(BitWriter& w, const std::vector<Item>& items) {
@@ -142,32 +201,22 @@ void PutBlock(BitWriter& w, const std::vector<Item>& items) {
   }
   if (chars.size() < 2) chars.push_back(chars.empty() || chars[0] != 0 ? 0 : 1);
   if (positions.size() < 2) positions.push_back(1);
-  std::vector<uint8_t> char_len = CompleteLengths(chars, 510);
-  std::vector<uint8_t> pos_len = CompleteLengths(positions, 14);
+  BlockCodes codes;
+  codes.chars = CompleteLengths(chars, 510);
+  codes.positions = CompleteLengths(positions, 14);
   // The length code: all 19 symbols, 13 of 4 bits and 6 of 5 bits.
-  std::vector<uint8_t> t_len(19, 4);
-  for (size_t i = 13; i < 19; ++i) t_len[i] = 5;
-  std::vector<uint16_t> t_code = CanonicalCodes(t_len);
-  std::vector<uint16_t> char_code = CanonicalCodes(char_len);
-  std::vector<uint16_t> pos_code = CanonicalCodes(pos_len);
+  codes.length_code.assign(19, 4);
+  for (size_t i = 13; i < 19; ++i) codes.length_code[i] = 5;
+  PutBlockWithCodes(w, items, codes, false);
+}
 
-  w.Put(16, static_cast<uint32_t>(items.size()));
-  PutSmallLengths(w, t_len, 5, true);
-  size_t n = char_len.size();
-  while (n > 0 && char_len[n - 1] == 0) --n;
-  w.Put(9, static_cast<uint32_t>(n));
-  for (size_t i = 0; i < n; ++i) {
-    unsigned s = char_len[i] == 0 ? 0 : char_len[i] + 2u;
-    w.Put(t_len[s], t_code[s]);
+// Whether the lengths make a complete code (the sum of 2^-length is 1).
+bool IsComplete(const std::vector<uint8_t>& lengths) {
+  uint32_t sum = 0;
+  for (uint8_t l : lengths) {
+    if (l != 0) sum += 1u << (16 - l);
   }
-  PutSmallLengths(w, pos_len, 4, false);
-  for (const Item& item : items) {
-    w.Put(char_len[item.symbol], char_code[item.symbol]);
-    if (item.symbol < 256) continue;
-    unsigned p = BitCount(item.distance);
-    w.Put(pos_len[p], pos_code[p]);
-    if (p > 1) w.Put(p - 1, item.distance & ((1u << (p - 1)) - 1));
-  }
+  return sum == 1u << 16;
 }
 
 // What the items produce.
@@ -178,8 +227,9 @@ Bytes Expand(const std::vector<Item>& items) {
       out.push_back(static_cast<uint8_t>(item.symbol));
       continue;
     }
+    // Before the first byte a match reads zeros.
     for (unsigned i = 0; i < item.symbol - 253; ++i)
-      out.push_back(out[out.size() - item.distance - 1]);
+      out.push_back(out.size() > item.distance ? out[out.size() - item.distance - 1] : 0);
   }
   return out;
 }
@@ -296,6 +346,44 @@ TEST(MemberReader, DecodesMatchesOfStreamsMadeHere) {
   }
   EXPECT_EQ(Expand(one_chunk).size(), 8192u);
   EXPECT_EQ(Expand(crossing).size(), 8193u);
+}
+
+TEST(MemberReader, CodesOf16BitsDecode) {
+  // 16 bits is the longest length a code may have. Here the length code and the
+  // character/length code both hold lengths of 16, written in the stream as 111 and nine
+  // 1-bits and as the length-code symbol 18; the items use the two 16-bit characters.
+  BlockCodes codes;
+  // Symbols 0, 1, 17 and 18 of 16 bits, 2 to 13 of 1 to 12 bits, 14 of 13, 15 and 16 of 15.
+  codes.length_code = {16, 16, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 15, 16, 16};
+  // 'a' to 'o' of 1 to 15 bits, 'Q' and the match of 47 bytes (symbol 300) of 16 bits.
+  codes.chars.assign(510, 0);
+  for (unsigned i = 0; i < 15; ++i) codes.chars['a' + i] = static_cast<uint8_t>(i + 1);
+  codes.chars['Q'] = 16;
+  codes.chars[300] = 16;
+  // Positions of 1 to 13 bits: the longer ones lie below the 8-bit table too.
+  codes.positions = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 13};
+  ASSERT_TRUE(IsComplete(codes.length_code) && IsComplete(codes.chars) &&
+              IsComplete(codes.positions));
+
+  // 4500 literals of every character, then matches near and far.
+  std::vector<Item> items;
+  for (unsigned i = 0; i < 4500; ++i) {
+    items.push_back(Literal(static_cast<uint8_t>(i % 16 == 15 ? 'Q' : 'a' + i % 16)));
+  }
+  for (unsigned back : {1u, 16u, 17u, 40u, 2000u, 4096u, 4097u}) {
+    items.push_back(Match(47, back));
+    items.push_back(Literal('Q'));
+    items.push_back(Literal('o'));
+  }
+  for (bool zero_runs : {false, true}) {
+    SCOPED_TRACE(zero_runs ? "zero runs of symbols 1 and 2" : "every zero of symbol 0");
+    BitWriter w;
+    PutBlockWithCodes(w, items, codes, zero_runs);
+    const Bytes expected = Expand(items);
+    ASSERT_EQ(expected.size(), 4500u + 7 * 49);
+    ExpectDecodes(Unpack(MakeMember("-lh5-", w.bytes, static_cast<uint32_t>(expected.size()))),
+                  expected);
+  }
 }
 
 TEST(MemberReader, ItemCountZeroStandsFor65536Items) {
@@ -427,26 +515,88 @@ TEST(MemberReader, DeclaredSizeAboveTheLimitIsRefusedBeforeAnyBufferIsSized) {
   }
 }
 
-TEST(MemberReader, BytesBehindThePackedSizeNeverReachTheDecoder) {
-  std::vector<Item> items = Literals(RandomBytes(3000, 9));
-  items.push_back(Match(50, 1000));
-  BitWriter w;
-  PutBlock(w, items);
-  const uint32_t original = static_cast<uint32_t>(Expand(items).size());
-  Bytes cut(w.bytes.begin(), w.bytes.begin() + static_cast<long>(w.bytes.size() / 2));
-  // The same packed bytes, once followed by zeros that belong to the member, once by garbage
-  // and once by nothing: the missing bits read as zeros in all three.
-  Bytes padded = cut;
-  padded.resize(w.bytes.size() + 16, 0);
-  Unpacked reference = Unpack(MakeMember("-lh5-", padded, original));
-  ASSERT_TRUE(reference.ok());
-  ASSERT_EQ(reference->data.size(), original);
-  for (const Bytes& tail : {Bytes(4096 * 3, 0xFF), Bytes(7, 0x5A), Bytes{}}) {
-    ExpectDecodes(Unpack(MakeMember("-lh5-", cut, original, tail)), reference->data);
+// A member whose packed data ends early goes on as zero bits. Here they are easy to follow:
+// the letter Z has the code of the single bit 0, so where an item ends at a byte boundary
+// and the data stop, every item left in the block is a Z; after the block, zero bits make
+// block heads too, each of 65536 items of the one symbol 0 at no bits. The block is one of
+// about 10 KB of random literals and matches.
+struct EarlyEndStream {
+  Bytes packed;
+  std::vector<Item> items;
+  std::vector<size_t> item_ends;  // in bits
+  uint32_t original = 0;          // the block's bytes, then 70000 more
+};
+EarlyEndStream MakeEarlyEndStream() {
+  BlockCodes codes;
+  // 'Z' of one bit; the other literals and the match of 3 bytes of nine.
+  codes.chars.assign(510, 9);
+  codes.chars['Z'] = 1;
+  std::fill(codes.chars.begin() + 257, codes.chars.end(), 0);
+  codes.positions = CompleteLengths({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 14);
+  codes.length_code.assign(19, 4);
+  for (size_t i = 13; i < 19; ++i) codes.length_code[i] = 5;
+  EarlyEndStream s;
+  std::mt19937 gen(9);
+  for (int i = 0; i < 7800; ++i) {
+    if (i % 10 == 9) {
+      s.items.push_back(Match(3, 1 + gen() % 1000));
+    } else {
+      s.items.push_back(Literal(static_cast<uint8_t>(gen())));
+    }
   }
-  // The first half decodes as the stream did.
-  Bytes whole = Expand(items);
-  EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 1000, reference->data.begin()));
+  BitWriter w;
+  PutBlockWithCodes(w, s.items, codes, true, &s.item_ends);
+  s.packed = w.bytes;
+  s.original = static_cast<uint32_t>(Expand(s.items).size() + 70000);
+  return s;
+}
+
+// What the member decodes to when its data stop after the first `kept` items.
+Bytes ContentCutAfter(const EarlyEndStream& s, size_t kept) {
+  std::vector<Item> items(s.items.begin(), s.items.begin() + static_cast<long>(kept));
+  items.insert(items.end(), s.items.size() - kept, Literal('Z'));
+  Bytes content = Expand(items);
+  content.resize(s.original, 0);
+  return content;
+}
+
+TEST(MemberReader, PackedDataEndingEarlyGoesOnAsZeroBits) {
+  const EarlyEndStream s = MakeEarlyEndStream();
+  ASSERT_GE(s.packed.size(), 10000u);
+  ASSERT_EQ(s.original, 7020u + 780 * 3 + 70000);
+  ExpectDecodes(Unpack(MakeMember("-lh5-", s.packed, s.original)),
+                ContentCutAfter(s, s.items.size()));
+  // Cuts at the first items behind byte 6000 that end at a byte boundary, long after the
+  // decoder's first fills, each with the last byte before the cut not zero.
+  int cuts = 0;
+  for (size_t kept = 0; kept < s.items.size() && cuts < 8; ++kept) {
+    const size_t cut = s.item_ends[kept] / 8;
+    if (s.item_ends[kept] % 8 != 0 || cut < 6000 || s.packed[cut - 1] == 0) continue;
+    ++cuts;
+    const Bytes first(s.packed.begin(), s.packed.begin() + static_cast<long>(cut));
+    Bytes padded = first;
+    padded.resize(s.packed.size(), 0);
+    // The image ends inside the member's data.
+    Bytes image = MakeMember("-lh5-", s.packed, s.original);
+    image.resize(image.size() - (s.packed.size() - cut));
+    const struct {
+      std::string what;
+      Bytes image;
+    } cases[] = {
+        {"padded with zero bytes", MakeMember("-lh5-", padded, s.original)},
+        {"the image ends", image},
+        // The packed size ends at the cut; the bytes behind belong to the next module.
+        {"0xFF bytes behind", MakeMember("-lh5-", first, s.original, Bytes(4096 * 3, 0xFF))},
+        {"seven bytes behind", MakeMember("-lh5-", first, s.original, Bytes(7, 0x5A))},
+        {"nothing behind", MakeMember("-lh5-", first, s.original)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what + ", cut at byte " + std::to_string(cut) + " after item " +
+                   std::to_string(kept));
+      ExpectDecodes(Unpack(c.image), ContentCutAfter(s, kept + 1));
+    }
+  }
+  EXPECT_EQ(cuts, 8);
 }
 
 TEST(MemberReader, MatchBeforeTheFirstByteReadsZerosInEveryMember) {

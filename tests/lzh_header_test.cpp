@@ -54,7 +54,8 @@ TEST(LzhHeader, EightCharacterNameLayout) {
   EXPECT_EQ(b[32], 0x20);
   EXPECT_EQ(b[33], 0);
   EXPECT_EQ(b[34], 0);
-  EXPECT_EQ(b[1], HeaderChecksum(&b[2], 33));
+  // The sum of bytes 2 to 34 modulo 256, worked out once with python3.
+  EXPECT_EQ(b[1], 0x03);
 
   // The fields come back, and the data begins right behind the header.
   Bytes with_data = b;

@@ -12,10 +12,10 @@
 
 #include "core/byte_order.h"
 #include "core/progress.h"
-#include "lzh/crc16.h"
 #include "lzh/header.h"
 #include "lzh/member_reader.h"
 #include "lzh/member_writer.h"
+#include "picture_test_bitmaps.h"
 #include "support/test_support.h"
 
 namespace bioslogo::lzh {
@@ -66,10 +66,6 @@ std::vector<uint8_t> Text(size_t n) {
   return {s.begin(), s.end()};
 }
 
-uint16_t Crc(const std::vector<uint8_t>& v) {
-  return Crc16Update(0, v.data(), v.size());
-}
-
 TEST(PackRatio, TenthsOfAPercentRoundedHalfUp) {
   struct Case {
     uint32_t packed, original;
@@ -91,16 +87,23 @@ TEST(PackRatio, TenthsOfAPercentRoundedHalfUp) {
 }
 
 TEST(PackMember, LayoutOfStoredAndCompressedMembers) {
+  // The packed sizes are this encoder's (which makes the reference members of the corpus);
+  // the CRC-16 of the input, the header's sum (of bytes 2 to 34, modulo 256) and the ratio
+  // (packed / original in tenths of a percent, rounded half up) were worked out from them
+  // once with python3, the noise with its own MT19937.
   struct Case {
     const char* label;
     std::vector<uint8_t> input;
     const char* method;
-    unsigned ratio;  // 9999: whatever the compression gives
+    uint32_t packed;
+    uint16_t crc16;
+    uint8_t header_sum;
+    unsigned ratio;
   };
   const Case cases[] = {
-      {"empty", {}, "-lh0-", 0},
-      {"random", Noise(10000, 1), "-lh0-", 1000},
-      {"text", Text(20000), "-lh5-", 9999},
+      {"empty", {}, "-lh0-", 0, 0x0000, 0x25, 0},
+      {"random", Noise(10000, 1), "-lh0-", 10000, 0xE281, 0xF6, 1000},
+      {"text", Text(20000), "-lh5-", 233, 0x90ED, 0xFE, 12},
   };
   for (const Case& c : cases) {
     Packed p = Pack(c.input, "LOGO.BMP");
@@ -110,18 +113,19 @@ TEST(PackMember, LayoutOfStoredAndCompressedMembers) {
     EXPECT_EQ(m[0], 33) << c.label;
     EXPECT_EQ(std::string(m.begin() + 2, m.begin() + 7), c.method) << c.label;
     const uint32_t packed = ReadLe32(&m[7]);
-    EXPECT_EQ(packed, pm.packed_size) << c.label;
+    EXPECT_EQ(packed, c.packed) << c.label;
+    EXPECT_EQ(pm.packed_size, c.packed) << c.label;
     EXPECT_EQ(ReadLe32(&m[11]), c.input.size()) << c.label;
     EXPECT_EQ(pm.original_size, c.input.size()) << c.label;
     const uint8_t fixed[] = {0x00, 0x00, 0x00, 0x40, 0x20, 0x01, 8};
     EXPECT_TRUE(std::equal(fixed, fixed + 7, m.begin() + 15)) << c.label;
     EXPECT_EQ(std::string(m.begin() + 22, m.begin() + 30), "LOGO.BMP");
     EXPECT_EQ(pm.stored_name, "LOGO.BMP");
-    EXPECT_EQ(ReadLe16(&m[30]), Crc(c.input)) << c.label;
-    EXPECT_EQ(pm.crc, Crc(c.input)) << c.label;
+    EXPECT_EQ(ReadLe16(&m[30]), c.crc16) << c.label;
+    EXPECT_EQ(pm.crc, c.crc16) << c.label;
     EXPECT_EQ(m[32], 0x20);
     EXPECT_EQ(ReadLe16(&m[33]), 0);
-    EXPECT_EQ(m[1], HeaderChecksum(&m[2], 33));
+    EXPECT_EQ(m[1], c.header_sum) << c.label;
     EXPECT_EQ(m.size(), 35u + packed + 1) << c.label;
     EXPECT_EQ(m.back(), 0) << c.label;
     EXPECT_EQ(pm.stored, std::string(c.method) == "-lh0-") << c.label;
@@ -133,11 +137,7 @@ TEST(PackMember, LayoutOfStoredAndCompressedMembers) {
       EXPECT_LT(packed, c.input.size() / 4);
       EXPECT_EQ(pm.abandoned_size, 0u);
     }
-    const unsigned r = PackRatio(packed, static_cast<uint32_t>(c.input.size()));
-    EXPECT_EQ(pm.ratio_tenths, r) << c.label;
-    if (c.ratio != 9999) {
-      EXPECT_EQ(pm.ratio_tenths, c.ratio) << c.label;
-    }
+    EXPECT_EQ(pm.ratio_tenths, c.ratio) << c.label;
     // The member reads back.
     core::Result<UnpackedMember> back = UnpackMember(m, 0);
     ASSERT_TRUE(back.ok()) << c.label;
@@ -179,6 +179,68 @@ TEST(PackMember, ASecondCallStartsAfreshAndReportsEveryWindowStep) {
   core::Result<PackedMember> quiet = PackMember(first, "LOGO.BMP");
   ASSERT_TRUE(quiet.ok());
   EXPECT_EQ(quiet->bytes, a.member.bytes);
+}
+
+// CRC-32 (the one of zip and PNG: reflected, polynomial 0xEDB88320, start and end inverted),
+// to pin member files in a few literals.
+uint32_t Crc32(const std::vector<uint8_t>& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint8_t b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A short text whose character/length lengths hold zero runs of every form: 1 ('b', 'd')
+// and 2 ('f' and 'g') zeros, 3 to 17 ('4' to '@'), exactly 18 ('!' to '2'), exactly 19
+// ('B' to 'T'), and 20 or more (the control characters); most characters come once or twice,
+// so that many subtrees weigh alike.
+std::vector<uint8_t> ShortText() {
+  const std::string s = "A unit 3 packs the hex each tie\nUnit 3 acts on each ache in the hex\n";
+  return {s.begin(), s.end()};
+}
+
+// The logo data of a 64 x 64 picture of 16 colours: rings round the middle.
+std::vector<uint8_t> RingLogo() {
+  testing::TestBitmap t;
+  std::vector<testing::Rgb> colours;
+  for (uint8_t i = 0; i < 16; ++i) {
+    colours.push_back({static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 8), 96});
+  }
+  t.Colours(colours);
+  t.Picture(64, 64, [](uint32_t x, uint32_t line) {
+    const int dx = static_cast<int>(x) - 32, dy = static_cast<int>(line) - 32;
+    return static_cast<uint8_t>((dx * dx + dy * dy) / 40 % 16);
+  });
+  return t.Bytes();
+}
+
+TEST(PackMember, SmallFixedInputsGiveTheirExactMembers) {
+  // The sizes and CRC-32s of the member files as this encoder makes them: the run's is the
+  // reference member run-300 of the shared corpus (checked once with python3's zlib.crc32);
+  // the others were taken from this encoder once, which makes every reference member of the
+  // corpus byte for byte. A change in the Huffman codes' tie order, in how zero runs of the
+  // lengths are written or in the choice of matches shows here without the corpus.
+  const struct {
+    const char* what;
+    std::vector<uint8_t> input;
+    size_t size;
+    uint32_t crc32;
+  } cases[] = {
+      {"300 bytes A", std::vector<uint8_t>(300, 'A'), 48, 0xE9F6B505u},
+      {"a short text", ShortText(), 92, 0xAA69C5B4u},
+      {"a 64 x 64 logo", RingLogo(), 746, 0xF407D304u},
+  };
+  for (const auto& c : cases) {
+    Packed p = Pack(c.input, "LOGO.BMP");
+    EXPECT_FALSE(p.member.stored) << c.what;
+    EXPECT_EQ(p.member.bytes.size(), c.size) << c.what;
+    EXPECT_EQ(Crc32(p.member.bytes), c.crc32) << c.what;
+    core::Result<UnpackedMember> back = UnpackMember(p.member.bytes, 0);
+    ASSERT_TRUE(back.ok()) << c.what;
+    EXPECT_TRUE(back->data == c.input) << c.what;
+  }
 }
 
 // ---- biostool pack ----

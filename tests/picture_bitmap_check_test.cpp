@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/command_line.h"
 #include "app/logo_files.h"
 #include "app/temp_files.h"
 #include "core/byte_order.h"
@@ -13,6 +14,7 @@
 #include "picture/logo_data.h"
 #include "picture/rle8_expansion.h"
 #include "picture_test_bitmaps.h"
+#include "support/runs_fixture.h"
 #include "support/test_support.h"
 
 namespace bioslogo {
@@ -230,24 +232,34 @@ TEST(CheckBitmapFile, FileThatCannotBeOpenedEndsWithOne) {
   EXPECT_TRUE(run.leftover.empty());
 }
 
+// The logo data are worked out by the tests' own model of the conversion (LogoDataOf: the
+// file's bytes, padding and rgbReserved cleared, cut after the top line's last pixel), with
+// the signature where the placement word goes later.
 TEST(CheckBitmapFile, AcceptedBitmapBecomesItsLogoData) {
-  TestBitmap t = testing::PlainBitmap(5, 3);
-  core::Result<std::vector<uint8_t>> expected = picture::BuildLogoData(t.Bytes(), false, 0);
-  ASSERT_TRUE(expected.ok());
+  TestBitmap t;
+  t.Colours({{255, 255, 255}, {10, 10, 10}, {128, 128, 128}, {200, 100, 50}}, 0x77);
+  t.Picture(
+      5, 3, [](uint32_t x, uint32_t line) { return static_cast<uint8_t>((x + line) % 4); }, 0xEE);
+  std::vector<uint8_t> expected = testing::LogoDataOf(t, 0x4D42);
   ScratchDir dir;
-  EXPECT_EQ(RunCheck(dir, t).logo, *expected);
+  EXPECT_EQ(RunCheck(dir, t).logo, expected);
 
-  // With /s the table is gray.
+  // With /s the table is gray: red x 0.3 + green x 0.59 + blue x 0.11, each term truncated
+  // from the exact product with the double weight (worked out once with python3's
+  // fractions): 254, 8, 127 and 59 + 58 + 5 = 122.
+  const uint8_t levels[] = {254, 8, 127, 122};
+  for (size_t i = 0; i < 4; ++i) {
+    for (size_t k = 0; k < 3; ++k) expected[54 + 4 * i + k] = levels[i];
+  }
   RunOptions options;
   options.s = true;
   testing::WriteBytes(dir / "logo.bmp", t.Bytes());
-  expected = picture::BuildLogoData(t.Bytes(), true, 0);
-  ASSERT_TRUE(expected.ok());
-  EXPECT_EQ(RunCheck(dir, "logo.bmp", options).logo, *expected);
+  EXPECT_EQ(RunCheck(dir, "logo.bmp", options).logo, expected);
 }
 
 // An RLE8 bitmap is converted from its expansion: the same logo data as the uncompressed
-// bitmap with the header fields the expansion sets.
+// bitmap with the header fields the expansion sets (the file size and the image size for
+// 2 rows of 4 bytes).
 TEST(CheckBitmapFile, Rle8BitmapIsConvertedFromItsExpansion) {
   TestBitmap rle = Rle8(3, 2, {2, 1, 1, 2, 0, 0, 0, 3, 3, 2, 1, 0, 1});
   TestBitmap plain = rle;
@@ -255,36 +267,51 @@ TEST(CheckBitmapFile, Rle8BitmapIsConvertedFromItsExpansion) {
   plain.Picture(3, 2, [](uint32_t x, uint32_t line) {
     return static_cast<uint8_t>(line == 1 ? (x < 2 ? 1 : 2) : 3 - x);
   });
-  std::vector<uint8_t> bytes = plain.Bytes();
-  WriteLe32(bytes.data() + 2, plain.OffBits() + 8);
-  WriteLe32(bytes.data() + 34, 8);
-  core::Result<std::vector<uint8_t>> expected = picture::BuildLogoData(bytes, false, 0);
-  ASSERT_TRUE(expected.ok());
+  std::vector<uint8_t> expected = testing::LogoDataOf(plain, 0x4D42);
+  WriteLe32(expected.data() + 2, plain.OffBits() + 8);
+  WriteLe32(expected.data() + 34, 8);
 
   ScratchDir dir;
   CheckRun run = RunCheck(dir, rle);
-  EXPECT_EQ(run.logo, *expected);
+  EXPECT_EQ(run.logo, expected);
   EXPECT_EQ(run.leftover.size(), 1u);  // the expanded copy is gone
 }
 
 TEST(CheckBitmapFile, TableTooSmallForTheMessageColours) {
-  int with_messages = -1;
-  for (int i = 0; i < kPlacementCount; ++i) {
-    if ((PlacementCode(i) & core::kPlacementWithMessages) != 0) with_messages = i;
-  }
-  if (with_messages < 0) GTEST_SKIP() << "no placement code with the boot messages yet";
+  // /a2 and /a3, the last two of the 17 placements, show the boot messages: the colour table
+  // must hold black, white and gray or room for them, and two plain colours are neither. The
+  // other placements take the table.
+  const struct {
+    int index;
+    const char* suffix;
+    bool refused;
+  } cases[] = {
+      {15, "a2", true}, {16, "a3", true}, {0, "f0", false}, {6, "f01", false}, {14, "f41", false},
+  };
   TestBitmap t;
   t.Colours(testing::PlainColours(2));
   t.Picture(2, 1, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x); });
-  ScratchDir dir;
-  testing::WriteBytes(dir / "logo.bmp", t.Bytes());
-  RunOptions options;
-  options.placement_index = with_messages;
-  CheckRun run = RunCheck(dir, "logo.bmp", options);
-  EXPECT_EQ(run.captured.out,
-            Checking("logo.bmp") + "Not enough colours in logo.bmp for the boot messages!\n\n");
-  EXPECT_EQ(run.captured.exit_code, 0);
-  EXPECT_TRUE(run.leftover.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    ASSERT_STREQ(kPlacementSuffixes[static_cast<size_t>(c.index)], c.suffix);
+    ScratchDir dir;
+    testing::WriteBytes(dir / "logo.bmp", t.Bytes());
+    RunOptions options;
+    options.placement_index = c.index;
+    CheckRun run = RunCheck(dir, "logo.bmp", options);
+    if (c.refused) {
+      EXPECT_EQ(run.captured.out,
+                Checking("logo.bmp") + "Not enough colours in logo.bmp for the boot messages!\n\n");
+      EXPECT_EQ(run.captured.exit_code, 0);
+      EXPECT_TRUE(run.logo_name.empty());
+      EXPECT_TRUE(run.leftover.empty());
+    } else {
+      EXPECT_EQ(run.captured.out, Checking("logo.bmp"));
+      EXPECT_FALSE(run.captured.exit_code.has_value());
+      EXPECT_FALSE(run.logo_name.empty());
+      EXPECT_EQ(run.leftover.size(), 1u);  // the logo data file
+    }
+  }
 }
 
 // --- RLE8 expansion ---

@@ -74,6 +74,7 @@ TEST(MessageColours, WhiteFromSixBit59AndGrayFrom168To171) {
       {{255, 240, 236}, true, false},  {{168, 168, 168}, false, true},
       {{171, 171, 171}, false, true},  {{168, 171, 169}, false, true},
       {{167, 168, 168}, false, false}, {{172, 168, 168}, false, false},
+      {{168, 168, 100}, false, false}, {{168, 100, 168}, false, false},
   };
   for (const Case& c : cases) {
     const uint8_t entry[4] = {c.colour.blue, c.colour.green, c.colour.red, 0};

@@ -74,7 +74,9 @@ TEST(LogoData, MissingAndOutOfTablePixels) {
   ASSERT_EQ(reserved.size(), off + 12u);
   EXPECT_EQ(std::vector<uint8_t>(reserved.begin() + 54, reserved.begin() + 70),
             (std::vector<uint8_t>{80, 64, 64, 1, 168, 168, 168, 0, 0, 0, 0, 0, 252, 252, 252, 0}));
-  EXPECT_TRUE(std::equal(reserved.begin() + off, reserved.end(), logo.begin() + off));
+  // No entry had to be freed, so no pixel changes.
+  EXPECT_EQ(std::vector<uint8_t>(reserved.begin() + off, reserved.end()),
+            (std::vector<uint8_t>{208, 209, 210, 211, 204, 205, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(LogoData, DamagedLayoutsAreRefused) {

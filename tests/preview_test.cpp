@@ -52,7 +52,7 @@ class PreviewTest : public ::testing::Test {
   }
 };
 
-TEST_F(PreviewTest, PlacesThePictureAsItsPlacementWordAsks) {
+TEST_F(PreviewTest, PlacesThePictureAsItsPlacementWordAsksAndClipsItToTheScreen) {
   const PlacementCase cases[] = {
       {0x0000, 320, 200, 160, 140},  // centred, the default /f
       {0x0041, 320, 200, 0, 280},    // bottom left, with the label
@@ -62,9 +62,15 @@ TEST_F(PreviewTest, PlacesThePictureAsItsPlacementWordAsks) {
       {0x00F0, 101, 51, 269, 214},   // odd free room: the halves are truncated
       {0x0012, 3, 2, 0, 0},          // top left, padded rows, label
       {0x0000, 640, 480, 0, 0},      // full screen
+      // Bigger than the screen: clipped.
+      {0x0000, 700, 500, -30, -10},     // centred
+      {0x0001, 641, 481, 0, 0},         // top left, with the label over it
+      {0x0030, 1000, 600, -360, -120},  // bottom right
+      {0x0020, 65535, 3, -64895, 0},    // top right, as wide as the field allows
   };
   for (const PlacementCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "placement 0x" << std::hex << c.placement);
+    SCOPED_TRACE(::testing::Message() << "placement 0x" << std::hex << c.placement << std::dec
+                                      << ", " << c.width << " x " << c.height);
     MemorySurface screen;
     ExpectPlacedAsAsked(c, screen);
     EXPECT_TRUE(screen.InGraphicsMode());
@@ -246,20 +252,6 @@ TEST_F(PreviewTest, MissingPixelBytesReadAsZero) {
     ExpectedScreen e{160, 140};
     e.pixel_bytes = pixel_bytes;
     EXPECT_EQ(FrameDifference(screen.Frame(), ExpectedFrame(recipe, e)), "");
-  }
-}
-
-TEST_F(PreviewTest, PicturesBiggerThanTheScreenAreClipped) {
-  const PlacementCase cases[] = {
-      {0x0000, 700, 500, -30, -10},     // centred
-      {0x0001, 641, 481, 0, 0},         // top left, with the label over it
-      {0x0030, 1000, 600, -360, -120},  // bottom right
-      {0x0020, 65535, 3, -64895, 0},    // top right, as wide as the field allows
-  };
-  for (const PlacementCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
-    MemorySurface screen;
-    ExpectPlacedAsAsked(c, screen);
   }
 }
 

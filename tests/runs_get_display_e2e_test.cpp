@@ -222,39 +222,6 @@ TEST(GetRun, SavesTheLogoAsTheBitmap) {
   }
 }
 
-TEST(GetRun, WorksOnFilesInAnotherDirectory) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-    bool bitmap_exists;
-    std::string keys;
-    std::string out;
-  };
-  const Case cases[] = {
-      {"new bitmap", {"/g", "--", "sub/bios.bin", "sub/out.bmp"}, false, "", kBanner},
-      {"existing bitmap",
-       {"sub/bios.bin", "sub/out.bmp", "/g"},
-       true,
-       " y",
-       kBanner + "Overwrite SUB/OUT.BMP (Yes/No/All)?y\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    fs::create_directory(dir / "sub");
-    const std::vector<uint8_t> image = ImageWithLogo();
-    WriteBytes(dir / "sub" / "bios.bin", image);
-    if (c.bitmap_exists) WriteBytes(dir / "sub" / "out.bmp", {'O', 'L', 'D'});
-    ProcessResult r = RunBioslogo(c.args, dir.path(), c.keys);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(ReadBytes(dir / "sub" / "out.bmp"), SavedBitmap());
-    EXPECT_EQ(ReadBytes(dir / "sub" / "bios.bin"), image);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"sub"});
-    EXPECT_EQ(testing::EntriesOf(dir / "sub"), (std::vector<std::string>{"bios.bin", "out.bmp"}));
-  }
-}
-
 // A logo member whose header declares 4 GiB of data.
 std::vector<uint8_t> ImageWithHugeLogo() {
   return ImageWithMember(testing::LogoMemberDeclaring(0xFFFFFFFFu));

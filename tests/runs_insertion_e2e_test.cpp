@@ -339,26 +339,39 @@ TEST(ClearRun, WipesTheLogoMemberAndKeepsTheLength) {
 }
 
 // Every file below `dir`, as a path relative to it, sorted.
-std::vector<std::string> FilesBelow(const testing::fs::path& dir) {
-  std::vector<std::string> names;
+// Every file below `dir` with its content, by its path from there.
+Files FilesBelow(const testing::fs::path& dir) {
+  Files files;
   for (const auto& e : testing::fs::recursive_directory_iterator(dir)) {
-    names.push_back(e.path().lexically_relative(dir).string());
+    if (e.is_regular_file()) files[e.path().lexically_relative(dir).string()] = ReadBytes(e.path());
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  return files;
 }
 
-// The files may lie in other directories. The member carries the bitmap's base name, what
-// follows its last '/', '\\' or ':', and "Adding %s " shows that name; a name that is an
-// existing file is taken as written, blanks included and without a default extension.
-TEST(InsertionRun, WorksOnFilesInAnotherDirectory) {
+// The files may lie in other directories, for the insertion and for /g. The member carries
+// the bitmap's base name, what follows its last '/', '\\' or ':', and "Adding %s " shows that
+// name; a name that is an existing file is taken as written, blanks included and without a
+// default extension. /g asks before it overwrites a bitmap there, naming it as typed in
+// capitals.
+TEST(Runs, WorkOnFilesInAnotherDirectory) {
   struct Case {
+    std::string what;
+    Files files;  // below the scratch directory, where sub/ and sub/dir/ are made first
+    std::vector<std::string> args;
+    std::string keys;
+    std::string out;
+    Files after;  // every file below the directory once the run has ended
+  };
+  std::vector<Case> cases;
+
+  const TestBitmap bitmap = SmallBitmap();
+  const std::vector<uint8_t> before = ImageWithoutLogo();
+  const struct {
     std::string bitmap_file;  // where the bitmap lies
     std::vector<std::string> args;
     std::string typed;   // the bitmap name as the command line gives it
     std::string stored;  // the member name
-  };
-  const Case cases[] = {
+  } insertions[] = {
       {"sub/logo.bmp", {"sub/bios.bin", "sub/logo.bmp", "/f30"}, "sub/logo.bmp", "logo.bmp"},
       {"sub/dir/logo.bmp",
        {"sub/bios.bin", "sub/dir/../dir/logo.bmp", "/f30"},
@@ -375,23 +388,48 @@ TEST(InsertionRun, WorksOnFilesInAnotherDirectory) {
        "my logo.bmp"},
       {"sub/logo", {"sub/bios.bin", "sub/logo", "/f30"}, "sub/logo", "logo"},
   };
-  const TestBitmap bitmap = SmallBitmap();
-  const std::vector<uint8_t> before = ImageWithoutLogo();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    ScratchDir dir;
-    testing::fs::create_directories(dir / "sub" / "dir");
-    WriteBytes(dir / "sub" / "bios.bin", before);
-    WriteBytes(dir / c.bitmap_file, bitmap.Bytes());
-    const std::vector<std::string> files = FilesBelow(dir.path());
+  for (const auto& c : insertions) {
     const PackedMember member = PackWithBiostool(LogoDataOf(bitmap, 0x0030), c.stored);
     ASSERT_EQ(member.out.rfind("Adding " + c.stored + " ", 0), 0u) << member.out;
-    ProcessResult r = RunBioslogo(c.args, dir.path());
-    EXPECT_EQ(r.out, kBanner + CheckingLine(c.typed) + member.out + "Successfully!\n");
+    cases.push_back({"insertion of " + c.typed,
+                     {{"sub/bios.bin", before}, {c.bitmap_file, bitmap.Bytes()}},
+                     c.args,
+                     "",
+                     kBanner + CheckingLine(c.typed) + member.out + "Successfully!\n",
+                     {{"sub/bios.bin", WithMemberAt(before, kChainEnd, member.bytes)},
+                      {c.bitmap_file, bitmap.Bytes()}}});
+  }
+
+  // The image of /g holds the small bitmap placed bottom left with the label; /g writes it
+  // with "BM" in its first word.
+  const std::vector<uint8_t> logo_data = LogoDataOf(bitmap, 0x0041);
+  const std::vector<uint8_t> with_logo =
+      ImageWithMember(PackWithBiostool(logo_data, "LOGO.BMP").bytes);
+  std::vector<uint8_t> saved = logo_data;
+  saved[0] = 'B';
+  saved[1] = 'M';
+  cases.push_back({"get into a new bitmap",
+                   {{"sub/bios.bin", with_logo}},
+                   {"/g", "--", "sub/bios.bin", "sub/out.bmp"},
+                   "",
+                   kBanner,
+                   {{"sub/bios.bin", with_logo}, {"sub/out.bmp", saved}}});
+  cases.push_back({"get over an existing bitmap",
+                   {{"sub/bios.bin", with_logo}, {"sub/out.bmp", {'O', 'L', 'D'}}},
+                   {"sub/bios.bin", "sub/out.bmp", "/g"},
+                   " y",
+                   kBanner + "Overwrite SUB/OUT.BMP (Yes/No/All)?y\n",
+                   {{"sub/bios.bin", with_logo}, {"sub/out.bmp", saved}}});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    testing::fs::create_directories(dir / "sub" / "dir");
+    for (const auto& [name, bytes] : c.files) WriteBytes(dir / name, bytes);
+    ProcessResult r = RunBioslogo(c.args, dir.path(), c.keys);
+    EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(ReadBytes(dir / "sub" / "bios.bin"), WithMemberAt(before, kChainEnd, member.bytes));
-    EXPECT_EQ(ReadBytes(dir / c.bitmap_file), bitmap.Bytes());
-    EXPECT_EQ(FilesBelow(dir.path()), files);
+    EXPECT_EQ(FilesBelow(dir.path()), c.after);
   }
 }
 

@@ -10,12 +10,8 @@
 #include <vector>
 
 #include "app/engine.h"
-#if BIOSLOGO_WEB_STUB_JSON
-#include "web/stub/engine_json.h"
-#else
 #include "app/engine_json.h"
 #include "app/plain_words.h"
-#endif
 
 namespace bioslogo::web {
 namespace {
@@ -137,15 +133,6 @@ std::string Message(const std::string& name, double value, double size, double o
   return name;
 }
 
-// "engine" for app/engine.cpp, "stand-in" for web/stub/engine_stub.cpp.
-std::string EngineKind() {
-#if BIOSLOGO_WEB_STUB_ENGINE
-  return "stand-in";
-#else
-  return "engine";
-#endif
-}
-
 }  // namespace
 }  // namespace bioslogo::web
 
@@ -160,5 +147,4 @@ EMSCRIPTEN_BINDINGS(bioslogo) {
   emscripten::function("preview", &Preview);
   emscripten::function("previewLogoData", &PreviewLogoData);
   emscripten::function("message", &Message);
-  emscripten::function("engineKind", &EngineKind);
 }

@@ -7,6 +7,13 @@
  *
  * read(), __read_chk(), pread(), fread(), __fread_chk(), fgetc() and getc() are covered; a
  * stream that meets the fault gets its error indicator set, as a failing read sets it.
+ *
+ * It also makes the opening of files that do not exist yet when the program starts (its
+ * temporary files) fail as for a file the user may not read:
+ *
+ *   BIOSLOGO_OPEN_FAULT_PREFIX  fopen() and fopen64() of a file whose name (the last part
+ *                               of the path) begins with this fail with EACCES ...
+ *   BIOSLOGO_OPEN_FAULT_MODE    ... when the mode is exactly this one
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -14,6 +21,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -134,4 +142,33 @@ int getc(FILE* stream) {
   static int (*real)(FILE*) = NULL;
   if (real == NULL) real = (int (*)(FILE*))Next("getc");
   return FaultyByte(stream) ? EOF : real(stream);
+}
+
+static int IsOpenFault(const char* path, const char* mode) {
+  const char* prefix = getenv("BIOSLOGO_OPEN_FAULT_PREFIX");
+  const char* faulty_mode = getenv("BIOSLOGO_OPEN_FAULT_MODE");
+  if (prefix == NULL || faulty_mode == NULL || path == NULL || mode == NULL) return 0;
+  const char* slash = strrchr(path, '/');
+  const char* name = slash == NULL ? path : slash + 1;
+  return strncmp(name, prefix, strlen(prefix)) == 0 && strcmp(mode, faulty_mode) == 0;
+}
+
+FILE* fopen(const char* path, const char* mode) {
+  static FILE* (*real)(const char*, const char*) = NULL;
+  if (real == NULL) real = (FILE * (*)(const char*, const char*)) Next("fopen");
+  if (IsOpenFault(path, mode)) {
+    errno = EACCES;
+    return NULL;
+  }
+  return real(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+  static FILE* (*real)(const char*, const char*) = NULL;
+  if (real == NULL) real = (FILE * (*)(const char*, const char*)) Next("fopen64");
+  if (IsOpenFault(path, mode)) {
+    errno = EACCES;
+    return NULL;
+  }
+  return real(path, mode);
 }

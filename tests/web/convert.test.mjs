@@ -1,6 +1,6 @@
 // Pictures that are not 8-bit bitmaps: the search for the largest size that fits, the
 // palette with the colours of the boot messages, the bitmap file the page makes, and the
-// whole way through the page (which needs the page built with app/engine.cpp).
+// whole way through the page.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -8,7 +8,7 @@ import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import {
   PAGE_DIR, BIOSTOOL, bitmapInfo, nativeGet, nativeInsert, openPage, pick, press, pressForDownload,
-  realEngineMissing, run, sample, scratch, writePng,
+  run, sample, scratch, writePng,
 } from './support.mjs';
 
 const { fitLargest, largestSide, sizeForSide } = await import(pathToFileURL(join(PAGE_DIR, 'fit.js')));
@@ -96,7 +96,6 @@ describe('pictures through the page', () => {
   let dir;
   let files;
   let p;
-  let skip = false;
   before(async () => {
     dir = scratch();
     files = sample(dir.dir);
@@ -110,7 +109,6 @@ describe('pictures through the page', () => {
     files.tight = dir.path('tight.bin');
     writeFileSync(files.tight, Buffer.concat([readFileSync(files.image).subarray(0, end), Buffer.alloc(12_000, 0xff)]));
     p = await openPage();
-    skip = realEngineMissing(p.engine);
   });
   after(async () => {
     if (p) await p.close();
@@ -124,8 +122,7 @@ describe('pictures through the page', () => {
     ['bmp24', 'image', 'a2', true, [300, 200]],
   ];
   for (const [picture, image, code, gray, [maxW, maxH]] of cases) {
-    test(`a ${picture} into the ${image} image with /${code}${gray ? ' /s' : ''} is fitted, turned into 256 colours and inserted`, async (t) => {
-      if (skip) return t.skip(skip);
+    test(`a ${picture} into the ${image} image with /${code}${gray ? ' /s' : ''} is fitted, turned into 256 colours and inserted`, async () => {
       const { page } = p;
       assert.equal((await pick(page, 'image', files[image]))[0], 'ok');
       const [pictureState, pictureText] = await pick(page, 'picture', files[picture]);

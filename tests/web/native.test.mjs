@@ -1,25 +1,23 @@
 // The page against the native programs: what a person downloads after insert, get and clear
 // is byte for byte what bioslogo makes of the same files, and the canvas is pixel for pixel
-// the frame that biostool render draws. These need the page built with app/engine.cpp.
+// the frame that biostool render draws.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import {
   canvasPixels, firstDifference, nativeClear, nativeFrame, nativeGet, nativeInsert, noisyBitmap, openPage,
-  pick, press, pressForDownload, realEngineMissing, run, sample, scratch, BIOSTOOL,
+  pick, press, pressForDownload, run, sample, scratch, BIOSTOOL,
 } from './support.mjs';
 
 let dir;
 let files;
 let p;
-let skip = false;
 before(async () => {
   dir = scratch();
   files = sample(dir.dir);
   files.noisy = dir.path('noisy.bmp');
   writeFileSync(files.noisy, noisyBitmap(640, 480));
   p = await openPage();
-  skip = realEngineMissing(p.engine);
 });
 after(async () => {
   if (p) await p.close();
@@ -44,8 +42,7 @@ describe('the page and the native programs', () => {
     ['f0', false], ['f3', false], ['f41', false], ['f21', true], ['a2', false], ['a3', true],
   ];
   for (const [code, gray] of cases) {
-    test(`/${code}${gray ? ' /s' : ''}: insert, the screen, get and clear as bioslogo does them`, async (t) => {
-      if (skip) return t.skip(skip);
+    test(`/${code}${gray ? ' /s' : ''}: insert, the screen, get and clear as bioslogo does them`, async () => {
       const { page } = p;
       const original = readFileSync(files.image);
       assert.equal((await pick(page, 'image', files.image))[0], 'ok');
@@ -71,8 +68,7 @@ describe('the page and the native programs', () => {
     });
   }
 
-  test('an image with a logo shows it on loading, with the facts biostool walk gives', async (t) => {
-    if (skip) return t.skip(skip);
+  test('an image with a logo shows it on loading, with the facts biostool walk gives', async () => {
     const { page } = p;
     const withLogo = dir.path('with-logo.bin');
     writeFileSync(withLogo, nativeInsert(readFileSync(files.image), files.bitmap, 'f41'));
@@ -90,15 +86,20 @@ describe('the page and the native programs', () => {
     assert.equal(method, '-lh5-');
   });
 
-  test('a bitmap too large for the room is refused in plain words, and the image stays as it was', async (t) => {
-    if (skip) return t.skip(skip);
+  test('a bitmap too large for the room is refused in plain words, and the image stays as it was', async () => {
     const { page } = p;
     const original = readFileSync(files.image);
     await pick(page, 'image', files.image);
     await pick(page, 'picture', files.noisy);
+    await page.selectOption('#placement', 'f0');
+    await page.setChecked('#gray', false);
     const [state, text] = await press(page, 'insert');
     assert.equal(state, 'error');
     assert.match(text, /noisy\.bmp cannot go in: the new logo needs [\d,]+ bytes, the image has room for [\d,]+\./);
+    // The same plain words as biostool's.
+    const tool = run(BIOSTOOL, ['insert', '--quiet', '--output', 'unused.bin', files.image, files.noisy], dir.dir);
+    assert.equal(tool.code, 1);
+    assert.equal(text, `noisy.bmp cannot go in: ${tool.err.trim().replace(`${files.image}: `, '')}.`);
     const saved = await pressForDownload(page, 'save');
     assert.ok(Buffer.compare(saved.bytes, original) === 0);
   });

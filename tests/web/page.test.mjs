@@ -1,10 +1,12 @@
 // The page as a person meets it: its controls, what it refuses, files dropped onto it, one
 // screen at 1280 x 800 and a narrow one, and an image that goes through insert, get and
-// clear and comes back as it was. These hold for the stand-in engine too.
+// clear and comes back as it was.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { PLACEMENTS, canvasPixels, drop, openPage, pick, press, pressForDownload, sample, scratch } from './support.mjs';
+import {
+  BIOSTOOL, PLACEMENTS, canvasPixels, drop, openPage, pick, press, pressForDownload, run, sample, scratch,
+} from './support.mjs';
 
 let dir;
 let files;
@@ -65,7 +67,10 @@ describe('the page', () => {
       assert.deepEqual((await pick(page, 'image', files.image))[0], 'ok');
       const [state, text] = await pick(page, 'image', files.text);
       assert.equal(state, 'error');
-      assert.match(text, /notes\.txt is not a BIOS image this page can work on: .+/);
+      // The reason in the plain words that biostool writes.
+      const tool = run(BIOSTOOL, ['info', files.text], dir.dir);
+      assert.equal(tool.code, 1);
+      assert.equal(text, `notes.txt is not a BIOS image this page can work on: ${tool.err.trim().replace(`${files.text}: `, '')}.`);
       for (const id of ['insert', 'clear', 'save', 'get']) {
         assert.equal(await page.isDisabled(`#${id}`), true, id);
       }

@@ -222,47 +222,37 @@ export function noisyBitmap(width, height, seed = 12345) {
 // that went to another origin than the page's server.
 export async function openPage({ viewport = { width: 1280, height: 800 } } = {}) {
   const server = await serve(PAGE_DIR);
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check'],
-  });
-  const context = await browser.newContext({ viewport, acceptDownloads: true });
-  const page = await context.newPage();
-  const foreign = [];
-  const problems = [];
-  page.on('request', (request) => {
-    const url = request.url();
-    if (!url.startsWith(server.url) && !url.startsWith('blob:') && !url.startsWith('data:')) foreign.push(url);
-  });
-  page.on('pageerror', (error) => problems.push(error.message));
-  const started = Date.now();
-  await page.goto(server.url);
-  await page.locator('#status[data-state="ready"]').waitFor({ timeout: 30_000 });
-  const readyMs = Date.now() - started;
-  const engine = await page.evaluate(() => document.documentElement.dataset.engine);
-  return {
-    page,
-    server,
-    foreign,
-    problems,
-    readyMs,
-    engine,
-    async close() {
-      await browser.close();
-      await server.close();
-    },
+  let browser = null;
+  const close = async () => {
+    if (browser) await browser.close();
+    await server.close();
   };
-}
-
-// Whether the page was built with app/engine.cpp; a reason to skip otherwise. With the real
-// engine's source present, a page that still reports the stand-in is a failed build.
-// BIOSLOGO_WEB_RUN_ALL=1 runs them all the same (they then show how far the stand-in goes).
-export function realEngineMissing(engine) {
-  if (engine === 'engine' || process.env.BIOSLOGO_WEB_RUN_ALL) return false;
-  if (existsSync(join(ROOT, 'app/engine.cpp'))) {
-    throw new Error('app/engine.cpp exists but the page was built with the stand-in engine');
+  try {
+    browser = await chromium.launch({
+      executablePath: CHROMIUM,
+      // No host name resolves: the page is on 127.0.0.1, and the browser has nothing else to ask.
+      args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
+        '--disable-background-networking', '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'],
+    });
+    const context = await browser.newContext({ viewport, acceptDownloads: true });
+    const page = await context.newPage();
+    const foreign = [];
+    const problems = [];
+    page.on('request', (request) => {
+      const url = request.url();
+      if (!url.startsWith(server.url) && !url.startsWith('blob:') && !url.startsWith('data:')) foreign.push(url);
+    });
+    page.on('pageerror', (error) => problems.push(error.message));
+    const started = Date.now();
+    await page.goto(server.url);
+    await page.locator('#status[data-state="ready"]').waitFor({ timeout: 30_000 });
+    const readyMs = Date.now() - started;
+    return { page, server, foreign, problems, readyMs, close };
+  } catch (error) {
+    // A page that did not open leaves no browser or server behind to hold the run.
+    await close();
+    throw error;
   }
-  return 'the page was built with the stand-in engine (app/engine.cpp is not there yet)';
 }
 
 // The outcome of the action that the last move started: ['ok' | 'error', text].
@@ -290,13 +280,19 @@ export async function pressForDownload(page, button) {
   return result;
 }
 
-// The canvas as the page drew it: 640 x 480 RGBA.
+// The canvas as the page drew it: 640 x 480 RGBA. The pixels cross over as base64 text, which
+// is much quicker than an array of numbers.
 export async function canvasPixels(page) {
-  const data = await page.evaluate(() => {
+  const text = await page.evaluate(() => {
     const c = document.getElementById('preview');
-    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let binary = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    }
+    return btoa(binary);
   });
-  return Uint8Array.from(data);
+  return new Uint8Array(Buffer.from(text, 'base64'));
 }
 
 // The first pixel where two RGBA frames differ, or null.

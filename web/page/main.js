@@ -132,7 +132,7 @@ function offsetText(n) {
   return `offset ${grouped(n)} (${hex(n)})`;
 }
 
-function showFacts(name, info, members) {
+function showFacts(name, info, members, frameError) {
   el.info.replaceChildren();
   const dl = document.createElement('dl');
   row(dl, 'Image', `${name}, ${bytesText(info.image_size)}`);
@@ -149,8 +149,9 @@ function showFacts(name, info, members) {
     row(dl, 'Picture', `${p.width} × ${p.height}, ${p.bits_per_pixel} bits per pixel, ` +
       `${p.colours} colours; ${where}`);
   } else if (info.logo) {
-    row(dl, 'Picture', 'the logo is not a picture the screen can show');
+    row(dl, 'Picture', `the screen cannot show the logo: ${frameError || 'it is not a picture'}`);
   }
+  if (info.picture && frameError) row(dl, 'Screen', `the logo cannot be drawn: ${frameError}`);
   row(dl, 'Room for a new logo', `${bytesText(info.room)} at ${offsetText(info.new_logo_offset)}` +
     (info.resynced ? ', found after skipping damaged headers' : ''));
   if (!info.can_take_logo) {
@@ -199,7 +200,7 @@ function showNoImage(text) {
 // The engine's answer about a new current image.
 function takeImage(name, file, bytes, answer) {
   state.image = { name, file, bytes, info: answer.info };
-  showFacts(name, answer.info, answer.members);
+  showFacts(name, answer.info, answer.members, answer.frameError);
   drawFrame(answer.frame);
 }
 
@@ -379,10 +380,6 @@ act('Loading the engine…', async () => {
   for (const p of answer.placements) {
     const option = [...el.placement.options].find((o) => o.value === p.code);
     if (option) option.textContent = p.words;
-  }
-  document.documentElement.dataset.engine = answer.engine;
-  if (answer.engine !== 'engine') {
-    return ['ready', 'Ready, with a stand-in engine: this build of the page cannot change real BIOS images.'];
   }
   return ['ready', 'Ready. Choose a BIOS image to begin.'];
 });

@@ -65,7 +65,7 @@ async function pixelsAt(source, width, height) {
 const ops = {
   async hello() {
     const m = await loadEngine();
-    return { ok: true, placements: JSON.parse(m.placements()), engine: m.engineKind() };
+    return { ok: true, placements: JSON.parse(m.placements()) };
   },
 
   async load({ image, name }) {
