@@ -11,7 +11,7 @@
 #include "app/run_end.h"
 #include "bioslogo_version.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 namespace {
 
@@ -373,4 +373,4 @@ RunOptions ParseCommandLine(int argc, char** argv) {
   return options;
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

@@ -20,7 +20,7 @@
 #include "app/options.h"
 #include "app/placement_tables.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 // The separators of the command text.
 inline constexpr char kTokenSeparators[] = "/ ";
@@ -99,4 +99,4 @@ std::string ProgramBaseName(const std::string& program_path);
 // True when options given together may be: the compatibility rule of the command line.
 bool OptionsCompatible(const RunOptions& options);
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

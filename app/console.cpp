@@ -10,7 +10,7 @@
 #include <cstdarg>
 #include <string>
 
-namespace bioslogo {
+namespace bioslogo::app {
 namespace {
 
 FILE* g_out = nullptr;
@@ -203,4 +203,4 @@ void RestoreTerminalFromSignal() {
   }
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 constexpr int kEscKey = 27;
 // What a key read gives at the end of a non-terminal input: not Esc, not an answer.
@@ -52,4 +52,4 @@ void RestoreTerminal();
 // The same, using only async-signal-safe calls.
 void RestoreTerminalFromSignal();
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

@@ -1,6 +1,6 @@
 #include "app/driver.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 void RunTool(int argc, char** argv) {
   RunOptions options = ParseCommandLine(argc, argv);
@@ -15,4 +15,4 @@ void RunTool(int argc, char** argv) {
   }
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

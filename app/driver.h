@@ -3,7 +3,7 @@
 
 #include "app/options.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 // Runs the tool; returns normally for a run that ends with exit code 0, otherwise ends by
 // EndRun. The caller (main) runs EndOfRunCleanup afterwards in every case.
@@ -15,4 +15,4 @@ void RunClear(const RunOptions& options);
 void RunGet(const RunOptions& options);
 void RunDisplay(const RunOptions& options);
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

@@ -15,7 +15,7 @@
 #include "app/run_end.h"
 #include "app/temp_files.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 namespace {
 
 constexpr int kTempAttempts = 255;
@@ -327,4 +327,4 @@ bool ReplaceFile(const std::string& target, const std::string& source) {
   return true;
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

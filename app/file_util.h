@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 struct FileCloser {
   void operator()(FILE* f) const {
@@ -79,4 +79,4 @@ std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 std::string ToUpperAscii(const std::string& text);
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

@@ -18,7 +18,7 @@
 #include "bios/logo_extraction.h"
 #include "bios/module_chain.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 void RunGet(const RunOptions& options) {
   FilePtr bios = OpenExisting(options.bios_name, "rb");
@@ -104,4 +104,4 @@ void RunDisplay(const RunOptions& options) {
   }
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

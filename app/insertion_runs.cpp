@@ -18,7 +18,7 @@
 #include "bios/module_chain.h"
 #include "picture/logo_data.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 namespace {
 
 struct OpenedForChange {
@@ -88,4 +88,4 @@ void RunClear(const RunOptions& options) {
   if (!ReplaceFile(options.bios_name, opened.names.work_name)) EndRun(1);
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

@@ -7,7 +7,7 @@
 
 #include "app/file_util.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 namespace {
 
 char Lower(char c) {
@@ -71,4 +71,4 @@ std::vector<std::string> FindMatchingFiles(const std::string& pattern) {
   return found;
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 // '*' matches any run of characters (also none), '?' any one character; other characters
 // match themselves without regard to ASCII case.
@@ -18,4 +18,4 @@ bool MatchesNamePattern(const std::string& pattern, const std::string& name);
 // (names starting with '.') are skipped, as DOS skips directories, hidden and system files.
 std::vector<std::string> FindMatchingFiles(const std::string& pattern);
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

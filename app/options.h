@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 struct RunOptions {
   bool n = false;  // accept a bitmap without the "BM" signature
@@ -33,4 +33,4 @@ RunOptions ParseCommandLine(int argc, char** argv);
 // The banner and, unless banner_only, the usage text.
 void ShowUsage(const std::string& program_path, bool banner_only);
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

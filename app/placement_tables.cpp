@@ -1,6 +1,6 @@
 #include "app/placement_tables.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 const std::array<const char*, kPlacementCount + 1> kPlacementSuffixes = {
     "f0",  "f1",  "f2",  "f3",  "f4",  "f00", "f01", "f10", "f11",
@@ -15,4 +15,4 @@ uint16_t PlacementCode(int placement_index) {
   return kPlacementCodes[static_cast<size_t>(placement_index)];
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

@@ -7,10 +7,10 @@
 
 #include "app/options.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 // The suffix texts (ended by an empty text) and their codes, in the same order.
 extern const std::array<const char*, kPlacementCount + 1> kPlacementSuffixes;
 extern const std::array<uint16_t, kPlacementCount> kPlacementCodes;
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

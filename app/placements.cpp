@@ -33,7 +33,7 @@ const std::array<PlacementChoice, kPlacementCount> kChoices = [] {
   std::array<PlacementChoice, kPlacementCount> choices{};
   for (size_t i = 0; i < choices.size(); ++i) {
     choices[i] =
-        PlacementChoice{bioslogo::kPlacementSuffixes[i], bioslogo::kPlacementCodes[i], kWords[i]};
+        PlacementChoice{kPlacementSuffixes[i], kPlacementCodes[i], kWords[i]};
   }
   return choices;
 }();

@@ -1,7 +1,7 @@
 #include "app/run_end.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 void EndRun(int code) { throw RunEnded{code}; }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

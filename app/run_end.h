@@ -2,7 +2,7 @@
 // RunEnded, which main catches; main then runs EndOfRunCleanup and returns the code.
 #pragma once
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 struct RunEnded {
   int code;
@@ -10,4 +10,4 @@ struct RunEnded {
 
 [[noreturn]] void EndRun(int code);
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

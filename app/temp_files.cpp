@@ -11,7 +11,7 @@
 #include "app/console.h"
 #include "app/run_end.h"
 
-namespace bioslogo {
+namespace bioslogo::app {
 namespace {
 
 // A run has at most a handful of temporary files; the table is generous.
@@ -126,4 +126,4 @@ void InstallSignalCleanup() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace bioslogo {
+namespace bioslogo::app {
 
 // Registers an existing file. When the registry cannot hold the name (too many files, or a
 // name longer than any path), the file is removed, "Too many temporary files, cannot keep
@@ -39,4 +39,4 @@ struct TerminatingSignalsBlocked {
   sigset_t saved;
 };
 
-}  // namespace bioslogo
+}  // namespace bioslogo::app

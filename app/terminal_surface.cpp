@@ -145,7 +145,7 @@ class TerminalSurface final : public ConsoleScreen {
   int ReadKey() override {
     RecordOperation("key");
     Show();
-    return bioslogo::ReadKey();
+    return app::ReadKey();
   }
   void Pause(int milliseconds) override {
     RecordOperation("pause:" + std::to_string(milliseconds));

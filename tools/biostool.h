@@ -1,7 +1,12 @@
 // The companion tool's subcommands; each gets the arguments after its own name.
 #pragma once
 
+namespace bioslogo::app {}
+
 namespace bioslogo {
+
+// The programs stand on app/: its names are theirs.
+using namespace app;  // NOLINT(google-build-using-namespace)
 
 int BiostoolPack(int argc, char** argv);     // pack INPUT MEMBER_FILE NAME
 int BiostoolUnpack(int argc, char** argv);   // unpack IMAGE OFFSET OUTPUT

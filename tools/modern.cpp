@@ -1,4 +1,5 @@
 #include "tools/modern.h"
+#include "tools/biostool.h"
 
 #include <png.h>
 #include <sys/ioctl.h>

@@ -13,6 +13,8 @@
 
 namespace bioslogo::fuzz {
 
+using namespace app;  // NOLINT(google-build-using-namespace)
+
 inline void FuzzCommandLine(const uint8_t* data, size_t size) {
   std::vector<std::string> args{"bioslogo"};
   std::string current;

@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+namespace bioslogo::app {}
+namespace bioslogo {
+// The tests reach the app's functions as the programs do.
+using namespace app;  // NOLINT(google-build-using-namespace)
+}  // namespace bioslogo
+
 namespace bioslogo::testing {
 
 namespace fs = std::filesystem;
