@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FILE* sink = std::fopen("/dev/null", "w");
-  bioslogo::SetConsoleStreams(sink, sink);
+  bioslogo::app::SetConsoleStreams(sink, sink);
   bioslogo::fuzz::FuzzCommandLine(data, size);
   return 0;
 }
