@@ -26,6 +26,9 @@ if [ -t 0 ] && [ -t 1 ]; then
   echo "(the logo is shown as the BIOS shows it; press a key to go on)"
 fi
 run sample.bin sample.bmp /a3
+echo "\$ biostool info sample.bin"
+"$PWD/../build/default/biostool" info sample.bin || echo "(exit code $?)"
+echo
 run sample.bin "$show"
 run sample.bin logo-back.bmp /g
 run sample.bin /c
