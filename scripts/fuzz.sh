@@ -69,6 +69,7 @@ shared_seeds() {
     fuzz_module_walk | fuzz_engine) echo "$shared/bios/*.bin" ;;
     fuzz_bitmap_check) echo "$shared/bmp/*.bmp" ;;
     fuzz_preview_header) echo "$shared/lh5-encode/logo-*.in" ;;
+    fuzz_convert_decode) echo "$shared/bmp/*.bmp" ;;
   esac
 }
 for name in "${targets[@]}"; do

@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_bitmap_check.h"
 #include "fuzz/fuzz_command_line.h"
+#include "fuzz/fuzz_convert_decode.h"
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_lh5_encoder.h"
 #include "fuzz/fuzz_module_walk.h"
@@ -24,6 +25,12 @@ using Input = std::vector<uint8_t>;
 TEST(FuzzRegressions, CommandLine) {
   ReplayFuzzRegressions("fuzz_command_line", [](const Input& data, const ScratchDir&) {
     fuzz::FuzzCommandLine(data.data(), data.size());
+  });
+}
+
+TEST(FuzzRegressions, ConvertDecode) {
+  ReplayFuzzRegressions("fuzz_convert_decode", [](const Input& data, const ScratchDir&) {
+    fuzz::FuzzConvertDecode(data.data(), data.size());
   });
 }
 
