@@ -64,7 +64,8 @@ core::Result<Bytes> MakeLogoData(ByteView bitmap, const InsertOptions& options) 
   core::Status size = picture::CheckBitmapSize(bitmap);
   if (!size) return size.error();
   if (!headers->rle8) source.assign(bitmap.begin(), bitmap.end());
-  core::Result<Bytes> logo = picture::BuildLogoData(std::move(source), options.gray, options.placement);
+  core::Result<Bytes> logo =
+      picture::BuildLogoData(std::move(source), options.gray, options.placement);
   if (!logo) return logo.error();
   picture::StampPlacement(*logo, options.placement);
   return logo;
@@ -139,7 +140,8 @@ core::Result<std::vector<MemberFacts>> ListMembers(ByteView image) {
   // A logo that is not the last member ends the described walk; the inspection goes on
   // with the chain behind it.
   for (;;) {
-    const bios::WalkResult walk = bios::Walk(image.subspan(static_cast<size_t>(base)), bios::WalkMode::kRead);
+    const bios::WalkResult walk =
+        bios::Walk(image.subspan(static_cast<size_t>(base)), bios::WalkMode::kRead);
     std::optional<core::Error> header = HeaderFinding(walk);
     if (header && list.empty() && walk.members.empty()) return *header;
     for (const bios::ChainMember& m : walk.members) {

@@ -79,9 +79,9 @@ core::Result<std::vector<MemberFacts>> ListMembers(ByteView image);
 
 // ---- changes ----
 struct InsertOptions {
-  uint16_t placement = 0;  // the LogoPlacement word
-  bool gray = false;       // /s
-  bool accept_unsigned = false;  // /n: a bitmap without "BM"
+  uint16_t placement = 0;                // the LogoPlacement word
+  bool gray = false;                     // /s
+  bool accept_unsigned = false;          // /n: a bitmap without "BM"
   std::string member_name = "LOGO.BMP";  // stored as the member's name (cut as the header needs)
   core::PackObserver* observer = nullptr;
 };

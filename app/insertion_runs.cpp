@@ -64,7 +64,6 @@ void RunInsertion(const RunOptions& options) {
   app::StampLogoFile(logo_name, PlacementCode(options.placement_index));
   picture::StampPlacement(logo_data, PlacementCode(options.placement_index));
 
-
   std::string input = logo_name;
   std::string member_name;
   // The member carries the bitmap's name without its directory.
@@ -78,8 +77,7 @@ void RunInsertion(const RunOptions& options) {
     EndRun(1);
   }
 
-  app::InsertLogoMember(app::InsertionInput{opened.names, member_name, &logo_data},
-                        opened.copy);
+  app::InsertLogoMember(app::InsertionInput{opened.names, member_name, &logo_data}, opened.copy);
   RemoveTempFile(member_name);
 }
 

@@ -7,14 +7,14 @@
 namespace bioslogo::app {
 
 struct RunOptions {
-  bool n = false;  // accept a bitmap without the "BM" signature
-  bool c = false;  // clear the logo
-  bool d = false;  // display
-  bool g = false;  // get the logo into the bitmap file
-  bool a = false;  // logo together with the boot messages
-  bool f = false;  // logo only while booting
-  bool t = false;  // display with pauses instead of key waits
-  bool s = false;  // turn the picture gray
+  bool n = false;         // accept a bitmap without the "BM" signature
+  bool c = false;         // clear the logo
+  bool d = false;         // display
+  bool g = false;         // get the logo into the bitmap file
+  bool a = false;         // logo together with the boot messages
+  bool f = false;         // logo only while booting
+  bool t = false;         // display with pauses instead of key waits
+  bool s = false;         // turn the picture gray
   std::string bios_name;  // completed with ".BIN"; may hold wildcards for display
   std::string bmp_name;   // completed with ".BMP"
   int placement_index = 0;

@@ -32,8 +32,7 @@ constexpr std::array<const char*, kPlacementCount> kWords = {
 const std::array<PlacementChoice, kPlacementCount> kChoices = [] {
   std::array<PlacementChoice, kPlacementCount> choices{};
   for (size_t i = 0; i < choices.size(); ++i) {
-    choices[i] =
-        PlacementChoice{kPlacementSuffixes[i], kPlacementCodes[i], kWords[i]};
+    choices[i] = PlacementChoice{kPlacementSuffixes[i], kPlacementCodes[i], kWords[i]};
   }
   return choices;
 }();

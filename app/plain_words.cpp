@@ -23,8 +23,8 @@ std::string PlainReason(const core::Error& error) {
       return "the new logo needs " + GroupedNumber(error.size) + " bytes, the image has room for " +
              GroupedNumber(error.value);
     case ErrorCode::kLogoDoesNotFit:
-      return "not even a small picture fits: the image has room for " +
-             GroupedNumber(error.value) + " bytes";
+      return "not even a small picture fits: the image has room for " + GroupedNumber(error.value) +
+             " bytes";
     case ErrorCode::kUnknownMethod: {
       char method[8];
       std::snprintf(method, sizeof method, "%c", static_cast<char>(error.value));
@@ -39,8 +39,7 @@ std::string PlainReason(const core::Error& error) {
       return "the bitmap is " + std::to_string(error.value) +
              " pixels wide; a logo has at most 640";
     case ErrorCode::kMemberTooLarge:
-      return "the logo declares " + GroupedNumber(error.value) +
-             " bytes: too large to be a logo";
+      return "the logo declares " + GroupedNumber(error.value) + " bytes: too large to be a logo";
     case ErrorCode::kPictureTooLarge:
       return "the picture has " + GroupedNumber(error.value) + " pixels: too large to convert";
     case ErrorCode::kLogoNotLast:

@@ -2,6 +2,8 @@
 
 namespace bioslogo::app {
 
-void EndRun(int code) { throw RunEnded{code}; }
+void EndRun(int code) {
+  throw RunEnded{code};
+}
 
 }  // namespace bioslogo::app

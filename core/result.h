@@ -60,8 +60,7 @@ struct Error {
   uint64_t offset = 0;
 };
 
-inline Error MakeError(ErrorCode code, uint64_t value = 0, uint64_t size = 0,
-                       uint64_t offset = 0) {
+inline Error MakeError(ErrorCode code, uint64_t value = 0, uint64_t size = 0, uint64_t offset = 0) {
   return Error{code, value, size, offset};
 }
 
@@ -74,7 +73,7 @@ template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
-  Result(Error error) : state_(std::in_place_index<1>, error) {}        // NOLINT
+  Result(Error error) : state_(std::in_place_index<1>, error) {}         // NOLINT
 
   explicit operator bool() const { return state_.index() == 0; }
   bool ok() const { return state_.index() == 0; }

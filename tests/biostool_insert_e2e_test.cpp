@@ -311,8 +311,8 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
   // Not even a small picture fits: the image is named, with its room.
   ScratchDir dir;
   WriteBytes(dir / "bios.bin", WithRoom(SampleImage(), 400));
-  ASSERT_TRUE(RunImageMagick(
-      {"-seed", "7", "-size", "200x150", "plasma:fractal", "PNG24:" + (dir / "photo.png").string()}));
+  ASSERT_TRUE(RunImageMagick({"-seed", "7", "-size", "200x150", "plasma:fractal",
+                              "PNG24:" + (dir / "photo.png").string()}));
   ProcessResult r = RunBiostool({"insert", "bios.bin", "photo.png"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");

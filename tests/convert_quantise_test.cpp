@@ -146,8 +146,8 @@ TEST_P(QuantiseColoursTest, KeepsToTheColoursAndTheirKind) {
     EXPECT_EQ(std::tie(table[0].r, table[0].g, table[0].b), std::make_tuple(0, 0, 0));
     EXPECT_EQ(std::tie(table[1].r, table[1].g, table[1].b), std::make_tuple(252, 252, 252));
     EXPECT_EQ(std::tie(table[2].r, table[2].g, table[2].b), std::make_tuple(168, 168, 168));
-    picture::MessageColours found =
-        picture::FindMessageColours(std::span<const uint8_t>(bmp->data() + 54, 4 * size_t{f.entries}));
+    picture::MessageColours found = picture::FindMessageColours(
+        std::span<const uint8_t>(bmp->data() + 54, 4 * size_t{f.entries}));
     EXPECT_EQ(found.black, 0);
     EXPECT_EQ(found.white, 1);
     EXPECT_EQ(found.gray, 2);

@@ -23,9 +23,15 @@ std::optional<fs::path> SharedDir() {
   return std::nullopt;
 }
 
-fs::path BioslogoBinary() { return fs::path(BIOSLOGO_BINARY); }
-fs::path BiostoolBinary() { return fs::path(BIOSTOOL_BINARY); }
-fs::path SourceDir() { return fs::path(BIOSLOGO_SOURCE_DIR); }
+fs::path BioslogoBinary() {
+  return fs::path(BIOSLOGO_BINARY);
+}
+fs::path BiostoolBinary() {
+  return fs::path(BIOSTOOL_BINARY);
+}
+fs::path SourceDir() {
+  return fs::path(BIOSLOGO_SOURCE_DIR);
+}
 
 ScratchDir::ScratchDir() {
   std::string templ = (fs::temp_directory_path() / "bioslogo-test-XXXXXX").string();
@@ -97,8 +103,8 @@ ProcessResult RunProcess(const fs::path& binary, const std::vector<std::string>&
       if (fds[i].revents == 0) continue;
       char buffer[65536];
       if (fds[i].fd == in_fd) {
-        ssize_t w = write(in_fd, options.stdin_data.data() + written,
-                          options.stdin_data.size() - written);
+        ssize_t w =
+            write(in_fd, options.stdin_data.data() + written, options.stdin_data.size() - written);
         if (w > 0) written += static_cast<size_t>(w);
         if (w < 0 || written == options.stdin_data.size()) {
           close(in_fd);
@@ -140,7 +146,8 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadText(const fs::path& path) {

@@ -25,11 +25,11 @@ namespace fs = std::filesystem;
 std::optional<fs::path> SharedDir();
 
 // Skips the current test with a message when ../shared is absent.
-#define BIOSLOGO_REQUIRE_SHARED()                                                   \
-  do {                                                                              \
-    if (!::bioslogo::testing::SharedDir()) {                                        \
-      GTEST_SKIP() << "../shared is absent: skipping the reference-data test";      \
-    }                                                                               \
+#define BIOSLOGO_REQUIRE_SHARED()                                              \
+  do {                                                                         \
+    if (!::bioslogo::testing::SharedDir()) {                                   \
+      GTEST_SKIP() << "../shared is absent: skipping the reference-data test"; \
+    }                                                                          \
   } while (0)
 
 fs::path BioslogoBinary();
@@ -59,9 +59,9 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-  fs::path cwd;                 // empty: the test's own
-  std::string stdin_data;       // fed to standard input, then closed
-  std::string argv0;            // empty: the binary's path
+  fs::path cwd;                  // empty: the test's own
+  std::string stdin_data;        // fed to standard input, then closed
+  std::string argv0;             // empty: the binary's path
   std::vector<std::string> env;  // extra NAME=VALUE entries
 };
 
