@@ -18,13 +18,6 @@
 namespace bioslogo::app {
 namespace {
 
-// A stop of the member reader: the screen back in text mode, the message, exit code 1.
-[[noreturn]] void StopReading(const char* text) {
-  RestoreTextMode();
-  Print("%s\n", text);
-  EndRun(1);
-}
-
 [[noreturn]] void ImageReadFailure(const std::string& bios_name, int error) {
   PrintImageReadFailure(bios_name, error);
   EndRun(1);

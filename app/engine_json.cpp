@@ -23,9 +23,27 @@ std::string LoadAddress(uint16_t segment, uint16_t offset) {
   return text;
 }
 
-// Member names are bytes; JSON wants text, so bytes outside printable ASCII are written as
-// \xNN, as `biostool walk` shows them.
-std::string Printable(const std::string& bytes) {
+// The object as text; bytes of a file name that are not UTF-8 become U+FFFD.
+std::string Text(const json& object) {
+  return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+json MemberObject(const MemberFacts& m) {
+  return json{{"offset", m.offset},
+              {"offset_hex", Hex(m.offset, 8)},
+              {"method", PrintableBytes(m.method)},
+              {"packed_size", m.packed_size},
+              {"original_size", m.original_size},
+              {"load_segment", m.load_segment},
+              {"load_offset", m.load_offset},
+              {"load_address", LoadAddress(m.load_segment, m.load_offset)},
+              {"name", PrintableBytes(m.name)},
+              {"is_logo", m.is_logo}};
+}
+
+}  // namespace
+
+std::string PrintableBytes(const std::string& bytes) {
   std::string out;
   for (char c : bytes) {
     auto b = static_cast<unsigned char>(c);
@@ -39,26 +57,6 @@ std::string Printable(const std::string& bytes) {
   }
   return out;
 }
-
-// The object as text; bytes of a file name that are not UTF-8 become U+FFFD.
-std::string Text(const json& object) {
-  return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-}
-
-json MemberObject(const MemberFacts& m) {
-  return json{{"offset", m.offset},
-              {"offset_hex", Hex(m.offset, 8)},
-              {"method", Printable(m.method)},
-              {"packed_size", m.packed_size},
-              {"original_size", m.original_size},
-              {"load_segment", m.load_segment},
-              {"load_offset", m.load_offset},
-              {"load_address", LoadAddress(m.load_segment, m.load_offset)},
-              {"name", Printable(m.name)},
-              {"is_logo", m.is_logo}};
-}
-
-}  // namespace
 
 std::string ProblemWords(const ImageFacts& facts) {
   if (facts.problem == core::ErrorCode::kNone) return std::string();

@@ -11,6 +11,10 @@ namespace bioslogo::app {
 
 // Why the image cannot take a new logo, in plain words (empty when it can).
 std::string ProblemWords(const ImageFacts& facts);
+// Member names and methods are bytes; as text, those outside printable ASCII and the
+// backslash are written as \xNN (as `biostool walk` and its JSON show them).
+std::string PrintableBytes(const std::string& bytes);
+
 // `biostool info --json`.
 std::string ImageFactsJson(const std::string& file, const ImageFacts& facts);
 // `biostool walk --json`.

@@ -22,13 +22,6 @@
 namespace bioslogo::app {
 namespace {
 
-// A stop of the member reader: the screen back in text mode first.
-[[noreturn]] void StopReading(const char* text) {
-  RestoreTextMode();
-  Print("%s\n", text);
-  EndRun(1);
-}
-
 // Bytes read from a file, in a block that is not cleared before they go in.
 struct FileBytes {
   std::unique_ptr<uint8_t[]> bytes;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/console.h"
+#include "app/run_end.h"
 #include "core/format.h"
 #include "preview/logo_preview.h"
 
@@ -106,6 +107,12 @@ const char* CodecMessage(core::ErrorCode code) {
     default:
       return core::ErrorText(code);
   }
+}
+
+void StopReading(const char* text) {
+  RestoreTextMode();
+  Print("%s\n", text);
+  EndRun(1);
 }
 
 // ---- the module chain, the logo insertion and the logo extraction (bios/) ----

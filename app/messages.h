@@ -69,6 +69,10 @@ inline constexpr char kOutOfMemoryText[] = "Out of memory.";
 // plain words of core::ErrorText.
 const char* CodecMessage(core::ErrorCode code);
 
+// A stop of the member reader or writer: the screen back in text mode, the text and a line
+// break, exit code 1.
+[[noreturn]] void StopReading(const char* text);
+
 // ---- the module chain, the logo insertion and the logo extraction (bios/) ----
 
 // The walk's findings in their order, with the image's name as messages show it. The

@@ -19,16 +19,9 @@ build="${BIOSLOGO_WEB_BUILD:-$root/build/web}"
 # ---- tools ----
 packages=(emscripten node-acorn nlohmann-json3-dev cmake ninja-build)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+# shellcheck source=install-packages.sh
+source "$root/scripts/install-packages.sh"
+install_packages "${packages[@]}"
 # emcc runs its JavaScript optimiser with node; Debian's acorn lies outside node's own path
 # when node is not Debian's.
 acorn_dir="$(dirname "$(dpkg -L node-acorn | grep -m1 '/nodejs/acorn$')")"

@@ -27,6 +27,7 @@
 #include "app/engine.h"
 #include "app/file_util.h"
 #include "app/fit_search.h"
+#include "app/plain_words.h"
 #include "app/temp_files.h"
 #include "convert/decode.h"
 #include "convert/png_file.h"
@@ -83,29 +84,19 @@ std::optional<convert::Box> ParseBox(const std::string& text) {
   return convert::Box{w, h};
 }
 
-// 96512 as "96,512".
-std::string Grouped(uint64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 // An error in plain words.
 std::string Words(const core::Error& e) {
   switch (e.code) {
     case ErrorCode::kPictureTooLarge:
-      return "the picture is too large (" + Grouped(e.value) + " pixels, at most " +
-             Grouped(convert::kMaxSourcePixels) + ")";
+      return "the picture is too large (" + app::GroupedNumber(e.value) + " pixels, at most " +
+             app::GroupedNumber(convert::kMaxSourcePixels) + ")";
     case ErrorCode::kLogoDoesNotFit:
       return "not even a small picture fits the room of the image (the smallest logo needs " +
-             Grouped(e.size) + " bytes, the image has room for " + Grouped(e.value) + ")";
+             app::GroupedNumber(e.size) + " bytes, the image has room for " +
+             app::GroupedNumber(e.value) + ")";
     case ErrorCode::kNoRoom:
-      return "the new logo needs " + Grouped(e.size) + " bytes, the image has room for " +
-             Grouped(e.value);
+      return "the new logo needs " + app::GroupedNumber(e.size) +
+             " bytes, the image has room for " + app::GroupedNumber(e.value);
     default:
       return core::ErrorText(e.code);
   }
@@ -297,7 +288,7 @@ int RunConvert(const ConvertArgs& args) {
     const uint32_t height = core::ReadLe32(bitmap.data() + 22);
     const uint32_t colours = core::ReadLe32(bitmap.data() + 46);
     std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), width, height, colours,
-                Grouped(bitmap.size()).c_str());
+                app::GroupedNumber(bitmap.size()).c_str());
   }
   return kExitOk;
 }

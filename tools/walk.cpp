@@ -14,6 +14,7 @@
 
 #include "app/bios_file.h"
 #include "app/console.h"
+#include "app/engine_json.h"
 #include "app/file_util.h"
 #include "app/messages.h"
 #include "bios/logo_insertion.h"
@@ -23,24 +24,10 @@
 namespace bioslogo {
 namespace {
 
-std::string Escaped(const std::string& bytes) {
-  std::string out;
-  for (char c : bytes) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F && b != '\\') {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 void PrintMember(const bios::ChainMember& m) {
-  Print("member\t0x%08x\t%s\t%u\t%u\t%04X:%04X\t%s\n", m.offset, Escaped(m.method).c_str(),
-        m.packed_size, m.original_size, m.load_segment, m.load_offset, Escaped(m.name).c_str());
+  Print("member\t0x%08x\t%s\t%u\t%u\t%04X:%04X\t%s\n", m.offset, PrintableBytes(m.method).c_str(),
+        m.packed_size, m.original_size, m.load_segment, m.load_offset,
+        PrintableBytes(m.name).c_str());
 }
 
 const char* Outcome(const bios::WalkResult& r) {
