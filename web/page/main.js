@@ -155,7 +155,7 @@ function showFacts(name, info, members, frameError) {
   row(dl, 'Room for a new logo', `${bytesText(info.room)} at ${offsetText(info.new_logo_offset)}` +
     (info.resynced ? ', found after skipping damaged headers' : ''));
   if (!info.can_take_logo) {
-    row(dl, 'A new logo', `cannot go in: ${info.problem_text || 'the image cannot take one'}`);
+    row(dl, 'A new logo', `cannot go in: ${info.problem_message || info.problem_text || 'the image cannot take one'}`);
   }
   el.info.append(dl);
 
