@@ -65,22 +65,31 @@ TEST(GrayPalette, TurnsEveryEntryIntoItsGrayLevel) {
 }
 
 TEST(MessageColours, WhiteFromSixBit59AndGrayFrom168To171) {
+  // Each test of a component on its own: a colour counts only when all three pass (the
+  // 6-bit value is the 8-bit one divided by 4).
   struct Case {
     Rgb colour;
-    bool white, gray;
+    bool black, white, gray;
   };
   const std::vector<Case> cases = {
-      {{236, 236, 236}, true, false},  {{232, 232, 232}, false, false},
-      {{255, 240, 236}, true, false},  {{168, 168, 168}, false, true},
-      {{171, 171, 171}, false, true},  {{168, 171, 169}, false, true},
-      {{167, 168, 168}, false, false}, {{172, 168, 168}, false, false},
-      {{168, 168, 100}, false, false}, {{168, 100, 168}, false, false},
+      {{236, 236, 236}, false, true, false},  {{232, 232, 232}, false, false, false},
+      {{255, 240, 236}, false, true, false},  {{236, 236, 232}, false, false, false},
+      {{236, 232, 236}, false, false, false}, {{232, 236, 236}, false, false, false},
+      {{168, 168, 168}, false, false, true},  {{171, 171, 171}, false, false, true},
+      {{168, 171, 169}, false, false, true},  {{167, 168, 168}, false, false, false},
+      {{172, 168, 168}, false, false, false}, {{168, 168, 100}, false, false, false},
+      {{168, 100, 168}, false, false, false}, {{0, 0, 0}, true, false, false},
+      {{3, 3, 3}, true, false, false},        {{4, 0, 0}, false, false, false},
+      {{0, 4, 0}, false, false, false},       {{0, 0, 4}, false, false, false},
   };
   for (const Case& c : cases) {
     const uint8_t entry[4] = {c.colour.blue, c.colour.green, c.colour.red, 0};
     MessageColours found = FindMessageColours(entry);
-    EXPECT_EQ(found.white == 0, c.white) << int{c.colour.red};
-    EXPECT_EQ(found.gray == 0, c.gray) << int{c.colour.red};
+    const std::string name = std::to_string(c.colour.red) + "," + std::to_string(c.colour.green) +
+                             "," + std::to_string(c.colour.blue);
+    EXPECT_EQ(found.black == 0, c.black) << name;
+    EXPECT_EQ(found.white == 0, c.white) << name;
+    EXPECT_EQ(found.gray == 0, c.gray) << name;
   }
 }
 
