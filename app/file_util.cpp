@@ -311,6 +311,25 @@ std::optional<ReplaceFailure> ReplaceWith(const std::string& target, bool case_b
 
 }  // namespace
 
+std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<uint8_t>& bytes,
+                                         uint64_t limit) {
+  using Kind = ReadFailure::Kind;
+  struct stat st;
+  if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return ReadFailure{Kind::kDirectory, EISDIR};
+  FilePtr f(std::fopen(name.c_str(), "rb"));
+  if (!f) return ReadFailure{Kind::kOpen, errno};
+  bytes.clear();
+  uint8_t block[1 << 16];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f.get())) > 0) {
+    if (bytes.size() + n > limit) return ReadFailure{Kind::kTooLarge, EFBIG};
+    bytes.insert(bytes.end(), block, block + n);
+  }
+  if (std::ferror(f.get()) != 0) return ReadFailure{Kind::kRead, errno};
+  return std::nullopt;
+}
+
 std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
                                                    std::span<const uint8_t> content) {
   return ReplaceWith(target, false, WriteBytes, &content);

@@ -69,6 +69,16 @@ struct ReplaceFailure {
   const char* what;
   int error;
 };
+// Why a whole file could not be read: what happened, and the system's error number.
+struct ReadFailure {
+  enum class Kind { kDirectory, kOpen, kRead, kTooLarge } kind;
+  int error;
+};
+// Reads the whole file `name` (taken as written) into `bytes`, at most `limit` bytes,
+// printing nothing: the modern faces say what went wrong in their own words.
+std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<uint8_t>& bytes,
+                                         uint64_t limit = UINT64_MAX);
+
 // Puts `content` in the place of `target` in the same safe way as ReplaceFile, printing
 // nothing: the modern faces say what went wrong in their own words. `target` is taken as
 // written, without the case-blind fallback of the DOS names.

@@ -84,7 +84,8 @@ std::optional<convert::Box> ParseBox(const std::string& text) {
   return convert::Box{w, h};
 }
 
-// An error in plain words.
+// An error in plain words: the engine's, but for the picture's size and the fit, which
+// convert says with more of their numbers.
 std::string Words(const core::Error& e) {
   switch (e.code) {
     case ErrorCode::kPictureTooLarge:
@@ -94,11 +95,8 @@ std::string Words(const core::Error& e) {
       return "not even a small picture fits the room of the image (the smallest logo needs " +
              app::GroupedNumber(e.size) + " bytes, the image has room for " +
              app::GroupedNumber(e.value) + ")";
-    case ErrorCode::kNoRoom:
-      return "the new logo needs " + app::GroupedNumber(e.size) +
-             " bytes, the image has room for " + app::GroupedNumber(e.value);
     default:
-      return core::ErrorText(e.code);
+      return app::PlainReason(e);
   }
 }
 
@@ -109,31 +107,21 @@ int Fail(const std::string& name, const std::string& reason) {
 
 // The whole file, or the reason it cannot be had.
 core::Result<Bytes> ReadFile(const std::string& name, std::string& reason) {
-  FILE* f = std::fopen(name.c_str(), "rb");
-  if (f == nullptr) {
-    reason =
-        std::string(core::ErrorText(ErrorCode::kCannotOpen)) + " (" + std::strerror(errno) + ")";
-    return core::MakeError(ErrorCode::kCannotOpen);
-  }
   Bytes bytes;
-  std::vector<uint8_t> chunk(1 << 16);
-  size_t got;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
-    if (bytes.size() + got > kMaxInputBytes) {
-      std::fclose(f);
+  std::optional<ReadFailure> failure = ReadFileBytes(name, bytes, kMaxInputBytes);
+  if (!failure) return bytes;
+  switch (failure->kind) {
+    case ReadFailure::Kind::kOpen:
+      reason = std::string(core::ErrorText(ErrorCode::kCannotOpen)) + " (" +
+               std::strerror(failure->error) + ")";
+      return core::MakeError(ErrorCode::kCannotOpen);
+    case ReadFailure::Kind::kTooLarge:
       reason = "the file is too large to be a picture";
       return core::MakeError(ErrorCode::kPictureTooLarge);
-    }
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    default:  // a directory reads as a read that fails
+      reason = std::string("the file cannot be read (") + std::strerror(failure->error) + ")";
+      return core::MakeError(ErrorCode::kCannotOpen);
   }
-  const bool failed = std::ferror(f) != 0;
-  const int saved = errno;
-  std::fclose(f);
-  if (failed) {
-    reason = std::string("the file cannot be read (") + std::strerror(saved) + ")";
-    return core::MakeError(ErrorCode::kCannotOpen);
-  }
-  return bytes;
 }
 
 // A file written under a temporary name beside its target, registered so that Ctrl-C or a

@@ -57,30 +57,21 @@ std::string SystemReason(int error) {
 
 // The whole file, or the reason it cannot be read.
 std::optional<Bytes> ReadFile(const std::string& name, std::string& reason) {
-  struct stat st;
-  if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    reason = "is a directory, not a file";
-    return std::nullopt;
-  }
-  FILE* f = std::fopen(name.c_str(), "rb");
-  if (f == nullptr) {
-    reason = errno == ENOENT ? std::string("there is no such file")
-                             : "cannot be read: " + SystemReason(errno);
-    return std::nullopt;
-  }
   Bytes bytes;
-  uint8_t block[1 << 15];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-    bytes.insert(bytes.end(), block, block + n);
-  const bool failed = std::ferror(f) != 0;
-  const int saved = errno;
-  std::fclose(f);
-  if (failed) {
-    reason = "cannot be read: " + SystemReason(saved);
-    return std::nullopt;
+  std::optional<ReadFailure> failure = ReadFileBytes(name, bytes);
+  if (!failure) return bytes;
+  switch (failure->kind) {
+    case ReadFailure::Kind::kDirectory:
+      reason = "is a directory, not a file";
+      break;
+    case ReadFailure::Kind::kOpen:
+      reason = failure->error == ENOENT ? std::string("there is no such file")
+                                        : "cannot be read: " + SystemReason(failure->error);
+      break;
+    default:
+      reason = "cannot be read: " + SystemReason(failure->error);
   }
-  return bytes;
+  return std::nullopt;
 }
 
 bool Exists(const std::string& name) {
