@@ -240,7 +240,9 @@ TEST(InsertLogoMember, OutcomesAndMessages) {
     if (c.outcome == O::kInserted) {
       std::vector<uint8_t> expected = image;
       std::copy(member.begin(), member.end(), expected.begin() + kSystemRecord);
-      EXPECT_EQ(run.image_after, expected);
+      // The member's trailer, its last byte, keeps the image's sum.
+      EXPECT_EQ(run.image_after,
+                testing::SumKept(expected, image, kSystemRecord + member.size() - 1));
     } else {
       EXPECT_EQ(run.image_after, image);
     }
