@@ -14,6 +14,7 @@ using testing::RunBioslogo;
 using testing::ScratchDir;
 
 using testing::kBanner;
+using testing::kLicenceNotice;
 using testing::UsageText;
 
 const std::string kUsage = UsageText("bioslogo", "bioslogo");
@@ -36,7 +37,7 @@ TEST(CommandLineEndToEnd, RefusalsHelpAndVersion) {
       {{}, kUsage, 1},
       {{"--help"}, kUsage, 0},
       {{"-h"}, kUsage, 0},
-      {{"--version"}, kBanner, 0},
+      {{"--version"}, kBanner + kLicenceNotice, 0},
       {{""}, kNoName + kUsage, 1},
       {{"/d"}, kNoName + kUsage, 1},
       {{"/", "/"}, kNoName + kUsage, 1},

@@ -92,7 +92,10 @@ const CLI::Validator kPictureName(
 int Main(int argc, char** argv) {
   CLI::App app{"biostool: put a boot logo into a BIOS image, take it out, look inside.",
                "biostool"};
-  app.set_version_flag("--version", "biostool " BIOSLOGO_VERSION);
+  // CLI11 ends the version text with its own line end.
+  std::string version = "biostool " BIOSLOGO_VERSION "\n" BIOSLOGO_LICENCE_NOTICE;
+  version.pop_back();
+  app.set_version_flag("--version", version);
   app.require_subcommand(1);
   app.fallthrough(false);
 
