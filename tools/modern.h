@@ -19,11 +19,12 @@ struct InsertArgs {
   std::string output;
   bool has_output = false;  // --output given: the new image goes to `output`, as written
   bool quiet = false;
+  bool no_bios_check = false;  // insert also where the BIOS shows no bitmap logo
 };
 int RunInsert(const InsertArgs& args);
 
 // `output`: where the new image goes (nullptr: in the place of `image`).
-int RunClear(const std::string& image, const std::string* output);
+int RunClear(const std::string& image, const std::string* output, bool quiet);
 
 // An 8-bit bitmap as the paletted PNG that `get` writes of a logo: the same pixels and
 // colour table. Nothing, with the reason, for a bitmap a PNG does not take.
