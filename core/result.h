@@ -1,6 +1,6 @@
 // Results of the libraries: a value, or an error made of one code and the few numbers a
 // message about it needs. The libraries never print; each face turns a code into its own
-// words (bioslogo's messages live in app/, biostool's and the page's plain words start from
+// words (bioslogo's messages live in bioslogo/, biostool's and the page's plain words start from
 // ErrorText).
 #pragma once
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <new>
 
-#include "app/console.h"
-#include "app/driver.h"
-#include "app/run_end.h"
-#include "app/temp_files.h"
+#include "bioslogo/console.h"
+#include "bioslogo/driver.h"
+#include "bioslogo/run_end.h"
+#include "files/temp_files.h"
 
 int main(int argc, char** argv) {
   bioslogo::app::InstallSignalCleanup();

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The layering rule, checked over the sources: a library folder includes only itself and the
-# layers below it, and never talks to the console or ends the program.
-#   core <- lzh <- bios;  core <- picture <- preview;  convert uses core;  app uses them all.
+# layers below it. The libraries below the faces and the engine never talk to the console,
+# end the program or touch files; files/ touches files but never talks to the console or
+# ends the program; bioslogo/ is the classic program's own folder and may do all of it.
+#   core <- lzh <- bios;  core <- picture <- preview;  convert uses core;
+#   engine uses core lzh bios picture preview;  files uses core;
+#   bioslogo uses them all but convert.
 # Prints every offending line and exits 1 when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,9 +16,27 @@ declare -A allowed=(
   [picture]="core picture"
   [preview]="core picture preview"
   [convert]="core convert"
+  [engine]="core lzh bios picture preview engine"
+  [files]="core files"
+  [bioslogo]="core lzh bios picture preview engine files bioslogo"
 )
-# Console output, process ends, key reads, pauses and files; snprintf into a buffer is fine.
-console='(^|[^[:alnum:]_])(printf|fprintf|vfprintf|puts|fputs|putchar|fputc|perror|exit|_exit|abort|quick_exit|getchar|fgetc|getc|fopen|freopen|tmpfile|mkstemp|sleep|usleep|nanosleep)[[:space:]]*\(|std::(cout|cerr|clog|cin)|(^|[^[:alnum:]_])(stdout|stderr|stdin)([^[:alnum:]_]|$)'
+# What each folder may not do: "console" (print, read keys, pause, end the program), "files"
+# (open or create files).
+declare -A forbidden=(
+  [core]="console files"
+  [lzh]="console files"
+  [bios]="console files"
+  [picture]="console files"
+  [preview]="console files"
+  [convert]="console files"
+  [engine]="console files"
+  [files]="console"
+  [bioslogo]=""
+)
+# Console output, process ends, key reads and pauses; snprintf into a buffer is fine.
+console='(^|[^[:alnum:]_])(printf|fprintf|vfprintf|puts|fputs|putchar|fputc|perror|exit|_exit|abort|quick_exit|getchar|fgetc|getc|sleep|usleep|nanosleep)[[:space:]]*\(|std::(cout|cerr|clog|cin)|(^|[^[:alnum:]_])(stdout|stderr|stdin)([^[:alnum:]_]|$)'
+# Files: opening, creating, removing and renaming them.
+files='(^|[^[:alnum:]_:.>]|std::)(fopen|freopen|tmpfile|mkstemp|open|openat|creat|unlink|remove|rename|opendir)[[:space:]]*\(|std::(ifstream|ofstream|fstream|filesystem)'
 status=0
 for layer in "${!allowed[@]}"; do
   [ -d "$layer" ] || continue
@@ -30,11 +52,18 @@ for layer in "${!allowed[@]}"; do
         status=1
       fi
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' "$file" || true)
-    # Comments do not count: drop // comments before looking for console calls.
-    while IFS= read -r line; do
-      echo "$file:${line%%:*}: $layer/ may not use the console or end the program: ${line#*:}"
-      status=1
-    done < <(sed -E 's#//.*$##' "$file" | grep -nE "$console" || true)
+    # Comments do not count: drop // comments before looking for console and file calls.
+    for kind in ${forbidden[$layer]}; do
+      if [ "$kind" = console ]; then
+        pattern=$console what="use the console or end the program"
+      else
+        pattern=$files what="open, create or remove files"
+      fi
+      while IFS= read -r line; do
+        echo "$file:${line%%:*}: $layer/ may not $what: ${line#*:}"
+        status=1
+      done < <(sed -E 's#//.*$##' "$file" | grep -nE "$pattern" || true)
+    done
   done < <(find "$layer" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
 done
 if [ $status -eq 0 ]; then echo "layers: every library folder keeps to its layer"; fi

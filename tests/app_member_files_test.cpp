@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/member_files.h"
-#include "app/temp_files.h"
+#include "bioslogo/member_files.h"
 #include "core/format.h"
+#include "files/temp_files.h"
 #include "lzh/header.h"
 #include "lzh/member_writer.h"
 #include "support/test_support.h"

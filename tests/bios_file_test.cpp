@@ -1,4 +1,4 @@
-// The BIOS image file as the runs read and change it (app/bios_file): the working copy on
+// The BIOS image file as the runs read and change it (bioslogo/bios_file): the working copy on
 // disk, the member put into it and the image replaced, the logo extracted into a temporary
 // file, and the messages and ends of the run on each way.
 #include <gtest/gtest.h>
@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/bios_file.h"
-#include "app/console.h"
-#include "app/file_util.h"
-#include "app/options.h"
-#include "app/temp_files.h"
+#include "bioslogo/bios_file.h"
+#include "bioslogo/console.h"
+#include "bioslogo/options.h"
+#include "bioslogo/run_end.h"
+#include "bioslogo/run_files.h"
+#include "files/file_util.h"
+#include "files/temp_files.h"
 #include "lzh/member_writer.h"
 #include "support/bios_image.h"
 #include "support/runs_fixture.h"

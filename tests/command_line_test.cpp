@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/file_util.h"
-#include "app/options.h"
+#include "bioslogo/command_line.h"
+#include "bioslogo/options.h"
+#include "files/file_util.h"
 #include "picture_test_bitmaps.h"
 #include "support/test_support.h"
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "app/fit_search.h"
 #include "convert/quantise.h"
 #include "convert/resize.h"
+#include "engine/fit_search.h"
 #include "support/picture_fixtures.h"
 
 namespace bioslogo::testing {

@@ -1,4 +1,5 @@
-#include "app/file_util.h"
+#include "files/file_util.h"
+#include "bioslogo/run_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "app/temp_files.h"
+#include "bioslogo/console.h"
+#include "files/temp_files.h"
 #include "support/test_support.h"
 #include "support/unprivileged.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "app/logo_display.h"
+#include "bioslogo/console.h"
+#include "bioslogo/logo_display.h"
 #include "support/logo_data_fixture.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-// bioslogo's words for the module walk, the insertion and the extraction (app/messages):
+// bioslogo's words for the module walk, the insertion and the extraction (bioslogo/messages):
 // each finding's text in order, the screen back in text mode before the marked ones, and the
 // refusals of a member that does not fit.
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "app/messages.h"
+#include "bioslogo/console.h"
+#include "bioslogo/messages.h"
 #include "core/format.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/name_pattern.h"
+#include "bioslogo/name_pattern.h"
 #include "support/test_support.h"
 
 namespace bioslogo {

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/command_line.h"
-#include "app/logo_files.h"
-#include "app/temp_files.h"
+#include "bioslogo/command_line.h"
+#include "bioslogo/logo_files.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "files/temp_files.h"
 #include "picture/bitmap_check.h"
 #include "picture/logo_data.h"
 #include "picture/rle8_expansion.h"

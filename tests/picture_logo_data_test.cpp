@@ -2,7 +2,7 @@
 // memory and on the run's files.
 #include <gtest/gtest.h>
 
-#include "app/logo_files.h"
+#include "bioslogo/logo_files.h"
 #include "core/byte_order.h"
 #include "picture/logo_data.h"
 #include "picture_test_bitmaps.h"

@@ -1,6 +1,8 @@
 // The temporary-file registry: a file it cannot keep is not left behind, and the signal
 // cleanup finds every registered file while the table changes under it.
-#include "app/temp_files.h"
+#include "files/temp_files.h"
+#include "bioslogo/run_end.h"
+#include "bioslogo/run_files.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/terminal_surface.h"
+#include "bioslogo/terminal_surface.h"
 #include "support/logo_data_fixture.h"
 #include "support/test_support.h"
 

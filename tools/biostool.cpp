@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
-#include "app/run_end.h"
-#include "app/temp_files.h"
+#include "bioslogo/run_end.h"
 #include "bioslogo_version.h"
+#include "engine/engine.h"
+#include "files/temp_files.h"
 #include "tools/modern.h"
 
 namespace {

@@ -5,7 +5,7 @@ namespace bioslogo::app {}
 
 namespace bioslogo {
 
-// The programs stand on app/: its names are theirs.
+// The programs stand on the names of bioslogo::app: they are theirs.
 using namespace app;  // NOLINT(google-build-using-namespace)
 
 int BiostoolPack(int argc, char** argv);     // pack INPUT MEMBER_FILE NAME

@@ -24,11 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
-#include "app/file_util.h"
-#include "app/fit_search.h"
-#include "app/plain_words.h"
-#include "app/temp_files.h"
+#include "bioslogo/run_files.h"
 #include "convert/decode.h"
 #include "convert/png_file.h"
 #include "convert/quantise.h"
@@ -36,6 +32,11 @@
 #include "core/byte_order.h"
 #include "core/format.h"
 #include "core/result.h"
+#include "engine/engine.h"
+#include "engine/fit_search.h"
+#include "engine/plain_words.h"
+#include "files/file_util.h"
+#include "files/temp_files.h"
 #include "tools/biostool.h"
 #include "tools/modern.h"
 #include "tools/picture_input.h"

@@ -13,13 +13,13 @@
 #include <cstring>
 #include <optional>
 
-#include "app/engine.h"
-#include "app/engine_json.h"
-#include "app/file_util.h"
-#include "app/plain_words.h"
-#include "app/terminal_surface.h"
+#include "bioslogo/terminal_surface.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "engine/engine.h"
+#include "engine/engine_json.h"
+#include "engine/plain_words.h"
+#include "files/file_util.h"
 #include "preview/logo_preview.h"
 #include "tools/picture_input.h"
 

@@ -2,9 +2,10 @@
 // INPUT for the member name NAME, with the member writer's console output.
 #include <string>
 
-#include "app/file_util.h"
-#include "app/member_files.h"
-#include "app/temp_files.h"
+#include "bioslogo/member_files.h"
+#include "bioslogo/run_files.h"
+#include "files/file_util.h"
+#include "files/temp_files.h"
 #include "tools/biostool.h"
 
 namespace bioslogo {

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/plain_words.h"
 #include "convert/decode.h"
 #include "convert/png_file.h"
 #include "convert/quantise.h"
 #include "convert/resize.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "engine/plain_words.h"
 #include "picture/logo_data.h"
 
 namespace bioslogo::tools {

@@ -1,15 +1,15 @@
 // Pictures that biostool takes: an 8-bit Windows bitmap goes into an image as it is; any
 // other picture is converted first (convert/), fitted to the room of the image with the
-// search of app/fit_search, each candidate measured by the engine's own insertion. The
+// search of engine/fit_search, each candidate measured by the engine's own insertion. The
 // screen that a bitmap will give is drawn by the engine's preview.
 #pragma once
 
 #include <string>
 
-#include "app/engine.h"
-#include "app/fit_search.h"
 #include "convert/picture.h"
 #include "convert/quantise.h"
+#include "engine/engine.h"
+#include "engine/fit_search.h"
 
 namespace bioslogo::tools {
 

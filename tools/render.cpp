@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/console.h"
-#include "app/file_util.h"
-#include "app/logo_display.h"
-#include "app/logo_files.h"
-#include "app/messages.h"
-#include "app/temp_files.h"
-#include "app/terminal_surface.h"
+#include "bioslogo/console.h"
+#include "bioslogo/logo_display.h"
+#include "bioslogo/logo_files.h"
+#include "bioslogo/messages.h"
+#include "bioslogo/run_files.h"
+#include "bioslogo/terminal_surface.h"
 #include "core/format.h"
+#include "files/file_util.h"
+#include "files/temp_files.h"
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"
 #include "tools/biostool.h"

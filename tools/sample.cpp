@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/file_util.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "files/file_util.h"
 #include "lzh/header.h"
 #include "lzh/member_writer.h"
 #include "tools/biostool.h"

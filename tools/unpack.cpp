@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/member_files.h"
+#include "bioslogo/member_files.h"
 #include "tools/biostool.h"
 
 namespace bioslogo {

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/bios_file.h"
-#include "app/console.h"
-#include "app/engine_json.h"
-#include "app/file_util.h"
-#include "app/messages.h"
 #include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
+#include "bioslogo/bios_file.h"
+#include "bioslogo/console.h"
+#include "bioslogo/messages.h"
+#include "engine/engine_json.h"
+#include "files/file_util.h"
 #include "tools/biostool.h"
 
 namespace bioslogo {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
-#include "app/engine_json.h"
-#include "app/plain_words.h"
+#include "engine/engine.h"
+#include "engine/engine_json.h"
+#include "engine/plain_words.h"
 
 namespace bioslogo::web {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/run_end.h"
+#include "bioslogo/options.h"
+#include "bioslogo/run_end.h"
 
 namespace bioslogo::fuzz {
 

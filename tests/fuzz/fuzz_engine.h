@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/engine.h"
+#include "engine/engine.h"
 #include "core/byte_order.h"
 
 namespace bioslogo::fuzz {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/console.h"
+#include "bioslogo/console.h"
 
 namespace bioslogo::testing {
 

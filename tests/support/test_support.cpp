@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/console.h"
-#include "app/run_end.h"
+#include "bioslogo/console.h"
+#include "bioslogo/run_end.h"
 
 namespace bioslogo::testing {
 

@@ -1,0 +1,108 @@
+// The get run and the display run: the logo of a BIOS file is extracted into a temporary
+// file and shown; get then saves it as the bitmap file, display goes on with the next file
+// that the name pattern matches.
+#include <memory>
+#include <string>
+
+#include "bios/logo_extraction.h"
+#include "bios/module_chain.h"
+#include "bioslogo/bios_file.h"
+#include "bioslogo/console.h"
+#include "bioslogo/driver.h"
+#include "bioslogo/logo_display.h"
+#include "bioslogo/logo_files.h"
+#include "bioslogo/messages.h"
+#include "bioslogo/name_pattern.h"
+#include "bioslogo/run_end.h"
+#include "bioslogo/run_files.h"
+#include "bioslogo/terminal_surface.h"
+#include "files/file_util.h"
+#include "files/temp_files.h"
+
+namespace bioslogo::app {
+
+void RunGet(const RunOptions& options) {
+  FilePtr bios = OpenExisting(options.bios_name, "rb");
+  if (!bios) {
+    Print("Not open file %s\n\n", options.bios_name.c_str());
+    RestoreTextMode();
+    EndRun(0);
+  }
+  if (options.bmp_name.empty()) {
+    Print("You have to indicate BmpFile option! \n");
+    ShowUsage(options.program_path, false);
+    RestoreTextMode();
+    EndRun(0);
+  }
+  app::Extraction extraction = app::ExtractLogoFile(std::move(bios), options.bios_name);
+  if (extraction.outcome == app::ExtractionOutcome::kTooLarge) EndRun(1);
+  if (extraction.outcome == app::ExtractionOutcome::kNoLogo) {
+    RestoreTextMode();
+    EndRun(0);
+  }
+  const std::string& extract_name = extraction.name;
+  std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
+  bool not_shown = false;
+  if (app::ShowLogo(*screen, extract_name, options.bios_name, false, not_shown) == 1) EndRun(0);
+  if (not_shown) {
+    RemoveTempFile(extract_name);
+    RestoreTextMode();
+    EndRun(0);
+  }
+  RestoreTextMode();
+  if (AskOverwrite(options.bmp_name) == 0) {
+    RemoveTempFile(extract_name);
+    EndRun(0);
+  }
+  if (app::RestoreSignatureFile(extract_name) != 0) {
+    app::PrintSignatureNotRestored();
+    RemoveTempFile(extract_name);
+    EndRun(1);
+  }
+  if (!ReplaceFile(options.bmp_name, extract_name)) EndRun(1);
+  RestoreTextMode();
+}
+
+void RunDisplay(const RunOptions& options) {
+  const std::string& pattern = options.bios_name;
+  const std::string prefix = DirectoryPrefix(pattern);
+  std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
+  int count = 0;
+  bool left_with_esc = false;
+  for (const std::string& found : FindMatchingFiles(pattern)) {
+    std::string current = prefix + found;
+    ++count;
+    FilePtr bios = OpenExisting(current, "rb");
+    if (!bios) {
+      RestoreTextMode();
+      Print("Not open file %s\n\n", current.c_str());
+      continue;
+    }
+    app::Extraction extraction = app::ExtractLogoFile(std::move(bios), current);
+    const std::string& extract_name = extraction.name;
+    if (extraction.outcome != app::ExtractionOutcome::kExtracted) {
+      // The walk's messages, or the one of a logo too large, stay on the screen for the user
+      // to read.
+      if (options.t) {
+        PauseMs(1000);
+      } else if (ReadKey() == kEscKey) {
+        left_with_esc = true;
+        break;
+      }
+      continue;
+    }
+    bool not_shown = false;
+    if (app::ShowLogo(*screen, extract_name, current, options.t, not_shown) == 1) EndRun(0);
+    RemoveTempFile(extract_name);
+  }
+  RestoreTextMode();
+  if (!left_with_esc) {
+    if (count >= 2) {
+      Print("Total such %s files : %d\n", ToUpperAscii(pattern).c_str(), count);
+    } else if (count == 0) {
+      Print("No such %s file(s) found \n", ToUpperAscii(pattern).c_str());
+    }
+  }
+}
+
+}  // namespace bioslogo::app

@@ -1,0 +1,42 @@
+#include "bioslogo/logo_display.h"
+
+#include <optional>
+#include <vector>
+
+#include "bioslogo/console.h"
+#include "bioslogo/logo_files.h"
+#include "bioslogo/messages.h"
+#include "core/result.h"
+#include "preview/logo_preview.h"
+
+namespace bioslogo::app {
+
+int ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name, const std::string& bios_name,
+             bool pause_mode, bool& not_shown) {
+  std::optional<std::vector<uint8_t>> data = LoadLogoData(logo_data_name);
+  if (!data) return 1;
+  core::Result<preview::DrawnLogo> drawn = preview::DrawLogo(*data, screen);
+  data.reset();
+  not_shown = !drawn;
+  if (!drawn) {
+    if (drawn.error().code == core::ErrorCode::kNoVesa) {
+      not_shown = false;
+      PrintNoVesa();
+      return 1;
+    }
+    screen.SetTextMode();
+    PrintLogoNotShown(drawn.error(), bios_name);
+  }
+
+  if (pause_mode) {
+    screen.Pause(kShowPauseMs);
+    return 0;
+  }
+  if (screen.ReadKey() != kEscKey) return 0;
+  screen.SetTextMode();
+  if (not_shown) return 0;
+  PrintLogoInformation(bios_name, *drawn);
+  return 1;
+}
+
+}  // namespace bioslogo::app

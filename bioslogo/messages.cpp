@@ -1,0 +1,189 @@
+#include "bioslogo/messages.h"
+
+#include <cinttypes>
+#include <cstring>
+
+#include "bioslogo/console.h"
+#include "bioslogo/run_end.h"
+#include "core/format.h"
+#include "preview/logo_preview.h"
+
+namespace bioslogo::app {
+
+// ---- picture: the bitmap check, the conversion and the logo data files ----
+
+void PrintBitmapNotOpen(const std::string& bmp_name) {
+  Print("Not open file %s\n\n", bmp_name.c_str());
+}
+
+void PrintCheckingBitmap(const std::string& bmp_name) {
+  Print("Checking %s file, please wait moment... \n", bmp_name.c_str());
+}
+
+bool PrintBitmapRefused(const core::Error& error, const std::string& bmp_name) {
+  const char* name = bmp_name.c_str();
+  switch (error.code) {
+    case core::ErrorCode::kNotBitmap:
+      Print("%s is not a bitmap file\n\n", name);
+      return true;
+    case core::ErrorCode::kBitmapDepth:
+      Print("%s is a %ubit bitmap file not supported\n\n", name,
+            static_cast<unsigned>(error.value));
+      return true;
+    case core::ErrorCode::kBitmapTooHigh:
+      Print("The height of the %s bitmap couldn't be larger than 480!\n\n", name);
+      return false;
+    case core::ErrorCode::kBitmapTooWide:
+      Print("The width of the %s bitmap couldn't be larger than 640!\n\n", name);
+      return false;
+    case core::ErrorCode::kNotEnoughColours:
+      Print("Not enough colours in %s for the boot messages!\n\n", name);
+      return false;
+    case core::ErrorCode::kOutOfMemory:
+      PrintOutOfMemory();
+      return false;
+    default:  // kBitmapDamaged
+      Print("%s is a damaged bitmap file\n\n", name);
+      return true;
+  }
+}
+
+void PrintFileNotOpen(const std::string& name) {
+  Print("Not open file %s", name.c_str());
+}
+
+void PrintFileNotOpenForUpdate(const std::string& name) {
+  Print("Not open file %s\n", name.c_str());
+}
+
+void PrintCouldNotWrite(const std::string& name, int error_number) {
+  Print("Could not write %s: %s\n", name.c_str(), std::strerror(error_number));
+}
+
+void PrintOutOfMemory() {
+  Print("Out of memory!");
+}
+
+void PrintSignatureNotRestored() {
+  Print("Modified bitmap file not successfully!\n");
+}
+
+// ---- preview: the logo shown on the screen ----
+
+void PrintLogoNotShown(const core::Error& error, const std::string& bios_name) {
+  if (error.code == core::ErrorCode::kLogoNotBitmap) {
+    Print("The logo in %s is in a format that cannot be shown\n", bios_name.c_str());
+    return;
+  }
+  // Another depth, or headers that do not fit the logo data.
+  Print("This is a %ubit bitmap in %s file not supported\n", static_cast<unsigned>(error.value),
+        bios_name.c_str());
+}
+
+void PrintNoVesa() {
+  Print("Not found the device VESA supported!");
+}
+
+void PrintLogoInformation(const std::string& bios_name, const preview::DrawnLogo& drawn) {
+  Print("The bitmap build-in the %s file width=%d, hight=%d, wb=%lu, is a %dcolors bitmap\n",
+        bios_name.c_str(), drawn.width, drawn.height, static_cast<unsigned long>(drawn.stride),
+        drawn.colours);
+}
+
+// ---- lzh: the stops of the member reader and the member writer ----
+
+const char* CodecMessage(core::ErrorCode code) {
+  switch (code) {
+    case core::ErrorCode::kTruncated:
+      return kCantReadText;
+    case core::ErrorCode::kHeaderChecksum:
+      return kHeaderSumErrorText;
+    case core::ErrorCode::kBadTable:
+      return kBadTableText;
+    case core::ErrorCode::kOutOfMemory:
+      return kOutOfMemoryText;
+    case core::ErrorCode::kCannotWrite:
+      return kUnableToWriteText;
+    default:
+      return core::ErrorText(code);
+  }
+}
+
+void StopReading(const char* text) {
+  RestoreTextMode();
+  Print("%s\n", text);
+  EndRun(1);
+}
+
+// ---- the module chain, the logo insertion and the logo extraction (bios/) ----
+
+void PrintWalkFindings(const bios::WalkResult& walk, const std::string& bios_name) {
+  const char* name = bios_name.c_str();
+  for (const core::Error& finding : walk.findings) {
+    switch (finding.code) {
+      case core::ErrorCode::kChainChecksum:
+        RestoreTextMode();
+        Print("Checksum error,file %s error!\n", name);
+        break;
+      case core::ErrorCode::kHeaderSizeZero:
+        RestoreTextMode();
+        Print("Headersize=0,file %s error!\n", name);
+        break;
+      case core::ErrorCode::kBadAttribute:
+        RestoreTextMode();
+        Print("position 19 not be 20h, file %s error!\n", name);
+        break;
+      case core::ErrorCode::kBadLevel:
+        RestoreTextMode();
+        Print("position 20 not be 1, file %s error!\n", name);
+        break;
+      case core::ErrorCode::kNoLogo:
+        RestoreTextMode();
+        Print("The %s bios has no added logo!\n", name);
+        break;
+      case core::ErrorCode::kLogoNotLast:
+        // No line end follows it.
+        Print("Bios Error:The placement of Logo is not at the last!");
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void PrintNoSpace(const core::Error& error, const std::string& bios_name) {
+  const char tag = error.code == core::ErrorCode::kOverSizeLimit ? '8' : 's';
+  const uint64_t excess = error.size - error.value + core::kExcessMargin;
+  Print("%c%s has not enough space for adding LOGO (over %" PRIX64 "h bytes)\n", tag,
+        bios_name.c_str(), excess);
+  Print("Failed!\n");
+}
+
+void PrintInserted() {
+  Print("Successfully!\n");
+}
+
+void PrintInternalCheckFailed(const std::string& bios_name) {
+  Print("Internal check failed: %s is unchanged.\n", bios_name.c_str());
+}
+
+void PrintWorkCopyFailure(const char* what, const std::string& work_name, int error,
+                          const std::string& bios_name) {
+  Print("Could not %s %s (%s); %s is unchanged.\n", what, work_name.c_str(), std::strerror(error),
+        bios_name.c_str());
+}
+
+void PrintImageReadFailure(const std::string& bios_name, int error) {
+  Print("Could not read %s: %s\n", bios_name.c_str(), std::strerror(error));
+}
+
+void PrintUnknownMethod(uint8_t method_byte) {
+  PrintErr("Unknown method: %u\n", static_cast<unsigned>(method_byte));
+}
+
+void PrintLogoTooLarge(const std::string& bios_name) {
+  RestoreTextMode();
+  Print("The logo in %s is too large to be a logo\n", bios_name.c_str());
+}
+
+}  // namespace bioslogo::app

@@ -1,0 +1,87 @@
+#include "bioslogo/run_files.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "bioslogo/console.h"
+#include "bioslogo/run_end.h"
+
+namespace bioslogo::app {
+
+void RegisterTempFile(const std::string& name) {
+  if (KeepTempFile(name)) return;
+  // The registry has removed the file; the run ends before anything relies on it.
+  Print("Too many temporary files, cannot keep %s!\n", name.c_str());
+  EndRun(1);
+}
+
+std::string MakeTempName() {
+  std::variant<std::string, ReserveFailure> reserved = ReserveUniqueName("", "bl");
+  if (const auto* failure = std::get_if<ReserveFailure>(&reserved)) {
+    if (failure->registry_full) {
+      Print("Too many temporary files, cannot keep %s!\n", failure->name.c_str());
+    } else {
+      Print("Created file failed!\n");
+    }
+    EndRun(1);
+  }
+  return std::get<std::string>(std::move(reserved));
+}
+
+int AskOverwrite(const std::string& name) {
+  if (PrepareOverwrite(name) == 0) return -1;
+  for (;;) {
+    DiscardWaitingKeys();
+    Print("Overwrite %s (Yes/No/All)?", ToUpperAscii(name).c_str());
+    int key = ReadKeyWithEcho();
+    // The end of a non-terminal input answers No.
+    if (key == kNoKey) return 0;
+    if (key != 'n' && key != 'N') Print("\n");
+    if (key == 'y' || key == 'Y') return -1;
+    if (key == 'n' || key == 'N') return 0;
+    if (key == 'a' || key == 'A') return 1;
+  }
+}
+
+std::vector<uint8_t> LoadWholeFile(const std::string& name) {
+  FilePtr f = OpenExisting(name, "rb");
+  if (!f) {
+    Print("Not open file %s", name.c_str());
+    EndRun(0);
+  }
+  int64_t length = FileLength(f.get());
+  std::vector<uint8_t> data;
+  // The length is only a hint (the file may grow while it is read); every byte read lands in
+  // the block, and running out of memory at any point is the same failure.
+  try {
+    data.reserve(length > 0 ? static_cast<size_t>(length) : 0);
+    uint8_t buffer[1 << 15];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) {
+      data.insert(data.end(), buffer, buffer + n);
+    }
+  } catch (const std::bad_alloc&) {
+    Print("Out of memory!\n");
+    EndRun(1);
+  }
+  // A read that fails half way must not pass for the whole file.
+  if (std::ferror(f.get())) {
+    Print("Not open file %s", name.c_str());
+    EndRun(0);
+  }
+  return data;
+}
+
+bool ReplaceFile(const std::string& target, const std::string& source) {
+  std::optional<ReplaceFailure> failure = ReplaceFileWithFile(target, source);
+  if (failure) {
+    Print("Could not replace %s (%s: %s); it is unchanged.\n", target.c_str(), failure->what,
+          std::strerror(failure->error));
+    return false;
+  }
+  RemoveTempFile(source);
+  return true;
+}
+
+}  // namespace bioslogo::app

@@ -1,0 +1,35 @@
+// The file services as bioslogo's runs use them: each failure is told in bioslogo's words
+// and, where the run cannot go on, ends the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/file_util.h"
+#include "files/temp_files.h"
+
+namespace bioslogo::app {
+
+// Registers an existing temporary file. When the registry cannot hold the name, the file is
+// removed, "Too many temporary files, cannot keep %s!\n" is printed and the run ends with
+// exit code 1.
+void RegisterTempFile(const std::string& name);
+
+// A fresh name in the current directory ("./" and a unique name), reserved and registered
+// (ReserveUniqueName). After 255 failed attempts: "Created file failed!\n", exit 1.
+std::string MakeTempName();
+
+// -1 when the file does not exist (no question) or for Yes, 1 for All, 0 for No.
+int AskOverwrite(const std::string& name);
+
+// The whole file. "Not open file %s" and exit 0 when it cannot be opened; "Out of memory!\n"
+// and exit 1 when it does not fit in memory.
+std::vector<uint8_t> LoadWholeFile(const std::string& name);
+
+// ReplaceFileWithFile, then `source` is removed. On failure the target is untouched, no new
+// file remains, "Could not replace %s (%s: %s); it is unchanged.\n" names the target and the
+// reason, and false is returned.
+bool ReplaceFile(const std::string& target, const std::string& source);
+
+}  // namespace bioslogo::app

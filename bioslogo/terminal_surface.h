@@ -1,0 +1,27 @@
+// The screen of the runs: a memory screen whose frame is shown on the terminal. The
+// graphics mode is the terminal's alternate screen (the console's video mode), and each
+// time the run waits at it, for a key or for a pause, the current frame is drawn there,
+// scaled to fit the terminal with its aspect kept and centred on it, with the best graphics
+// that the terminal supports (its own image protocol, sixels, or Unicode blocks in true
+// colour).
+// When standard output is not a terminal the memory screen still runs and nothing is
+// drawn. Keys and pauses are the console's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bioslogo/logo_display.h"
+
+namespace bioslogo::app {
+
+// The terminal text that draws `rgb` (640 x 480) in the middle of `columns` x `rows` cells
+// for the terminal that the environment describes; empty when chafa cannot draw it.
+std::string RenderForTerminal(const std::vector<uint8_t>& rgb, int columns, int rows);
+
+// The screen that the get and display runs show logos on.
+std::unique_ptr<ConsoleScreen> MakeConsoleSurface();
+
+}  // namespace bioslogo::app

@@ -1,0 +1,273 @@
+// The engine's operations: the same library calls, in the same order, that bioslogo's runs
+// make, over memory. For an 8-bit bitmap InsertLogo therefore gives byte for byte the image
+// that the insertion run writes.
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <array>
+
+#include "bios/bitmap_logo_code.h"
+#include "bios/logo_extraction.h"
+#include "bios/logo_insertion.h"
+#include "bios/module_chain.h"
+#include "core/byte_order.h"
+#include "core/format.h"
+#include "lzh/member_writer.h"
+#include "picture/bitmap_check.h"
+#include "picture/logo_data.h"
+#include "picture/rle8_expansion.h"
+#include "preview/logo_preview.h"
+#include "preview/memory_surface.h"
+
+namespace bioslogo::app {
+namespace {
+
+using core::ErrorCode;
+using core::MakeError;
+
+MemberFacts FactsOf(const bios::ChainMember& m, bool is_logo) {
+  MemberFacts f;
+  f.offset = m.offset;
+  f.method = m.method;
+  f.packed_size = m.packed_size;
+  f.original_size = m.original_size;
+  f.load_segment = m.load_segment;
+  f.load_offset = m.load_offset;
+  f.name = m.name;
+  f.is_logo = is_logo;
+  return f;
+}
+
+bool IsLogoAddress(const bios::ChainMember& m) {
+  return m.load_segment == core::kLogoLoadSegment && m.load_offset == core::kLogoLoadOffset;
+}
+
+// The first finding of a walk that says the image is not one this system can read.
+std::optional<core::Error> HeaderFinding(const bios::WalkResult& walk) {
+  for (const core::Error& e : walk.findings) {
+    if (bios::IsHeaderFinding(e.code)) return e;
+  }
+  return std::nullopt;
+}
+
+// The logo data that the insertion makes of a bitmap file: checked, expanded when RLE8,
+// converted, with the placement word stamped in.
+core::Result<Bytes> MakeLogoData(ByteView bitmap, const InsertOptions& options) {
+  picture::CheckOptions check;
+  check.accept_unsigned = options.accept_unsigned;
+  core::Result<picture::BitmapHeaders> headers = picture::CheckBitmapHeaders(bitmap, check);
+  if (!headers) return headers.error();
+  Bytes source;
+  if (headers->rle8) {
+    core::Result<Bytes> copy = picture::ExpandRle8(bitmap);
+    if (!copy) return copy.error();
+    source = std::move(*copy);
+  }
+  core::Status size = picture::CheckBitmapSize(bitmap);
+  if (!size) return size.error();
+  if (!headers->rle8) source.assign(bitmap.begin(), bitmap.end());
+  core::Result<Bytes> logo =
+      picture::BuildLogoData(std::move(source), options.gray, options.placement);
+  if (!logo) return logo.error();
+  picture::StampPlacement(*logo, options.placement);
+  return logo;
+}
+
+BitmapLogoSupport SupportOf(bios::BitmapLogoCode code) {
+  switch (code) {
+    case bios::BitmapLogoCode::kFound:
+      return BitmapLogoSupport::kShows;
+    case bios::BitmapLogoCode::kMissing:
+      return BitmapLogoSupport::kShowsNone;
+    default:
+      return BitmapLogoSupport::kNotKnown;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> Frame::ToRgba() const {
+  std::vector<uint8_t> rgba(indices.size() * 4);
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const size_t c = 3 * size_t{indices[i]};
+    rgba[4 * i] = rgb[c];
+    rgba[4 * i + 1] = rgb[c + 1];
+    rgba[4 * i + 2] = rgb[c + 2];
+    rgba[4 * i + 3] = 255;
+  }
+  return rgba;
+}
+
+core::Result<ImageFacts> InspectImage(ByteView image) {
+  ImageFacts facts;
+  facts.image_size = image.size();
+  const bios::WalkResult read = bios::Walk(image, bios::WalkMode::kRead);
+  std::optional<core::Error> header = HeaderFinding(read);
+  if (header && read.members.empty()) return *header;
+  facts.sum8 = bios::ByteSum8(image);
+  facts.bitmap_logo = SupportOf(bios::FindBitmapLogoCode(image, read));
+  facts.resynced = read.resynced;
+  if (header) {
+    facts.problem = header->code;
+    facts.problem_error = *header;
+    return facts;
+  }
+  if (read.logo_found && !read.members.empty() && IsLogoAddress(read.members.back())) {
+    facts.has_logo = true;
+    facts.logo = FactsOf(read.members.back(), true);
+    core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(image, read);
+    if (logo && !logo->unknown_method) {
+      core::Result<preview::LogoHeader> h = preview::ReadLogoHeader(logo->data);
+      if (h) {
+        PictureFacts p;
+        p.width = static_cast<uint32_t>(h->width);
+        p.height = static_cast<uint32_t>(h->height);
+        p.bits_per_pixel = h->bit_count;
+        const uint32_t clr_used = logo->data.size() >= core::kBitmapHeadersBytes
+                                      ? core::ReadLe32(logo->data.data() + 46)
+                                      : 0;
+        p.colours = clr_used != 0 ? clr_used : (h->bit_count <= 8 ? 1u << h->bit_count : 0);
+        p.placement_word = h->placement;
+        facts.picture = p;
+      }
+    }
+  }
+  core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
+  if (copy) {
+    facts.new_logo_offset = copy->logo_pos;
+    facts.room = copy->room;
+    facts.can_take_logo = copy->room > 0;
+    if (!facts.can_take_logo) {
+      facts.problem = ErrorCode::kNoRoom;
+      facts.problem_error = MakeError(ErrorCode::kNoRoom, copy->room);
+    }
+  } else {
+    facts.problem = copy.error().code;
+    facts.problem_error = copy.error();
+    facts.new_logo_offset = read.logo_pos;
+  }
+  return facts;
+}
+
+core::Result<std::vector<MemberFacts>> ListMembers(ByteView image) {
+  std::vector<MemberFacts> list;
+  uint64_t base = 0;
+  // A logo that is not the last member ends the described walk; the inspection goes on
+  // with the chain behind it.
+  for (;;) {
+    const bios::WalkResult walk =
+        bios::Walk(image.subspan(static_cast<size_t>(base)), bios::WalkMode::kRead);
+    std::optional<core::Error> header = HeaderFinding(walk);
+    if (header && list.empty() && walk.members.empty()) return *header;
+    for (const bios::ChainMember& m : walk.members) {
+      MemberFacts f = FactsOf(m, IsLogoAddress(m));
+      f.offset = static_cast<uint32_t>(base + m.offset);
+      list.push_back(f);
+    }
+    if (header || !walk.logo_found || !walk.logo_not_last) break;
+    const uint64_t next = base + walk.logo_pos + walk.logo_record_length;
+    if (next <= base || next >= image.size()) break;
+    base = next;
+  }
+  return list;
+}
+
+core::Result<uint32_t> MergedMessageColours(ByteView bitmap, const InsertOptions& options) {
+  if ((options.placement & core::kPlacementWithMessages) == 0) return 0u;
+  core::Result<Bytes> reserved = MakeLogoData(bitmap, options);
+  if (!reserved) return reserved.error();
+  InsertOptions plain = options;
+  plain.placement = static_cast<uint16_t>(options.placement & ~core::kPlacementWithMessages);
+  core::Result<Bytes> kept = MakeLogoData(bitmap, plain);
+  if (!kept) return kept.error();
+  if (kept->size() < core::kBitmapHeadersBytes) return 0u;
+  // Both have the same headers; the reservation changes pixel values only after them.
+  const size_t pixels = core::ReadLe32(kept->data() + 10);
+  const size_t end = std::min(kept->size(), reserved->size());
+  std::array<bool, 256> merged{};
+  for (size_t i = pixels; i < end; ++i) {
+    if ((*kept)[i] != (*reserved)[i]) merged[(*kept)[i]] = true;
+  }
+  return static_cast<uint32_t>(std::count(merged.begin(), merged.end(), true));
+}
+
+BitmapLogoSupport BiosBitmapLogoSupport(ByteView image) {
+  return SupportOf(bios::FindBitmapLogoCode(image, bios::Walk(image, bios::WalkMode::kRead)));
+}
+
+core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
+                               uint64_t* member_length) {
+  core::Result<Bytes> logo = MakeLogoData(bitmap, options);
+  if (!logo) return logo.error();
+  core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
+  if (!copy) return copy.error();
+  if (options.bios_check && BiosBitmapLogoSupport(image) == BitmapLogoSupport::kShowsNone) {
+    return MakeError(ErrorCode::kNoBitmapLogoCode);
+  }
+  core::Result<lzh::PackedMember> member =
+      lzh::PackMember(*logo, options.member_name, options.observer);
+  if (!member) return member.error();
+  if (member_length != nullptr) *member_length = member->bytes.size();
+  core::Status placed = bios::PlaceLogoMember(*copy, member->bytes);
+  if (!placed) return placed.error();
+  (void)bios::KeepImageSum(*copy);
+  // The new image must give back exactly the logo data that went in, and keep the sum.
+  core::Result<bios::ExtractedLogo> back = bios::ExtractLogo(copy->bytes);
+  if (!back || back->unknown_method || back->data != *logo ||
+      bios::ByteSum8(copy->bytes) != bios::ByteSum8(image)) {
+    return MakeError(ErrorCode::kVerifyFailed);
+  }
+  return std::move(copy->bytes);
+}
+
+core::Result<Bytes> ClearLogo(ByteView image) {
+  core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
+  if (!copy) return copy.error();
+  (void)bios::KeepImageSum(*copy);
+  if (bios::ByteSum8(copy->bytes) != bios::ByteSum8(image)) {
+    return MakeError(ErrorCode::kVerifyFailed);
+  }
+  return std::move(copy->bytes);
+}
+
+core::Result<Bytes> GetLogoBitmap(ByteView image) {
+  core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(image);
+  if (!logo) return logo.error();
+  if (logo->unknown_method) return MakeError(ErrorCode::kUnknownMethod, logo->method_byte);
+  core::Result<preview::LogoHeader> header = preview::ReadLogoHeader(logo->data);
+  if (!header) return header.error();
+  if (header->bit_count != 8) return MakeError(ErrorCode::kBitmapDepth, header->bit_count);
+  picture::RestoreSignature(logo->data);
+  return std::move(logo->data);
+}
+
+core::Result<Frame> RenderLogoData(ByteView logo_data) {
+  preview::MemorySurface screen;
+  core::Result<preview::DrawnLogo> drawn = preview::DrawLogo(logo_data, screen);
+  if (!drawn) return drawn.error();
+  Frame frame;
+  frame.indices = screen.Frame();
+  frame.rgb.resize(3 * 256);
+  for (int i = 0; i < 256; ++i) {
+    const preview::Rgb6 c = screen.Register(i);
+    frame.rgb[3 * static_cast<size_t>(i)] = static_cast<uint8_t>(c.red * 4);
+    frame.rgb[3 * static_cast<size_t>(i) + 1] = static_cast<uint8_t>(c.green * 4);
+    frame.rgb[3 * static_cast<size_t>(i) + 2] = static_cast<uint8_t>(c.blue * 4);
+  }
+  return frame;
+}
+
+core::Result<Frame> RenderImageLogo(ByteView image) {
+  core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(image);
+  if (!logo) {
+    if (logo.error().code != ErrorCode::kNoLogo) return logo.error();
+    Frame black;
+    black.indices.assign(size_t{Frame::kWidth} * Frame::kHeight, 0);
+    black.rgb.assign(3 * 256, 0);
+    return black;
+  }
+  if (logo->unknown_method) return MakeError(ErrorCode::kUnknownMethod, logo->method_byte);
+  return RenderLogoData(logo->data);
+}
+
+}  // namespace bioslogo::app

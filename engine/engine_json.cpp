@@ -1,0 +1,124 @@
+#include "engine/engine_json.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "core/format.h"
+#include "engine/plain_words.h"
+
+namespace bioslogo::app {
+namespace {
+
+using nlohmann::json;
+
+std::string Hex(uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string LoadAddress(uint16_t segment, uint16_t offset) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", segment, offset);
+  return text;
+}
+
+// The object as text; bytes of a file name that are not UTF-8 become U+FFFD.
+std::string Text(const json& object) {
+  return object.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+json MemberObject(const MemberFacts& m) {
+  return json{{"offset", m.offset},
+              {"offset_hex", Hex(m.offset, 8)},
+              {"method", PrintableBytes(m.method)},
+              {"packed_size", m.packed_size},
+              {"original_size", m.original_size},
+              {"load_segment", m.load_segment},
+              {"load_offset", m.load_offset},
+              {"load_address", LoadAddress(m.load_segment, m.load_offset)},
+              {"name", PrintableBytes(m.name)},
+              {"is_logo", m.is_logo}};
+}
+
+}  // namespace
+
+std::string PrintableBytes(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string ProblemWords(const ImageFacts& facts) {
+  if (facts.problem == core::ErrorCode::kNone) return std::string();
+  if (facts.problem == core::ErrorCode::kNoRoom) {
+    return "there are no free bytes at the logo's place";
+  }
+  return PlainReason(facts.problem_error);
+}
+
+std::string ImageFactsJson(const std::string& file, const ImageFacts& facts) {
+  json out;
+  out["file"] = file;
+  out["image_size"] = facts.image_size;
+  out["has_logo"] = facts.has_logo;
+  out["logo"] = facts.logo ? MemberObject(*facts.logo) : json(nullptr);
+  if (facts.picture) {
+    const PictureFacts& p = *facts.picture;
+    const PlacementChoice* choice = PlacementForWord(p.placement_word);
+    out["picture"] = json{{"width", p.width},
+                          {"height", p.height},
+                          {"bits_per_pixel", p.bits_per_pixel},
+                          {"colours", p.colours},
+                          {"placement_word", p.placement_word},
+                          {"placement_code", choice ? json(choice->code) : json(nullptr)},
+                          {"placement", choice ? json(choice->words) : json("unknown")}};
+  } else {
+    out["picture"] = nullptr;
+  }
+  out["new_logo_offset"] = facts.new_logo_offset;
+  out["new_logo_offset_hex"] = Hex(facts.new_logo_offset, 8);
+  out["room"] = facts.room;
+  // A member must also be shorter than this, unless the chain was found by resynchronisation.
+  out["member_limit"] = facts.resynced ? json(nullptr) : json(core::kLogoMemberLimit);
+  out["resynced"] = facts.resynced;
+  out["can_take_logo"] = facts.can_take_logo;
+  out["sum8"] = facts.sum8;
+  out["bios_shows_bitmap_logo"] = facts.bitmap_logo == BitmapLogoSupport::kShows ? json(true)
+                                  : facts.bitmap_logo == BitmapLogoSupport::kShowsNone
+                                      ? json(false)
+                                      : json(nullptr);
+  if (facts.problem != core::ErrorCode::kNone) {
+    out["problem"] = core::ErrorName(facts.problem);
+    out["problem_text"] = core::ErrorText(facts.problem);
+    out["problem_message"] = ProblemWords(facts);
+  } else {
+    out["problem"] = nullptr;
+    out["problem_text"] = nullptr;
+    out["problem_message"] = nullptr;
+  }
+  return Text(out);
+}
+
+std::string MembersJson(const std::string& file, const std::vector<MemberFacts>& members) {
+  json list = json::array();
+  for (const MemberFacts& m : members) list.push_back(MemberObject(m));
+  json out{{"file", file}, {"members", list}};
+  return Text(out);
+}
+
+std::string ErrorJson(const std::string& file, const core::Error& error) {
+  json out{{"file", file}, {"error", core::ErrorName(error.code)}, {"message", PlainReason(error)}};
+  return Text(out);
+}
+
+}  // namespace bioslogo::app

@@ -1,0 +1,58 @@
+#include "engine/plain_words.h"
+
+#include <cstdio>
+
+namespace bioslogo::app {
+
+using core::ErrorCode;
+
+std::string GroupedNumber(uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string PlainReason(const core::Error& error) {
+  switch (error.code) {
+    case ErrorCode::kNoRoom:
+    case ErrorCode::kOverSizeLimit:
+      return "the new logo needs " + GroupedNumber(error.size) + " bytes, the image has room for " +
+             GroupedNumber(error.value);
+    case ErrorCode::kLogoDoesNotFit:
+      return "not even a small picture fits: the image has room for " + GroupedNumber(error.value) +
+             " bytes";
+    case ErrorCode::kUnknownMethod: {
+      char method[8];
+      std::snprintf(method, sizeof method, "%c", static_cast<char>(error.value));
+      return std::string("the member uses an unknown method (-lh") + method + "-)";
+    }
+    case ErrorCode::kBitmapDepth:
+      return "the bitmap has " + std::to_string(error.value) +
+             " bits per pixel; a logo bitmap has 8 (biostool insert converts other pictures)";
+    case ErrorCode::kBitmapTooHigh:
+      return "the bitmap is " + std::to_string(error.value) + " lines high; a logo has at most 480";
+    case ErrorCode::kBitmapTooWide:
+      return "the bitmap is " + std::to_string(error.value) +
+             " pixels wide; a logo has at most 640";
+    case ErrorCode::kMemberTooLarge:
+      return "the logo declares " + GroupedNumber(error.value) + " bytes: too large to be a logo";
+    case ErrorCode::kPictureTooLarge:
+      return "the picture has " + GroupedNumber(error.value) + " pixels: too large to convert";
+    case ErrorCode::kLogoNotLast:
+      return "the logo is not the last member of the image (at offset " +
+             GroupedNumber(error.offset) + "), so a new one cannot be put in";
+    case ErrorCode::kHeaderSizeZero:
+    case ErrorCode::kBadAttribute:
+    case ErrorCode::kBadLevel:
+      return std::string(core::ErrorText(error.code)) + " (at offset " +
+             GroupedNumber(error.offset) + ")";
+    default:
+      return core::ErrorText(error.code);
+  }
+}
+
+}  // namespace bioslogo::app
