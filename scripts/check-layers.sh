@@ -9,51 +9,42 @@
 # Prints every offending line and exits 1 when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-declare -A allowed=(
-  [core]="core"
-  [lzh]="core lzh"
-  [bios]="core lzh bios"
-  [picture]="core picture"
-  [preview]="core picture preview"
-  [convert]="core convert"
-  [engine]="core lzh bios picture preview engine"
-  [files]="core files"
-  [bioslogo]="core lzh bios picture preview engine files bioslogo"
-)
-# What each folder may not do: "console" (print, read keys, pause, end the program), "files"
-# (open or create files).
-declare -A forbidden=(
-  [core]="console files"
-  [lzh]="console files"
-  [bios]="console files"
-  [picture]="console files"
-  [preview]="console files"
-  [convert]="console files"
-  [engine]="console files"
-  [files]="console"
-  [bioslogo]=""
+# A folder's entry: the folders it may include, then after "|" what it may not do:
+# "console" (print, read keys, pause, end the program), "files" (open, create or remove files).
+declare -A rules=(
+  [core]="core | console files"
+  [lzh]="core lzh | console files"
+  [bios]="core lzh bios | console files"
+  [picture]="core picture | console files"
+  [preview]="core picture preview | console files"
+  [convert]="core convert | console files"
+  [engine]="core lzh bios picture preview engine | console files"
+  [files]="core files | console"
+  [bioslogo]="core lzh bios picture preview engine files bioslogo |"
 )
 # Console output, process ends, key reads and pauses; snprintf into a buffer is fine.
 console='(^|[^[:alnum:]_])(printf|fprintf|vfprintf|puts|fputs|putchar|fputc|perror|exit|_exit|abort|quick_exit|getchar|fgetc|getc|sleep|usleep|nanosleep)[[:space:]]*\(|std::(cout|cerr|clog|cin)|(^|[^[:alnum:]_])(stdout|stderr|stdin)([^[:alnum:]_]|$)'
 # Files: opening, creating, removing and renaming them.
 files='(^|[^[:alnum:]_:.>]|std::)(fopen|freopen|tmpfile|mkstemp|open|openat|creat|unlink|remove|rename|opendir)[[:space:]]*\(|std::(ifstream|ofstream|fstream|filesystem)'
 status=0
-for layer in "${!allowed[@]}"; do
+for layer in "${!rules[@]}"; do
   [ -d "$layer" ] || continue
+  allowed=${rules[$layer]%%|*}
+  forbidden=${rules[$layer]#*|}
   while IFS= read -r -d '' file; do
     while IFS= read -r line; do
       number=${line%%:*}
       text=${line#*:}
       target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$text")
       ok=0
-      for a in ${allowed[$layer]}; do [ "$target" = "$a" ] && ok=1; done
+      for a in $allowed; do [ "$target" = "$a" ] && ok=1; done
       if [ $ok -eq 0 ]; then
         echo "$file:$number: $layer/ may not include $target/: $text"
         status=1
       fi
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' "$file" || true)
     # Comments do not count: drop // comments before looking for console and file calls.
-    for kind in ${forbidden[$layer]}; do
+    for kind in $forbidden; do
       if [ "$kind" = console ]; then
         pattern=$console what="use the console or end the program"
       else
