@@ -14,6 +14,7 @@
 #include "bioslogo/run_end.h"
 #include "bioslogo/run_files.h"
 #include "core/format.h"
+#include "engine/insertion_steps.h"
 #include "files/temp_files.h"
 
 namespace bioslogo::app {
@@ -69,13 +70,7 @@ std::optional<std::vector<uint8_t>> ReadBack(const ChangeNames& names) {
 bool WorkingCopyGivesBack(const ChangeNames& names, const std::vector<uint8_t>& logo_data,
                           uint8_t image_sum) {
   std::optional<std::vector<uint8_t>> bytes = ReadBack(names);
-  if (!bytes || bios::ByteSum8(*bytes) != image_sum) return false;
-  const bios::WalkResult walk = bios::Walk(*bytes, bios::WalkMode::kRead);
-  if (!walk.Clean()) return false;
-  core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(*bytes, walk);
-  if (!logo || logo->unknown_method) return false;
-  if (g_decoded_logo_hook != nullptr) g_decoded_logo_hook(logo->data);
-  return logo->data == logo_data;
+  return bytes && CheckNewImage(*bytes, logo_data, image_sum, g_decoded_logo_hook).ok();
 }
 
 bool WriteAll(FILE* stream, std::span<const uint8_t> bytes) {
@@ -161,10 +156,9 @@ InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy
   if (!ReadInto(member.get(), bytes, length)) WorkCopyFailure(names, "read the member for", errno);
   if (bytes.size() != length) WorkCopyFailure(names, "read the member for", EIO);
   member.reset();
-  // The member was measured to fit.
-  if (!bios::PlaceLogoMember(copy, bytes)) WorkCopyFailure(names, "write", EINVAL);
-  // The member's trailer, the last of the bytes written below, keeps the image's sum.
-  (void)bios::KeepImageSum(copy);
+  // The member was measured to fit. Its trailer, the last of the bytes written below,
+  // keeps the image's sum.
+  if (!PlaceMember(copy, bytes)) WorkCopyFailure(names, "write", EINVAL);
 
   std::span<const uint8_t> placed(copy.bytes.data() + copy.logo_pos, bytes.size());
   if (fseeko(work.get(), static_cast<off_t>(copy.logo_pos), SEEK_SET) != 0 ||
@@ -207,7 +201,7 @@ void KeepSumOfClearedCopy(const ChangeNames& names, bios::WorkingCopy& copy) {
     }
   }
   std::optional<std::vector<uint8_t>> bytes = ReadBack(names);
-  if (!bytes || bios::ByteSum8(*bytes) != copy.image_sum) {
+  if (!bytes || !CheckClearedImage(*bytes, copy.image_sum)) {
     PrintInternalCheckFailed(names.bios_name);
     RemoveTempFile(names.work_name);
     EndRun(1);

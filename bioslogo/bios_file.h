@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bios/logo_insertion.h"
+#include "engine/insertion_steps.h"
 #include "files/file_util.h"
 
 namespace bioslogo::app {
@@ -63,7 +64,6 @@ InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy
 
 // For the tests of that check: a function that may change the logo data decoded from the
 // working copy before it is compared (nullptr: none).
-using DecodedLogoHook = void (*)(std::vector<uint8_t>& decoded);
 void SetDecodedLogoHookForTesting(DecodedLogoHook hook);
 // A function that may change the working copy's bytes as they are read back for the checks
 // of the insertion and the clear (nullptr: none).

@@ -9,11 +9,11 @@
 #include "bioslogo/run_end.h"
 #include "bioslogo/run_files.h"
 #include "core/result.h"
+#include "engine/engine.h"
+#include "engine/insertion_steps.h"
 #include "files/file_util.h"
 #include "files/temp_files.h"
-#include "picture/bitmap_check.h"
 #include "picture/logo_data.h"
-#include "picture/rle8_expansion.h"
 
 namespace bioslogo::app {
 namespace {
@@ -47,30 +47,62 @@ ReadOutcome ReadAll(FILE* stream, Bytes& data) {
   return std::ferror(stream) ? ReadOutcome::kFailed : ReadOutcome::kRead;
 }
 
-// A temporary file of the picture steps is created for reading and writing ("Not open file
-// %s" and exit code 1 when it cannot be), then filled ("Could not write %s: %s\n" and exit
-// code 1 when that fails: the file was created but not filled).
-FilePtr CreateOrEnd(const std::string& name) {
-  FilePtr out(std::fopen(name.c_str(), "w+b"));
-  if (!out) {
-    PrintFileNotOpen(name);
-    EndRun(1);
-  }
-  return out;
-}
-
-void FillOrEnd(FilePtr out, const std::string& name, const Bytes& bytes) {
-  if (!WriteAndClose(std::move(out), bytes)) {
-    PrintCouldNotWrite(name, errno);
-    EndRun(1);
-  }
-}
-
 // Writes `word` over the first two bytes of the file.
 bool WriteFirstWord(FilePtr file, const Bytes& word) {
   std::rewind(file.get());
   return WriteAndClose(std::move(file), word);
 }
+
+// The files of the conversion: the expanded copy of an RLE8 bitmap and the logo data file,
+// each created before the step that fills it. A file that cannot be created or filled stops
+// the conversion; the run then says which.
+class BitmapFileSteps final : public LogoDataSteps {
+ public:
+  bool BeforeExpansion() override { return Create(expanded); }
+  bool Expanded(const Bytes& copy) override {
+    if (WriteAndClose(std::move(out), copy)) return true;
+    Fail(expanded, false);
+    return false;
+  }
+  bool BeforeConversion() override { return Create(logo_name); }
+
+  // Closes a file left open by a step that the conversion did not reach the end of.
+  void CloseOpen() { out.reset(); }
+
+  // Ends the run after a file that could not be created or filled.
+  [[noreturn]] void EndForFile() const {
+    if (failed_create) {
+      PrintFileNotOpen(failed_name);
+    } else {
+      PrintCouldNotWrite(failed_name, failed_errno);
+    }
+    EndRun(1);
+  }
+
+  std::string expanded;
+  std::string logo_name;
+  FilePtr out;
+  bool failed = false;
+
+ private:
+  bool Create(std::string& name) {
+    name = MakeTempName();
+    out.reset(std::fopen(name.c_str(), "w+b"));
+    if (out) return true;
+    Fail(name, true);
+    return false;
+  }
+  void Fail(const std::string& name, bool create) {
+    failed = true;
+    failed_create = create;
+    failed_name = name;
+    failed_errno = errno;
+  }
+
+  bool failed_create = false;
+  std::string failed_name;
+  int failed_errno = 0;
+};
 
 }  // namespace
 
@@ -84,11 +116,12 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
   }
   PrintCheckingBitmap(bmp_name);
 
-  std::string expanded;
+  BitmapFileSteps files;
   auto reject = [&](const core::Error& error) {
     in.reset();
+    files.CloseOpen();
     if (PrintBitmapRefused(error, bmp_name)) ShowUsage(options.program_path, false);
-    if (!expanded.empty()) RemoveTempFile(expanded);
+    if (!files.expanded.empty()) RemoveTempFile(files.expanded);
     EndRun(0);
   };
 
@@ -105,47 +138,28 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
   }
   in.reset();
 
-  picture::CheckOptions check;
-  check.accept_unsigned = options.n;
-  core::Result<picture::BitmapHeaders> headers = picture::CheckBitmapHeaders(file, check);
-  if (!headers) reject(headers.error());
-
-  // The expanded copy of an RLE8 file is made before the size tests, and the conversion
-  // takes the copy.
-  Bytes source;
-  if (headers->rle8) {
-    expanded = MakeTempName();
-    FilePtr out = CreateOrEnd(expanded);
-    core::Result<Bytes> copy = picture::ExpandRle8(file);
-    if (!copy) {
-      out.reset();
-      reject(copy.error());
-    }
-    FillOrEnd(std::move(out), expanded, *copy);
-    source = std::move(*copy);
-  }
-  core::Status size = picture::CheckBitmapSize(file);
-  if (!size) reject(size.error());
-  if (!headers->rle8) source = std::move(file);
+  InsertOptions insert;
+  insert.placement = PlacementCode(options.placement_index);
+  insert.gray = options.s;
+  insert.accept_unsigned = options.n;
+  core::Result<Bytes> logo = MakeLogoData(file, insert, &files);
   file = Bytes();
-
-  std::string logo_name = MakeTempName();
-  FilePtr out = CreateOrEnd(logo_name);
-  core::Result<Bytes> logo =
-      picture::BuildLogoData(std::move(source), options.s, PlacementCode(options.placement_index));
+  if (files.failed) files.EndForFile();
   if (logo) {
-    FillOrEnd(std::move(out), logo_name, *logo);
-  } else {
-    out.reset();
+    if (!WriteAndClose(std::move(files.out), *logo)) {
+      PrintCouldNotWrite(files.logo_name, errno);
+      EndRun(1);
+    }
   }
-  if (!expanded.empty()) RemoveTempFile(expanded);
-  expanded.clear();
+  files.CloseOpen();
+  if (!files.expanded.empty()) RemoveTempFile(files.expanded);
+  files.expanded.clear();
   if (!logo) {
-    RemoveTempFile(logo_name);
+    if (!files.logo_name.empty()) RemoveTempFile(files.logo_name);
     reject(logo.error());
   }
   if (logo_data != nullptr) *logo_data = std::move(*logo);
-  return logo_name;
+  return files.logo_name;
 }
 
 uint16_t StampLogoFile(const std::string& name, uint16_t placement) {

@@ -1,6 +1,6 @@
-// The engine's operations: the same library calls, in the same order, that bioslogo's runs
-// make, over memory. For an 8-bit bitmap InsertLogo therefore gives byte for byte the image
-// that the insertion run writes.
+// The engine's operations. InsertLogo and ClearLogo run the steps of insertion_steps.h that
+// bioslogo's runs call too, over memory: for an 8-bit bitmap InsertLogo therefore gives byte
+// for byte the image that the insertion run writes.
 #include "engine/engine.h"
 
 #include <algorithm>
@@ -12,10 +12,9 @@
 #include "bios/module_chain.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "engine/insertion_steps.h"
 #include "lzh/member_writer.h"
-#include "picture/bitmap_check.h"
 #include "picture/logo_data.h"
-#include "picture/rle8_expansion.h"
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"
 
@@ -50,24 +49,9 @@ std::optional<core::Error> HeaderFinding(const bios::WalkResult& walk) {
   return std::nullopt;
 }
 
-// The logo data that the insertion makes of a bitmap file: checked, expanded when RLE8,
-// converted, with the placement word stamped in.
-core::Result<Bytes> MakeLogoData(ByteView bitmap, const InsertOptions& options) {
-  picture::CheckOptions check;
-  check.accept_unsigned = options.accept_unsigned;
-  core::Result<picture::BitmapHeaders> headers = picture::CheckBitmapHeaders(bitmap, check);
-  if (!headers) return headers.error();
-  Bytes source;
-  if (headers->rle8) {
-    core::Result<Bytes> copy = picture::ExpandRle8(bitmap);
-    if (!copy) return copy.error();
-    source = std::move(*copy);
-  }
-  core::Status size = picture::CheckBitmapSize(bitmap);
-  if (!size) return size.error();
-  if (!headers->rle8) source.assign(bitmap.begin(), bitmap.end());
-  core::Result<Bytes> logo =
-      picture::BuildLogoData(std::move(source), options.gray, options.placement);
+// The logo data with the placement word stamped in, as it goes into the member.
+core::Result<Bytes> StampedLogoData(ByteView bitmap, const InsertOptions& options) {
+  core::Result<Bytes> logo = MakeLogoData(bitmap, options);
   if (!logo) return logo.error();
   picture::StampPlacement(*logo, options.placement);
   return logo;
@@ -174,11 +158,11 @@ core::Result<std::vector<MemberFacts>> ListMembers(ByteView image) {
 
 core::Result<uint32_t> MergedMessageColours(ByteView bitmap, const InsertOptions& options) {
   if ((options.placement & core::kPlacementWithMessages) == 0) return 0u;
-  core::Result<Bytes> reserved = MakeLogoData(bitmap, options);
+  core::Result<Bytes> reserved = StampedLogoData(bitmap, options);
   if (!reserved) return reserved.error();
   InsertOptions plain = options;
   plain.placement = static_cast<uint16_t>(options.placement & ~core::kPlacementWithMessages);
-  core::Result<Bytes> kept = MakeLogoData(bitmap, plain);
+  core::Result<Bytes> kept = StampedLogoData(bitmap, plain);
   if (!kept) return kept.error();
   if (kept->size() < core::kBitmapHeadersBytes) return 0u;
   // Both have the same headers; the reservation changes pixel values only after them.
@@ -197,7 +181,7 @@ BitmapLogoSupport BiosBitmapLogoSupport(ByteView image) {
 
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
                                uint64_t* member_length) {
-  core::Result<Bytes> logo = MakeLogoData(bitmap, options);
+  core::Result<Bytes> logo = StampedLogoData(bitmap, options);
   if (!logo) return logo.error();
   core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
   if (!copy) return copy.error();
@@ -208,15 +192,11 @@ core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOpti
       lzh::PackMember(*logo, options.member_name, options.observer);
   if (!member) return member.error();
   if (member_length != nullptr) *member_length = member->bytes.size();
-  core::Status placed = bios::PlaceLogoMember(*copy, member->bytes);
+  core::Status placed = PlaceMember(*copy, member->bytes);
   if (!placed) return placed.error();
-  (void)bios::KeepImageSum(*copy);
   // The new image must give back exactly the logo data that went in, and keep the sum.
-  core::Result<bios::ExtractedLogo> back = bios::ExtractLogo(copy->bytes);
-  if (!back || back->unknown_method || back->data != *logo ||
-      bios::ByteSum8(copy->bytes) != bios::ByteSum8(image)) {
-    return MakeError(ErrorCode::kVerifyFailed);
-  }
+  core::Status sound = CheckNewImage(copy->bytes, *logo, copy->image_sum);
+  if (!sound) return sound.error();
   return std::move(copy->bytes);
 }
 
@@ -224,9 +204,8 @@ core::Result<Bytes> ClearLogo(ByteView image) {
   core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
   if (!copy) return copy.error();
   (void)bios::KeepImageSum(*copy);
-  if (bios::ByteSum8(copy->bytes) != bios::ByteSum8(image)) {
-    return MakeError(ErrorCode::kVerifyFailed);
-  }
+  core::Status sound = CheckClearedImage(copy->bytes, copy->image_sum);
+  if (!sound) return sound.error();
   return std::move(copy->bytes);
 }
 
