@@ -29,10 +29,10 @@ struct OptionRole {
 
 constexpr int kOptionCount = 8;
 const OptionRole kOptionRoles[kOptionCount] = {
-    {'n', "notisn", &RunOptions::n}, {'c', "notisc", &RunOptions::c},
-    {'d', "notisd", &RunOptions::d}, {'g', "notisg", &RunOptions::g},
-    {'a', "notisa", &RunOptions::a}, {'f', "notisf", &RunOptions::f},
-    {'t', "notist", &RunOptions::t}, {'s', "notiss", &RunOptions::s},
+    {'n', "notisn", &RunOptions::accept_unsigned}, {'c', "notisc", &RunOptions::clear},
+    {'d', "notisd", &RunOptions::display},         {'g', "notisg", &RunOptions::get},
+    {'a', "notisa", &RunOptions::with_messages},   {'f', "notisf", &RunOptions::while_booting},
+    {'t', "notist", &RunOptions::pause_mode},      {'s', "notiss", &RunOptions::gray},
 };
 
 // Which options may be given together, rows and columns in the order n c d g a f t s.
@@ -242,7 +242,7 @@ bool IsTagUsed(const TokenMarkTable& table, const std::string& tag) {
 }
 
 int FindPlacementSuffix(const std::string& token, RunOptions& options) {
-  if (options.a && options.f) return -1;
+  if (options.with_messages && options.while_booting) return -1;
   for (size_t i = 0; kPlacementSuffixes[i][0] != '\0'; ++i) {
     if (EqualsIgnoreCase(token, kPlacementSuffixes[i])) {
       options.placement_index = static_cast<int>(i);
@@ -367,8 +367,8 @@ RunOptions ParseCommandLine(int argc, char** argv) {
   }
 
   // One file name and nothing else displays; /t displays with pauses.
-  if (marks.count == 1 && !options.d) options.d = true;
-  if (options.t) options.d = true;
+  if (marks.count == 1 && !options.display) options.display = true;
+  if (options.pause_mode) options.display = true;
 
   ShowUsage(options.program_path, true);
   return options;

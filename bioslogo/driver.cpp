@@ -4,11 +4,11 @@ namespace bioslogo::app {
 
 void RunTool(int argc, char** argv) {
   RunOptions options = ParseCommandLine(argc, argv);
-  if (options.g) {
+  if (options.get) {
     RunGet(options);
-  } else if (options.d) {
+  } else if (options.display) {
     RunDisplay(options);
-  } else if (options.c) {
+  } else if (options.clear) {
     RunClear(options);
   } else {
     RunInsertion(options);

@@ -43,18 +43,19 @@ void RunGet(const RunOptions& options) {
   const std::string& extract_name = extraction.name;
   std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
   bool not_shown = false;
-  if (app::ShowLogo(*screen, extract_name, options.bios_name, false, not_shown) == 1) EndRun(0);
+  if (app::ShowLogo(*screen, extract_name, options.bios_name, false, not_shown) == kShowEndsRun)
+    EndRun(0);
   if (not_shown) {
     RemoveTempFile(extract_name);
     RestoreTextMode();
     EndRun(0);
   }
   RestoreTextMode();
-  if (AskOverwrite(options.bmp_name) == 0) {
+  if (AskOverwrite(options.bmp_name) == kOverwriteNo) {
     RemoveTempFile(extract_name);
     EndRun(0);
   }
-  if (app::RestoreSignatureFile(extract_name) != 0) {
+  if (app::RestoreSignatureFile(extract_name) != kSignatureRestored) {
     app::PrintSignatureNotRestored();
     RemoveTempFile(extract_name);
     EndRun(1);
@@ -83,7 +84,7 @@ void RunDisplay(const RunOptions& options) {
     if (extraction.outcome != app::ExtractionOutcome::kExtracted) {
       // The walk's messages, or the one of a logo too large, stay on the screen for the user
       // to read.
-      if (options.t) {
+      if (options.pause_mode) {
         PauseMs(1000);
       } else if (ReadKey() == kEscKey) {
         left_with_esc = true;
@@ -92,7 +93,9 @@ void RunDisplay(const RunOptions& options) {
       continue;
     }
     bool not_shown = false;
-    if (app::ShowLogo(*screen, extract_name, current, options.t, not_shown) == 1) EndRun(0);
+    if (app::ShowLogo(*screen, extract_name, current, options.pause_mode, not_shown) ==
+        kShowEndsRun)
+      EndRun(0);
     RemoveTempFile(extract_name);
   }
   RestoreTextMode();

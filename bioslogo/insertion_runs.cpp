@@ -3,6 +3,7 @@
 // the copy, clear puts the copy in the BIOS file's place as it is.
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "bios/logo_insertion.h"
@@ -27,15 +28,21 @@ struct OpenedForChange {
   bios::WorkingCopy copy;
 };
 
+// The exit code of a run that a step has ended.
+struct RunExit {
+  int code;
+};
+
 // Opens the BIOS file for a change: the walk in insertion mode makes the working copy. The
 // logo data file, when the run has one, is removed on every end here.
-OpenedForChange OpenBiosForChange(const RunOptions& options, const std::string& logo_name) {
+std::variant<OpenedForChange, RunExit> OpenBiosForChange(const RunOptions& options,
+                                                         const std::string& logo_name) {
   FilePtr bios = OpenExisting(options.bios_name, "rb");
   if (!bios) {
     Print("Not open file %s\n\n", options.bios_name.c_str());
     ShowUsage(options.program_path, false);
     RemoveTempFile(logo_name);
-    EndRun(1);
+    return RunExit{1};
   }
   OpenedForChange opened;
   opened.names = {options.bios_name, MakeTempName(), options.program_path};
@@ -44,7 +51,7 @@ OpenedForChange OpenBiosForChange(const RunOptions& options, const std::string& 
   if (!copy) {
     RemoveTempFile(logo_name);
     RemoveTempFile(opened.names.work_name);
-    EndRun(0);
+    return RunExit{0};
   }
   opened.copy = std::move(*copy);
   return opened;
@@ -61,7 +68,9 @@ void RunInsertion(const RunOptions& options) {
   // The logo data as it goes into the member: the new image is checked against it.
   std::vector<uint8_t> logo_data;
   std::string logo_name = app::CheckBitmapFile(options.bmp_name, options, &logo_data);
-  OpenedForChange opened = OpenBiosForChange(options, logo_name);
+  std::variant<OpenedForChange, RunExit> change = OpenBiosForChange(options, logo_name);
+  if (const RunExit* exit = std::get_if<RunExit>(&change)) EndRun(exit->code);
+  OpenedForChange& opened = std::get<OpenedForChange>(change);
   app::StampLogoFile(logo_name, PlacementCode(options.placement_index));
   picture::StampPlacement(logo_data, PlacementCode(options.placement_index));
 
@@ -83,7 +92,9 @@ void RunInsertion(const RunOptions& options) {
 }
 
 void RunClear(const RunOptions& options) {
-  OpenedForChange opened = OpenBiosForChange(options, std::string());
+  std::variant<OpenedForChange, RunExit> change = OpenBiosForChange(options, std::string());
+  if (const RunExit* exit = std::get_if<RunExit>(&change)) EndRun(exit->code);
+  OpenedForChange& opened = std::get<OpenedForChange>(change);
   app::KeepSumOfClearedCopy(opened.names, opened.copy);
   if (!ReplaceFile(options.bios_name, opened.names.work_name)) EndRun(1);
 }

@@ -11,10 +11,10 @@
 
 namespace bioslogo::app {
 
-int ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name, const std::string& bios_name,
-             bool pause_mode, bool& not_shown) {
+ShowOutcome ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name,
+                     const std::string& bios_name, bool pause_mode, bool& not_shown) {
   std::optional<std::vector<uint8_t>> data = LoadLogoData(logo_data_name);
-  if (!data) return 1;
+  if (!data) return kShowEndsRun;
   core::Result<preview::DrawnLogo> drawn = preview::DrawLogo(*data, screen);
   data.reset();
   not_shown = !drawn;
@@ -22,7 +22,7 @@ int ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name, const std
     if (drawn.error().code == core::ErrorCode::kNoVesa) {
       not_shown = false;
       PrintNoVesa();
-      return 1;
+      return kShowEndsRun;
     }
     screen.SetTextMode();
     PrintLogoNotShown(drawn.error(), bios_name);
@@ -30,13 +30,13 @@ int ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name, const std
 
   if (pause_mode) {
     screen.Pause(kShowPauseMs);
-    return 0;
+    return kShowGoesOn;
   }
-  if (screen.ReadKey() != kEscKey) return 0;
+  if (screen.ReadKey() != kEscKey) return kShowGoesOn;
   screen.SetTextMode();
-  if (not_shown) return 0;
+  if (not_shown) return kShowGoesOn;
   PrintLogoInformation(bios_name, *drawn);
-  return 1;
+  return kShowEndsRun;
 }
 
 }  // namespace bioslogo::app

@@ -23,14 +23,16 @@ class ConsoleScreen : public preview::MemorySurface {
 // Shows the logo data in `logo_data_name` on `screen`; `bios_name` serves only in
 // messages. With `pause_mode` (/t) the wait is a pause of 1000 ms, otherwise a key.
 //
-// Returns 1 when the caller ends the run: the logo data cannot be read, the screen has no
-// VESA extension (its message is printed), or the user answered a shown picture with Esc
-// (text mode, then the information line). Returns 0 otherwise. A logo that is not drawn
-// (not a bitmap, another depth than 8 bits per pixel, or headers that do not fit) gets its
-// message in text mode and the same wait; Esc then only goes back to text mode.
+// Returns kShowEndsRun when the caller ends the run: the logo data cannot be read, the
+// screen has no VESA extension (its message is printed), or the user answered a shown
+// picture with Esc (text mode, then the information line). Returns kShowGoesOn otherwise. A logo
+// that is not drawn (not a bitmap, another depth than 8 bits per pixel, or headers that do not fit)
+// gets its message in text mode and the same wait; Esc then only goes back to text mode.
 // `not_shown` is set to true when the picture was not drawn, to false otherwise; after a
 // drawn picture the screen stays in graphics mode unless Esc was pressed.
-int ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name, const std::string& bios_name,
-             bool pause_mode, bool& not_shown);
+// What the run does after ShowLogo (the values it has always had).
+enum ShowOutcome : int { kShowGoesOn = 0, kShowEndsRun = 1 };
+ShowOutcome ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name,
+                     const std::string& bios_name, bool pause_mode, bool& not_shown);
 
 }  // namespace bioslogo::app

@@ -140,8 +140,8 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
 
   InsertOptions insert;
   insert.placement = PlacementCode(options.placement_index);
-  insert.gray = options.s;
-  insert.accept_unsigned = options.n;
+  insert.gray = options.gray;
+  insert.accept_unsigned = options.accept_unsigned;
   core::Result<Bytes> logo = MakeLogoData(file, insert, &files);
   file = Bytes();
   if (files.failed) files.EndForFile();
@@ -179,19 +179,19 @@ uint16_t StampLogoFile(const std::string& name, uint16_t placement) {
   return old_word;
 }
 
-int RestoreSignatureFile(const std::string& name) {
+SignatureRestore RestoreSignatureFile(const std::string& name) {
   FilePtr f(std::fopen(name.c_str(), "r+b"));
   if (!f) {
     PrintFileNotOpenForUpdate(name);
-    return -1;
+    return kSignatureNotRestored;
   }
   Bytes word;
   picture::RestoreSignature(word);
   if (!WriteFirstWord(std::move(f), word)) {
     PrintFileNotOpenForUpdate(name);
-    return -1;
+    return kSignatureNotRestored;
   }
-  return 0;
+  return kSignatureRestored;
 }
 
 std::optional<std::vector<uint8_t>> LoadLogoData(const std::string& name) {

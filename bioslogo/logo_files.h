@@ -31,9 +31,11 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
 // was there. "Not open file %s\n" and exit code 1 when the file cannot be updated.
 uint16_t StampLogoFile(const std::string& name, uint16_t placement);
 
-// Writes "BM" over the first word of extracted logo data: 0, or -1 after "Not open file
-// %s\n" when the file cannot be updated.
-int RestoreSignatureFile(const std::string& name);
+// Whether RestoreSignatureFile could write the signature (the values it has always had).
+enum SignatureRestore : int { kSignatureRestored = 0, kSignatureNotRestored = -1 };
+// Writes "BM" over the first word of extracted logo data; kSignatureNotRestored after "Not
+// open file %s\n" when the file cannot be updated.
+SignatureRestore RestoreSignatureFile(const std::string& name);
 
 // The whole logo data file; nothing after "Not open file %s" (or "Out of memory!") when it
 // cannot be read.

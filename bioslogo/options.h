@@ -9,16 +9,16 @@
 namespace bioslogo::app {
 
 struct RunOptions {
-  bool n = false;         // accept a bitmap without the "BM" signature
-  bool c = false;         // clear the logo
-  bool d = false;         // display
-  bool g = false;         // get the logo into the bitmap file
-  bool a = false;         // logo together with the boot messages
-  bool f = false;         // logo only while booting
-  bool t = false;         // display with pauses instead of key waits
-  bool s = false;         // turn the picture gray
-  std::string bios_name;  // completed with ".BIN"; may hold wildcards for display
-  std::string bmp_name;   // completed with ".BMP"
+  bool accept_unsigned = false;  // /n: accept a bitmap without the "BM" signature
+  bool clear = false;            // /c: clear the logo
+  bool display = false;          // /d: display
+  bool get = false;              // /g: get the logo into the bitmap file
+  bool with_messages = false;    // /a: logo together with the boot messages
+  bool while_booting = false;    // /f: logo only while booting
+  bool pause_mode = false;       // /t: display with pauses instead of key waits
+  bool gray = false;             // /s: turn the picture gray
+  std::string bios_name;         // completed with ".BIN"; may hold wildcards for display
+  std::string bmp_name;          // completed with ".BMP"
   int placement_index = 0;
   std::string program_path;  // argv[0], for the usage text
 };

@@ -29,18 +29,18 @@ std::string MakeTempName() {
   return std::get<std::string>(std::move(reserved));
 }
 
-int AskOverwrite(const std::string& name) {
-  if (PrepareOverwrite(name) == 0) return -1;
+OverwriteAnswer AskOverwrite(const std::string& name) {
+  if (PrepareOverwrite(name) == kNothingToOverwrite) return kOverwriteYes;
   for (;;) {
     DiscardWaitingKeys();
     Print("Overwrite %s (Yes/No/All)?", ToUpperAscii(name).c_str());
     int key = ReadKeyWithEcho();
     // The end of a non-terminal input answers No.
-    if (key == kNoKey) return 0;
+    if (key == kNoKey) return kOverwriteNo;
     if (key != 'n' && key != 'N') Print("\n");
-    if (key == 'y' || key == 'Y') return -1;
-    if (key == 'n' || key == 'N') return 0;
-    if (key == 'a' || key == 'A') return 1;
+    if (key == 'y' || key == 'Y') return kOverwriteYes;
+    if (key == 'n' || key == 'N') return kOverwriteNo;
+    if (key == 'a' || key == 'A') return kOverwriteAll;
   }
 }
 

@@ -20,8 +20,13 @@ void RegisterTempFile(const std::string& name);
 // (ReserveUniqueName). After 255 failed attempts: "Created file failed!\n", exit 1.
 std::string MakeTempName();
 
-// -1 when the file does not exist (no question) or for Yes, 1 for All, 0 for No.
-int AskOverwrite(const std::string& name);
+// The answer to the overwrite question; the values are those it has always had.
+enum OverwriteAnswer : int {
+  kOverwriteYes = -1,  // Yes, or no question because the file does not exist
+  kOverwriteNo = 0,
+  kOverwriteAll = 1,
+};
+OverwriteAnswer AskOverwrite(const std::string& name);
 
 // The whole file. "Not open file %s" and exit 0 when it cannot be opened; "Out of memory!\n"
 // and exit 1 when it does not fit in memory.

@@ -129,13 +129,14 @@ FilePtr OpenExisting(const std::string& name, const char* mode) {
   return FilePtr(f);
 }
 
-int PrepareOverwrite(const std::string& name) {
+OverwritePreparation PrepareOverwrite(const std::string& name) {
   std::string actual = ResolveExistingName(name);
-  if (actual.empty() || !IsRegularFile(actual)) return 0;
+  if (actual.empty() || !IsRegularFile(actual)) return kNothingToOverwrite;
   struct stat st;
-  if (stat(actual.c_str(), &st) != 0) return 2;
-  if ((st.st_mode & S_IWUSR) != 0) return 1;
-  return chmod(actual.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0 ? 1 : 2;
+  if (stat(actual.c_str(), &st) != 0) return kNotMadeWritable;
+  if ((st.st_mode & S_IWUSR) != 0) return kMadeWritable;
+  return chmod(actual.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0 ? kMadeWritable
+                                                                    : kNotMadeWritable;
 }
 
 std::string DirectoryPrefix(const std::string& pattern) {

@@ -43,9 +43,13 @@ std::string ResolveExistingName(const std::string& name);
 // fopen of an existing file, with the case-blind fallback of ResolveExistingName.
 FilePtr OpenExisting(const std::string& name, const char* mode);
 
-// 0: no such file (or a directory); 1: the file exists and was made writable for its
-// owner; 2: it exists but could not be made writable.
-int PrepareOverwrite(const std::string& name);
+// What PrepareOverwrite found; the values are those the overwrite question has always used.
+enum OverwritePreparation : int {
+  kNothingToOverwrite = 0,  // no such file (or a directory)
+  kMadeWritable = 1,        // the file exists and was made writable for its owner
+  kNotMadeWritable = 2,     // it exists but could not be made writable
+};
+OverwritePreparation PrepareOverwrite(const std::string& name);
 
 // Everything up to and including the last '/', '\\' or ':'; empty when there is none.
 std::string DirectoryPrefix(const std::string& pattern);

@@ -211,7 +211,7 @@ TEST(PlacementSuffix, EverySuffixInAnyCase) {
     EXPECT_EQ(options.placement_index, 3) << bad;
   }
   RunOptions both;
-  both.a = both.f = true;
+  both.with_messages = both.while_booting = true;
   EXPECT_EQ(FindPlacementSuffix("f2", both), -1);
   EXPECT_EQ(both.placement_index, 0);
   EXPECT_EQ(PlacementCode(-1), 0);
@@ -243,8 +243,9 @@ struct AcceptedCase {
 
 std::string FlagsOf(const RunOptions& o) {
   std::string s;
-  const std::pair<bool, char> flags[] = {{o.n, 'n'}, {o.c, 'c'}, {o.d, 'd'}, {o.g, 'g'},
-                                         {o.a, 'a'}, {o.f, 'f'}, {o.t, 't'}, {o.s, 's'}};
+  const std::pair<bool, char> flags[] = {
+      {o.accept_unsigned, 'n'}, {o.clear, 'c'},         {o.display, 'd'},    {o.get, 'g'},
+      {o.with_messages, 'a'},   {o.while_booting, 'f'}, {o.pause_mode, 't'}, {o.gray, 's'}};
   for (const auto& [given, letter] : flags) {
     if (given) s += letter;
   }

@@ -63,7 +63,7 @@ CheckRun RunCheck(const ScratchDir& dir, const std::string& path, const RunOptio
 CheckRun RunCheck(const ScratchDir& dir, const TestBitmap& bitmap, bool n = false) {
   testing::WriteBytes(dir / "logo.bmp", bitmap.Bytes());
   RunOptions options;
-  options.n = n;
+  options.accept_unsigned = n;
   options.program_path = "bioslogo";
   return RunCheck(dir, "logo.bmp", options);
 }
@@ -252,7 +252,7 @@ TEST(CheckBitmapFile, AcceptedBitmapBecomesItsLogoData) {
     for (size_t k = 0; k < 3; ++k) expected[54 + 4 * i + k] = levels[i];
   }
   RunOptions options;
-  options.s = true;
+  options.gray = true;
   testing::WriteBytes(dir / "logo.bmp", t.Bytes());
   EXPECT_EQ(RunCheck(dir, "logo.bmp", options).logo, expected);
 }

@@ -34,7 +34,7 @@ inline void FuzzCommandLine(const uint8_t* data, size_t size) {
   try {
     RunOptions options = ParseCommandLine(static_cast<int>(args.size()), argv.data());
     if (options.bios_name.empty() && options.bmp_name.empty()) __builtin_trap();
-    if (int(options.g) + int(options.d) + int(options.c) > 1) __builtin_trap();
+    if (int(options.get) + int(options.display) + int(options.clear) > 1) __builtin_trap();
     if (options.placement_index < 0 || options.placement_index >= kPlacementCount) __builtin_trap();
   } catch (const RunEnded&) {
   }
