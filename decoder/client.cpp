@@ -147,7 +147,7 @@ bool DecoderProcess::Send(Tag tag, std::span<const uint8_t> payload) {
       const ssize_t n = write(to_, part.data() + done, part.size() - done);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) {
-        Ended("it stopped reading");
+        Ended("it ended without an answer");
         return false;
       }
       done += static_cast<size_t>(n);
