@@ -4,6 +4,8 @@
 // (decoder/protocol.h). It reads the picture whole, closes its box (decoder/box.h: no
 // files, no sockets, no programs, bounded memory and CPU time) and only then decodes it;
 // then it makes 8-bit bitmaps of it as often as biostool asks.
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vips/vips.h>
 
@@ -16,6 +18,7 @@
 #include "convert/decode.h"
 #include "convert/quantise.h"
 #include "convert/resize.h"
+#include "convert/vips_runtime.h"
 #include "core/result.h"
 #include "decoder/box.h"
 #include "decoder/protocol.h"
@@ -87,28 +90,26 @@ std::string KindOf(std::span<const uint8_t> file) {
   return "";
 }
 
-// Some loaders reach for files of their own the first time they run (the BMP loader's
-// modules and settings): a small bitmap of the decoder's own goes through every step once
-// while files can still be opened.
-void WarmUp() {
+// libvips opens its modules as it starts, and the BMP loader its own modules and settings
+// the first time it runs: both happen while files can still be opened, the BMP loader on a
+// small bitmap of the decoder's own and only when the picture looks like a bitmap file.
+void StartLoaders(std::span<const uint8_t> file) {
+  convert::StartVips();
+  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return;
   convert::IndexedPicture tiny;
   tiny.width = 2;
   tiny.height = 2;
   tiny.palette = {0, 0, 0, 255, 255, 255};
   tiny.indices = {0, 1, 1, 0};
-  core::Result<convert::RgbaPicture> decoded =
-      convert::DecodePicture(convert::WriteBitmap8(tiny), {});
-  if (!decoded) return;
-  core::Result<convert::RgbaPicture> resized = convert::ResizePicture(*decoded, {1, 1});
-  if (resized) (void)convert::QuantiseToBitmap(*resized, {});
+  (void)convert::DecodePicture(convert::WriteBitmap8(tiny), {});
 }
 
 int Serve() {
-  WarmUp();
   Frame first;
   if (int r = ReadFrame(first); r != 1) return r == 0 ? 0 : Stopped("a broken request");
   if (first.tag != Tag::kPicture) return Stopped("a request before the picture");
   std::vector<uint8_t> file = std::move(first.payload);
+  StartLoaders(file);
   if (const char* failed = CloseBox()) return Stopped(failed);
 
   std::optional<convert::RgbaPicture> picture;
@@ -168,5 +169,7 @@ int Serve() {
 }  // namespace bioslogo::decoder
 
 int main() {
+  // The decoder lives no longer than biostool.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   return bioslogo::decoder::Serve();
 }
