@@ -133,6 +133,7 @@ bool DecoderProcess::Send(Tag tag, std::span<const uint8_t> payload) {
   header[0] = static_cast<uint8_t>(tag);
   const auto length = static_cast<uint32_t>(payload.size());
   for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<uint8_t>(length >> (8 * i));
+  if (to_ < 0) return true;
   PipeSignalHeld held;
   for (std::span<const uint8_t> part : {std::span<const uint8_t>(header), payload}) {
     size_t done = 0;
@@ -147,8 +148,9 @@ bool DecoderProcess::Send(Tag tag, std::span<const uint8_t> payload) {
       const ssize_t n = write(to_, part.data() + done, part.size() - done);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) {
-        Ended("it ended without an answer");
-        return false;
+        // The decoder no longer reads: what it has said before it ended is read next.
+        CloseFd(to_);
+        return true;
       }
       done += static_cast<size_t>(n);
     }

@@ -48,6 +48,8 @@ class DecoderProcess {
 
  private:
   bool Start();
+  // False when the time is up. A decoder that has stopped reading takes no more; its
+  // answers, if any, and its end are read next.
   bool Send(Tag tag, std::span<const uint8_t> payload);
   std::optional<Frame> Receive();
   // The answer to a request, of tag `want` (or an 'E' error, or a stop).
