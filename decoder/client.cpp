@@ -68,13 +68,14 @@ std::string DecoderProgram() {
 DecoderProcess::DecoderProcess(std::string program) : program_(std::move(program)) {}
 
 DecoderProcess::~DecoderProcess() {
-  CloseFd(to_);
-  CloseFd(from_);
+  // Ended before its input ends: a decoder has nothing to do after its last answer.
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
+  CloseFd(to_);
+  CloseFd(from_);
 }
 
 bool DecoderProcess::Start() {
@@ -202,14 +203,14 @@ std::optional<Frame> DecoderProcess::Receive() {
 
 core::Error DecoderProcess::Stop(const std::string& reason) {
   if (stopped_.empty()) stopped_ = reason;
-  CloseFd(to_);
-  CloseFd(from_);
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
   }
+  CloseFd(to_);
+  CloseFd(from_);
   return core::MakeError(ErrorCode::kPictureUnreadable);
 }
 
