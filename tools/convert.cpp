@@ -1,7 +1,8 @@
 // biostool convert INPUT OUTPUT.bmp [options]: any picture as a logo bitmap. The picture is
-// decoded (shrunk while it loads) into the logo box, its colours are chosen for an 8-bit
-// table and the bitmap is written beside OUTPUT under a temporary name, then renamed over
-// it, so a failure or Ctrl-C leaves no file. With --fit IMAGE the size is the largest whose
+// decoded (shrunk while it loads) into the logo box and its colours are chosen for an 8-bit
+// table by the picture decoder program, in its box (decoder/); the bitmap is written beside
+// OUTPUT under a temporary name, then renamed over it, so a failure or Ctrl-C leaves no
+// file. With --fit IMAGE the size is the largest whose
 // logo member fits the image's room; --preview writes the screen as the preview draws it.
 //
 // Exit codes: 0 done, 1 failure ("NAME: reason" on standard error, nothing on standard
@@ -30,9 +31,7 @@
 #include "app/plain_words.h"
 #include "app/temp_files.h"
 #include "convert/decode.h"
-#include "convert/png_file.h"
 #include "convert/quantise.h"
-#include "convert/resize.h"
 #include "core/byte_order.h"
 #include "core/format.h"
 #include "core/result.h"
@@ -238,25 +237,32 @@ int RunConvert(const ConvertArgs& args) {
     fit = std::move(target.value());
   }
 
-  convert::DecodeOptions decode;
-  decode.box = box;
-  core::Result<convert::RgbaPicture> picture = convert::DecodePicture(*input, decode);
-  if (!picture) return Fail(args.input, Words(picture.error()));
+  decoder::DecoderProcess decoder;
+  auto picture_failed = [&](const core::Error& e) {
+    if (!decoder.stopped().empty()) {
+      return Fail(args.input, tools::DecoderStoppedWords(decoder.stopped()));
+    }
+    return Fail(args.input, Words(e));
+  };
+  core::Result<decoder::PictureFacts> picture =
+      decoder.Open(*input, {box, convert::kMaxSourcePixels});
+  if (!picture) return picture_failed(picture.error());
 
   Bytes bitmap;
   if (fit) {
     tools::FitProgressLine line(!args.quiet);
     core::Result<app::FitResult> found = tools::FitPicture(
-        *picture, *fit, quantise, [&](const app::FitStep& step) { line.Show(step); });
+        decoder, picture->size, *fit, quantise, [&](const app::FitStep& step) { line.Show(step); });
     line.Clear();
     if (!found) {
       const bool about_image = found.error().code == ErrorCode::kLogoDoesNotFit;
-      return Fail(about_image ? args.fit_image : args.input, Words(found.error()));
+      if (about_image) return Fail(args.fit_image, Words(found.error()));
+      return picture_failed(found.error());
     }
     bitmap = std::move(found->bitmap);
   } else {
-    core::Result<Bytes> made = convert::QuantiseToBitmap(*picture, quantise);
-    if (!made) return Fail(args.input, Words(made.error()));
+    core::Result<Bytes> made = decoder.Bitmap({picture->size, quantise});
+    if (!made) return picture_failed(made.error());
     bitmap = std::move(made.value());
   }
 

@@ -294,9 +294,11 @@ int RunInsert(const InsertArgs& args) {
   } else {
     options.member_name = BitmapNameFor(options.member_name);
     FitProgressLine line(!args.quiet);
-    core::Result<Bytes> converted =
-        ConvertToFit(*picture, *image, options, [&](const app::FitStep& step) { line.Show(step); });
+    std::string stopped;
+    core::Result<Bytes> converted = ConvertToFit(
+        *picture, *image, options, [&](const app::FitStep& step) { line.Show(step); }, stopped);
     line.Clear();
+    if (!stopped.empty()) return Fail(args.picture, DecoderStoppedWords(stopped));
     if (!converted) {
       return Fail(AboutPicture(converted.error().code) ? args.picture : args.image,
                   converted.error());
