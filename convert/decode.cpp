@@ -168,11 +168,21 @@ bool MakeOpaqueSrgb8(VipsImagePtr& image) {
     const bool wide =
         image->Type == VIPS_INTERPRETATION_RGB16 || image->Type == VIPS_INTERPRETATION_GREY16;
     const double max_alpha = wide ? 65535.0 : 255.0;
-    if (!Step(image, [&](VipsImage* in, VipsImage** out) {
-          return vips_flatten(in, out, "max_alpha", max_alpha, nullptr);
-        })) {
-      return false;
-    }
+    // Integer bands in floating point, rounded back: flattening the integer bands themselves
+    // cuts the results (1 at alpha 128 would come out 0, not 1).
+    const VipsBandFormat format = image->BandFmt;
+    const bool integer = format == VIPS_FORMAT_UCHAR || format == VIPS_FORMAT_USHORT;
+    auto to_float = [](VipsImage* in, VipsImage** out) {
+      return vips_cast(in, out, VIPS_FORMAT_FLOAT, nullptr);
+    };
+    auto flatten = [&](VipsImage* in, VipsImage** out) {
+      return vips_flatten(in, out, "max_alpha", max_alpha, nullptr);
+    };
+    auto round = [](VipsImage* in, VipsImage** out) { return vips_rint(in, out, nullptr); };
+    auto back = [&](VipsImage* in, VipsImage** out) { return vips_cast(in, out, format, nullptr); };
+    if (integer && !Step(image, to_float)) return false;
+    if (!Step(image, flatten)) return false;
+    if (integer && (!Step(image, round) || !Step(image, back))) return false;
   }
   if (image->Type != VIPS_INTERPRETATION_sRGB && vips_colourspace_issupported(image.get())) {
     if (!Step(image, [](VipsImage* in, VipsImage** out) {
