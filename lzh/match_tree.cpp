@@ -16,8 +16,6 @@ void InitMatchTree(MatchTree& t) {
   t.group_top_slot = 0;
   t.group_anchor = 0;
   t.group_position = 0;
-  t.match_length = 0;
-  t.match_position = 0;
 }
 
 void MoveTreePositions(MatchTree& t) {

@@ -64,19 +64,23 @@ struct MatchTree {
   uint16_t group_anchor;
   uint16_t group_position;
   uint32_t group_top_slot;  // 0 when there is no group
-  // The result of the last insertion.
-  unsigned match_length;
-  unsigned match_position;
+};
+
+// The result of an insertion: the longest match and where it starts. Kept by the caller, in
+// locals: the byte stores into the tree could otherwise alias it.
+struct Match {
+  size_t length;
+  size_t position;
 };
 
 // An empty tree: root levels 1, no leaf in the tree, every branch free, every root row empty.
 void InitMatchTree(MatchTree& tree);
 
 // Inserts the string at `pos` (8192 to 16383) of `text` (kTextBufferSize bytes plus
-// kTextBufferSlack) and sets match_length and match_position to its longest match, at most
-// 256 bytes, ties to the most recent position. Uses the previous match_length and
-// match_position (those of pos - 1) for the shortcut after a match of 4 or more.
-inline void InsertPosition(MatchTree& tree, const uint8_t* text, size_t pos);
+// kTextBufferSlack) and sets `match` to its longest match, at most 256 bytes, ties to the
+// most recent position. Uses the previous `match` (that of pos - 1, its length possibly cut
+// shorter) for the shortcut after a match of 4 or more; a length of 0 before the first.
+inline void InsertPosition(MatchTree& tree, const uint8_t* text, size_t pos, Match& match);
 
 // Takes leaf `pos` out of the tree (its string starts 8192 bytes back and leaves the window).
 // The insertion of `pos` follows before any other insertion or deletion.
@@ -184,17 +188,17 @@ inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t slot, si
 
 }  // namespace match_tree_detail
 
-[[gnu::always_inline]] inline void InsertPosition(MatchTree& t, const uint8_t* text, size_t pos) {
+[[gnu::always_inline]] inline void InsertPosition(MatchTree& t, const uint8_t* text, size_t pos,
+                                                  Match& match) {
   using namespace match_tree_detail;
-  // Kept in locals: the byte stores into the tree could otherwise alias them.
-  size_t length = t.match_length;
+  size_t length = match.length;
   size_t r;
   size_t slot;  // r's slot
   if (length >= 4) {
     // The string at pos shares at least length - 1 bytes with the one at
     // match_position + 1: start below the deepest node that short.
     --length;
-    r = (t.match_position + 1) | kWindowSize;
+    r = (match.position + 1) | kWindowSize;
     while ((slot = t.slot[r]) == 0) r = t.next[r];
     size_t q = slot >> 8;
     while (t.level[q] >= length) {
@@ -212,7 +216,7 @@ inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t slot, si
     r = t.child[slot];
     if (r == 0) {
       Link(t, slot, pos);
-      t.match_length = 1;
+      match.length = 1;
       return;
     }
     // The search goes down from the root: through the group's branches, if it meets them.
@@ -222,38 +226,44 @@ inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t slot, si
 
   // Here length <= the level of r (256 for a leaf): the bytes before it are known to agree.
   // No branch below here is on the group.
-  while (r < kWindowSize) {
-    const size_t limit = t.level[r];
-    const size_t start = t.position[r];
-    if (length < limit) {
-      length = CommonLength(text + pos, text + start, static_cast<unsigned>(length),
-                            static_cast<unsigned>(limit));
-      if (length < limit) {
-        t.match_length = static_cast<unsigned>(length);
-        t.match_position = static_cast<unsigned>(start);
-        Split(t, text, pos, slot, r, length, start);
+  if (r < kWindowSize) {
+    for (;;) {
+      const size_t limit = t.level[r];
+      if (length < limit) [[unlikely]] {
+        const size_t start = t.position[r];
+        length = CommonLength(text + pos, text + start, static_cast<unsigned>(length),
+                              static_cast<unsigned>(limit));
+        if (length < limit) {
+          match.length = length;
+          match.position = start;
+          Split(t, text, pos, slot, r, length, start);
+          return;
+        }
+      }
+      // A branch is at most 255 deep, so the search goes on below it. The branch's old
+      // position is wanted only when the search ends there.
+      const size_t q = r;
+      slot = Slot(q, text[pos + limit]);
+      r = t.child[slot];
+      length = limit + 1;
+      if (r - 1 >= kWindowSize - 1) {  // no child, or a leaf
+        const size_t start = t.position[q];
+        t.position[q] = static_cast<uint16_t>(pos);
+        if (r != 0) break;
+        Link(t, slot, pos);
+        ++t.more_children[q];
+        match.length = limit;
+        match.position = start;
         return;
       }
+      t.position[q] = static_cast<uint16_t>(pos);
     }
-    // A branch is at most 255 deep, so the search goes on below it.
-    t.position[r] = static_cast<uint16_t>(pos);
-    const size_t q = r;
-    slot = Slot(q, text[pos + limit]);
-    r = t.child[slot];
-    if (r == 0) {
-      Link(t, slot, pos);
-      ++t.more_children[q];
-      t.match_length = static_cast<unsigned>(limit);
-      t.match_position = static_cast<unsigned>(start);
-      return;
-    }
-    length = limit + 1;
   }
 
   const size_t start = TextPosition(r, pos);
   length = CommonLength(text + pos, text + start, static_cast<unsigned>(length), kMaxMatch);
-  t.match_position = static_cast<unsigned>(start);
-  t.match_length = static_cast<unsigned>(length);
+  match.position = start;
+  match.length = length;
   if (length < kMaxMatch) {
     Split(t, text, pos, slot, r, length, start);
     return;
