@@ -9,9 +9,7 @@ void InitMatchTree(MatchTree& t) {
   ClearBytes(t.slot + kWindowSize, kWindowSize * sizeof t.slot[0]);
   ClearBytes(t.position, sizeof t.position);
   ClearBytes(t.child + kRootSlots, (kTreeChildSlots - kRootSlots) * sizeof t.child[0]);
-  for (unsigned i = 1; i < kWindowSize - 1; ++i) t.next[i] = static_cast<uint16_t>(i + 1);
-  t.next[kWindowSize - 1] = 0;
-  t.free_head = 1;
+  t.free_head = 0;
   t.first_untaken = 1;
   t.group_top_slot = 0;
   t.group_anchor = 0;
@@ -35,16 +33,23 @@ void MoveTreePositions(MatchTree& t) {
 
 namespace match_tree_detail {
 
-void ClearRow(MatchTree& t, size_t branch) {
-  // The free list hands out untaken branches in increasing order.
-  ClearBytes(t.child + Slot(branch, 0), 256 * sizeof t.child[0]);
-  t.first_untaken = static_cast<uint16_t>(branch + 1);
+size_t TakeUntakenBranch(MatchTree& t) {
+  // At most 8190 branches are in the tree at once, so there is always one.
+  const size_t branch = t.first_untaken++;
+  using Block = uint8_t __attribute__((vector_size(16)));
+  constexpr size_t kRowBytes = 256 * sizeof t.child[0];
+  uint8_t* row = reinterpret_cast<uint8_t*>(t.child + Slot(branch, 0));
+  const Block zero = {};
+#pragma GCC unroll 32
+  for (size_t at = 0; at < kRowBytes; at += sizeof zero) std::memcpy(row + at, &zero, sizeof zero);
+  return branch;
 }
 
 void DissolveGroup(MatchTree& t) {
   for (size_t a = t.group_anchor; a < kWindowSize; a = ParentOf(t, a)) {
     t.position[a] = t.group_position;
   }
+  t.group_anchor = 0;
   t.group_top_slot = 0;
 }
 

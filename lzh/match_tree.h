@@ -13,8 +13,8 @@
 // the tree keeps the number of its own slot, 0 when it is not in the tree; its parent is that
 // slot / 256 (for a child of a root: some root, which is all the tree asks of it), and
 // unlinking or replacing it needs no byte of the text. A branch's row is all zero while the
-// branch is free; rows of branches never taken since the tree was initialised are cleared
-// when first taken.
+// branch is free. Branches given back are taken again first; the others, never taken since
+// the tree was initialised, follow in order and have their rows cleared when first taken.
 //
 // A branch's position is the most recent position whose string passes through it. After a
 // match of 4 or more the search starts below the root, and every branch above the starting
@@ -59,9 +59,9 @@ struct MatchTree {
   // For a free branch the next free branch; for a leaf replaced by a newer one, that leaf.
   uint16_t next[kTreeNodes];
   uint16_t child[kTreeChildSlots];
-  uint16_t free_head;
+  uint16_t free_head;      // 0 when no branch given back is free
   uint16_t first_untaken;  // branches from here on were never taken: rows not cleared yet
-  uint16_t group_anchor;
+  uint16_t group_anchor;   // 0 when there is no group
   uint16_t group_position;
   uint32_t group_top_slot;  // 0 when there is no group
 };
@@ -96,8 +96,8 @@ namespace match_tree_detail {
 void SetLongPathPosition(MatchTree& t, size_t q, size_t pos);
 // Writes the group's position into its branches and ends the group.
 void DissolveGroup(MatchTree& t);
-// Clears the row of a branch taken for the first time.
-void ClearRow(MatchTree& t, size_t branch);
+// The first branch never taken, with its row cleared.
+size_t TakeUntakenBranch(MatchTree& t);
 }  // namespace match_tree_detail
 
 // ---- inline definitions ----
@@ -149,7 +149,7 @@ constexpr unsigned kGroupMinimumPath = 16;
 
 // Position `pos` for branch q and every branch above it.
 inline void SetPathPosition(MatchTree& t, size_t q, size_t pos) {
-  if (t.group_top_slot != 0 && q == t.group_anchor) {
+  if (q == t.group_anchor) {
     t.group_position = static_cast<uint16_t>(pos);
     return;
   }
@@ -175,9 +175,12 @@ inline void Link(MatchTree& t, size_t slot, size_t node) {
 // `old_start` is where a string below `old` starts. `old` is on no group.
 inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t slot, size_t old, size_t m,
                   size_t old_start) {
-  const size_t fresh = t.free_head;
-  t.free_head = t.next[fresh];
-  if (fresh >= t.first_untaken) ClearRow(t, fresh);
+  size_t fresh = t.free_head;
+  if (fresh != 0) {
+    t.free_head = t.next[fresh];
+  } else {
+    fresh = TakeUntakenBranch(t);
+  }
   Link(t, slot, fresh);
   t.more_children[fresh] = 1;
   t.level[fresh] = static_cast<uint8_t>(m);
@@ -298,6 +301,7 @@ inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t slot, si
     if (r_slot < kRootSlots) {
       t.group_anchor = static_cast<uint16_t>(r_slot >> 8);
     } else {
+      t.group_anchor = 0;
       t.group_top_slot = 0;
     }
   }
