@@ -110,7 +110,10 @@ TEST(CommandLineEndToEnd, NamesOfExistingFilesAreTakenAsWritten) {
   const std::vector<uint8_t> member =
       testing::PackWithBiostool(testing::LogoDataOf(testing::SmallBitmap(), 0), "LOGO.BMP").bytes;
   const std::vector<uint8_t> with_logo = testing::ImageWithMember(member, 100);
-  const std::vector<uint8_t> cleared = testing::ImageWithoutLogo(member.size() + 100);
+  // The last 0xFF where the logo was keeps the image's sum.
+  const std::vector<uint8_t> cleared =
+      testing::SumKept(testing::ImageWithoutLogo(member.size() + 100), with_logo,
+                       testing::kChainEnd + member.size() + 100 - 1);
   struct Case {
     std::vector<std::string> files;  // each holds the image with a logo
     std::vector<std::string> args;

@@ -110,17 +110,23 @@ int Main(int argc, char** argv) {
       ->type_name("CODE")
       ->check(kPlacementCode);
   insert_cmd->add_flag("--gray", insert.gray, "turn the picture gray");
+  insert_cmd->add_flag("--fit", insert.fit,
+                       "convert the picture, an 8-bit bitmap too, to the largest size that fits");
   CLI::Option* insert_output =
       insert_cmd->add_option("--output", insert.output, "write the new image here, IMAGE stays")
           ->type_name("NEW");
   insert_cmd->add_flag("--quiet", insert.quiet, "no progress line");
+  insert_cmd->add_flag("--no-bios-check", insert.no_bios_check,
+                       "put the logo in also where the BIOS shows no bitmap logo");
 
   std::string clear_image, clear_output;
+  bool clear_quiet = false;
   CLI::App* clear_cmd = app.add_subcommand("clear", "take the logo out of IMAGE");
   clear_cmd->add_option("IMAGE", clear_image, "the BIOS image")->required();
   CLI::Option* clear_output_option =
       clear_cmd->add_option("--output", clear_output, "write the new image here, IMAGE stays")
           ->type_name("NEW");
+  clear_cmd->add_flag("--quiet", clear_quiet, "no line on the terminal");
 
   std::string get_image, get_out;
   bool get_force = false;
@@ -193,7 +199,8 @@ int Main(int argc, char** argv) {
     return tools::RunInsert(insert);
   }
   if (clear_cmd->parsed()) {
-    return tools::RunClear(clear_image, clear_output_option->count() > 0 ? &clear_output : nullptr);
+    return tools::RunClear(clear_image, clear_output_option->count() > 0 ? &clear_output : nullptr,
+                           clear_quiet);
   }
   if (get_cmd->parsed()) return tools::RunGet(get_image, get_out, get_force);
   if (show_cmd->parsed()) return tools::RunShow(show_images);
