@@ -89,6 +89,20 @@ const CLI::Validator kPictureName(
     },
     "OUT");
 
+// The placements for `insert --help`, each once, in two groups: the logo alone, and the logo
+// with the boot messages. The page's placement list uses the same groups and words.
+std::string PlacementHelp() {
+  std::string alone, messages;
+  for (const bioslogo::app::PlacementChoice& c : bioslogo::app::DistinctPlacements()) {
+    std::string line = "  " + std::string(c.code);
+    line.resize(8, ' ');
+    line += std::string(c.words) + "\n";
+    (bioslogo::app::WithBootMessages(c.word) ? messages : alone) += line;
+  }
+  return "Placements (--placement CODE):\n The logo alone, while the machine boots:\n" + alone +
+         " The logo with the boot messages:\n" + messages;
+}
+
 int Main(int argc, char** argv) {
   CLI::App app{"biostool: put a boot logo into a BIOS image, take it out, look inside.",
                "biostool"};
@@ -111,6 +125,7 @@ int Main(int argc, char** argv) {
       insert_cmd->add_option("--output", insert.output, "write the new image here, IMAGE stays")
           ->type_name("NEW");
   insert_cmd->add_flag("--quiet", insert.quiet, "no progress line");
+  insert_cmd->footer(PlacementHelp());
 
   std::string clear_image, clear_output;
   CLI::App* clear_cmd = app.add_subcommand("clear", "take the logo out of IMAGE");

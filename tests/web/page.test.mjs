@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import {
-  BIOSTOOL, PLACEMENTS, canvasPixels, drop, openPage, pick, press, pressForDownload, run, sample, scratch,
+  BIOSTOOL, MODES, PLACEMENTS, canvasPixels, drop, openPage, pick, press, pressForDownload, run, sample, scratch,
 } from './support.mjs';
 
 let dir;
@@ -35,8 +35,8 @@ describe('the page', () => {
       const words = Object.fromEntries(options);
       const expected = {
         f0: /^centre$/, f1: /^top left$/, f2: /^top right$/, f3: /^bottom right$/, f4: /^bottom left$/,
-        f00: /^centre$/, f01: /^centre, with the "Booting Progress" label$/,
-        f31: /^bottom right, with the "Booting Progress" label$/, f40: /^bottom left$/,
+        f01: /^centre, with the "Booting Progress" label$/,
+        f31: /^bottom right, with the "Booting Progress" label$/,
         a2: /^top right, with the boot messages$/, a3: /^bottom right, with the boot messages$/,
       };
       for (const [code, words_] of Object.entries(expected)) assert.match(words[code], words_, code);
@@ -60,8 +60,9 @@ describe('the page', () => {
     }
   });
 
-  test('refuses a file that is not a BIOS image, and nothing can be saved from it', async () => {
-    const p = await openPage();
+  for (const mode of MODES) {
+  test(`${mode}: refuses a file that is not a BIOS image, and nothing can be saved from it`, async () => {
+    const p = await openPage({ mode });
     try {
       const { page } = p;
       assert.deepEqual((await pick(page, 'image', files.image))[0], 'ok');
@@ -82,6 +83,8 @@ describe('the page', () => {
     }
   });
 
+  }
+
   test('takes files dropped onto the page or onto a step', async () => {
     const p = await openPage();
     try {
@@ -100,8 +103,9 @@ describe('the page', () => {
     }
   });
 
-  test('an image goes through insert, get and clear and comes back as it was', async () => {
-    const p = await openPage();
+  for (const mode of MODES) {
+  test(`${mode}: an image goes through insert, get and clear and comes back as it was, asking nothing of anywhere else`, async () => {
+    const p = await openPage({ mode });
     try {
       const { page } = p;
       const original = readFileSync(files.image);
@@ -130,10 +134,13 @@ describe('the page', () => {
       assert.deepEqual(cleared.bytes, original);
       assert.equal(await page.isDisabled('#get'), true, 'no logo to get');
       assert.equal(await page.isDisabled('#clear'), true, 'no logo to take out');
+      assert.deepEqual(p.foreign, []);
+      assert.deepEqual(p.problems, []);
     } finally {
       await p.close();
     }
   });
+  }
 
   test('fits one screen at 1280 x 800 with the canvas at its real size, and a narrow one', async () => {
     for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {
