@@ -89,6 +89,7 @@ describe('the page and the native programs', () => {
   test('a bitmap too large for the room is refused in plain words when it is chosen, Insert off with the reason', async () => {
     const { page } = p;
     await pick(page, 'image', files.image);
+    await page.selectOption('#placement', 'f0');
     await page.setChecked('#gray', false);
     const [state, text] = await pick(page, 'picture', files.noisy);
     assert.equal(state, 'error');

@@ -460,13 +460,16 @@ el.image.addEventListener('change', () => {
 el.picture.addEventListener('change', () => {
   if (el.picture.files[0]) loadPicture(el.picture.files[0]);
 });
-el.gray.addEventListener('change', () => {
+// Gray and the placement change the member's length: the bitmap is tried again.
+function recheckRoom() {
   if (!state.image || !state.picture || state.picture.kind !== 'bitmap') return;
   act('Checking that the picture fits…', async () => {
     const noRoom = await checkRoom();
     return noRoom ? ['error', `${state.picture.name} does not go in: ${noRoom}.`] : ['ok', `${state.picture.name} fits: press Insert.`];
   });
-});
+}
+el.gray.addEventListener('change', recheckRoom);
+el.placement.addEventListener('change', recheckRoom);
 el.insert.addEventListener('click', insert);
 el.clear.addEventListener('click', clear);
 el.save.addEventListener('click', save);
