@@ -43,8 +43,8 @@ _biostool() {
   local command=${COMP_WORDS[1]}
   local options=
   case $command in
-    insert) options="--placement --gray --output --quiet" ;;
-    clear) options="--output" ;;
+    insert) options="--placement --gray --output --quiet --no-bios-check" ;;
+    clear) options="--output --quiet" ;;
     get) options="--force" ;;
     info) options="--json" ;;
     walk) options="--json --insertion" ;;

@@ -106,7 +106,10 @@ std::string PlacementHelp() {
 int Main(int argc, char** argv) {
   CLI::App app{"biostool: put a boot logo into a BIOS image, take it out, look inside.",
                "biostool"};
-  app.set_version_flag("--version", "biostool " BIOSLOGO_VERSION);
+  // CLI11 ends the version text with its own line end.
+  std::string version = "biostool " BIOSLOGO_VERSION "\n" BIOSLOGO_LICENCE_NOTICE;
+  version.pop_back();
+  app.set_version_flag("--version", version);
   app.require_subcommand(1);
   app.fallthrough(false);
 
@@ -125,14 +128,18 @@ int Main(int argc, char** argv) {
       insert_cmd->add_option("--output", insert.output, "write the new image here, IMAGE stays")
           ->type_name("NEW");
   insert_cmd->add_flag("--quiet", insert.quiet, "no progress line");
+  insert_cmd->add_flag("--no-bios-check", insert.no_bios_check,
+                       "put the logo in also where the BIOS shows no bitmap logo");
   insert_cmd->footer(PlacementHelp());
 
   std::string clear_image, clear_output;
+  bool clear_quiet = false;
   CLI::App* clear_cmd = app.add_subcommand("clear", "take the logo out of IMAGE");
   clear_cmd->add_option("IMAGE", clear_image, "the BIOS image")->required();
   CLI::Option* clear_output_option =
       clear_cmd->add_option("--output", clear_output, "write the new image here, IMAGE stays")
           ->type_name("NEW");
+  clear_cmd->add_flag("--quiet", clear_quiet, "no line on the terminal");
 
   std::string get_image, get_out;
   bool get_force = false;
@@ -205,7 +212,8 @@ int Main(int argc, char** argv) {
     return tools::RunInsert(insert);
   }
   if (clear_cmd->parsed()) {
-    return tools::RunClear(clear_image, clear_output_option->count() > 0 ? &clear_output : nullptr);
+    return tools::RunClear(clear_image, clear_output_option->count() > 0 ? &clear_output : nullptr,
+                           clear_quiet);
   }
   if (get_cmd->parsed()) return tools::RunGet(get_image, get_out, get_force);
   if (show_cmd->parsed()) return tools::RunShow(show_images);

@@ -219,6 +219,25 @@ std::string PlacementText(uint16_t word) {
   return choice ? std::string(choice->code) + " (" + choice->words + ")" : "an unknown placement";
 }
 
+// The board line of `info`: what the board will show.
+const char* BoardWords(app::BitmapLogoSupport support) {
+  switch (support) {
+    case app::BitmapLogoSupport::kShows:
+      return "this BIOS shows bitmap logos";
+    case app::BitmapLogoSupport::kShowsNone:
+      return "this BIOS shows no bitmap logo: a logo put in would not be shown, and some boards "
+             "stop on it";
+    default:
+      return "whether this BIOS shows a bitmap logo is not known";
+  }
+}
+
+// The line on a terminal that says what a change did to `target`.
+void ChangeLine(bool quiet, const std::string& target, const char* what) {
+  if (quiet || isatty(STDERR_FILENO) == 0) return;
+  std::fprintf(stderr, "%s: %s, sum kept\n", Shown(target).c_str(), what);
+}
+
 }  // namespace
 
 int RunInsert(const InsertArgs& args) {
@@ -230,9 +249,26 @@ int RunInsert(const InsertArgs& args) {
   std::optional<Bytes> picture = ReadFile(args.picture, reason);
   if (!picture) return Fail(args.picture, reason);
 
+  // What the board does with a bitmap logo, told before a picture is converted; an image
+  // that cannot take a logo at all says why further on.
+  core::Result<app::ImageFacts> facts = app::InspectImage(*image);
+  if (facts && facts->can_take_logo && !args.no_bios_check) {
+    if (facts->bitmap_logo == app::BitmapLogoSupport::kShowsNone) {
+      return Fail(args.image, std::string(core::ErrorText(ErrorCode::kNoBitmapLogoCode)) +
+                                  "; --no-bios-check puts it in anyway");
+    }
+    if (facts->bitmap_logo == app::BitmapLogoSupport::kNotKnown) {
+      std::fprintf(stderr,
+                   "%s: warning: whether this BIOS shows a bitmap logo is not known; the logo "
+                   "is put in all the same\n",
+                   Shown(args.image).c_str());
+    }
+  }
+
   app::InsertOptions options;
   options.placement = *word;
   options.gray = args.gray;
+  options.bios_check = !args.no_bios_check;
   // The member carries the picture's name without its directory, as the insertion's does;
   // a converted picture's name ends in ".bmp".
   options.member_name = BaseName(args.picture);
@@ -261,16 +297,22 @@ int RunInsert(const InsertArgs& args) {
   if (!inserted) {
     return Fail(AboutPicture(inserted.error().code) ? args.picture : args.image, inserted.error());
   }
-  return WriteOut(args.has_output ? args.output : args.image, *inserted);
+  const std::string& target = args.has_output ? args.output : args.image;
+  const int code = WriteOut(target, *inserted);
+  if (code == 0) ChangeLine(args.quiet, target, "logo put in");
+  return code;
 }
 
-int RunClear(const std::string& image_name, const std::string* output) {
+int RunClear(const std::string& image_name, const std::string* output, bool quiet) {
   std::string reason;
   std::optional<Bytes> image = ReadFile(image_name, reason);
   if (!image) return Fail(image_name, reason);
   core::Result<Bytes> cleared = app::ClearLogo(*image);
   if (!cleared) return Fail(image_name, cleared.error());
-  return WriteOut(output != nullptr ? *output : image_name, *cleared);
+  const std::string& target = output != nullptr ? *output : image_name;
+  const int code = WriteOut(target, *cleared);
+  if (code == 0) ChangeLine(quiet, target, "logo taken out");
+  return code;
 }
 
 int RunGet(const std::string& image_name, const std::string& out, bool force) {
@@ -371,6 +413,9 @@ int RunInfo(const std::string& image_name, bool json) {
   };
   std::printf("image:    %s, %s bytes\n", image_name.c_str(),
               app::GroupedNumber(f.image_size).c_str());
+  std::printf("sum:      0x%02X, the 8-bit sum of all its bytes (insert and clear keep it)\n",
+              f.sum8);
+  std::printf("board:    %s\n", BoardWords(f.bitmap_logo));
   if (f.logo) {
     const app::MemberFacts& m = *f.logo;
     std::printf("logo:     at offset %s (%s), %s, %s bytes packed, %s bytes unpacked, named %s\n",
@@ -396,7 +441,9 @@ int RunInfo(const std::string& image_name, bool json) {
                   app::GroupedNumber(core::kLogoMemberLimit).c_str());
     }
   }
-  if (f.can_take_logo) {
+  if (f.can_take_logo && f.bitmap_logo == app::BitmapLogoSupport::kShowsNone) {
+    std::printf("new logo: refused, the board would not show it (--no-bios-check puts it in)\n");
+  } else if (f.can_take_logo) {
     std::printf("new logo: can be put in\n");
   } else {
     std::printf("new logo: cannot be put in: %s\n", app::ProblemWords(f).c_str());

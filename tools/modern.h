@@ -16,11 +16,12 @@ struct InsertArgs {
   std::string output;
   bool has_output = false;  // --output given: the new image goes to `output`, as written
   bool quiet = false;
+  bool no_bios_check = false;  // insert also where the BIOS shows no bitmap logo
 };
 int RunInsert(const InsertArgs& args);
 
 // `output`: where the new image goes (nullptr: in the place of `image`).
-int RunClear(const std::string& image, const std::string* output);
+int RunClear(const std::string& image, const std::string* output, bool quiet);
 
 int RunGet(const std::string& image, const std::string& out, bool force);
 

@@ -19,6 +19,8 @@ const el = {
   info: $('info'),
   status: $('status'),
   dropHint: $('drop-hint'),
+  biosCheck: $('bios-check'),
+  insertAnyway: $('insert-anyway'),
 };
 
 const state = {
@@ -118,6 +120,8 @@ const offReasons = {
     () => (state.image && !state.image.info.can_take_logo
       ? `This image cannot take a logo: ${state.image.info.problem_message || state.image.info.problem_text}.`
       : null),
+    // A BIOS that shows no bitmap logo: off until "insert anyway" is ticked.
+    () => (biosRefuses() && !el.insertAnyway.checked ? 'This BIOS has no code that shows a bitmap logo; tick "insert anyway" to put one in all the same.' : null),
     () => (state.picture ? null : 'Choose a picture.'),
     () => (state.noRoom ? `The picture cannot go in: ${state.noRoom}.` : null),
   ],
@@ -138,6 +142,10 @@ const offReasons = {
   ],
 };
 
+function biosRefuses() {
+  return !!state.image && state.image.info.bios_shows_bitmap_logo === false;
+}
+
 function reasonOff(button) {
   if (!state.engineReady) return state.engineFailed ? 'The engine is not running.' : null;
   for (const check of offReasons[button]) {
@@ -155,6 +163,7 @@ let focusBack = null;
 
 function updateButtons() {
   const busy = state.pending > 0;
+  el.biosCheck.hidden = !biosRefuses();
   for (const name of Object.keys(offReasons)) {
     const button = el[name];
     const reason = reasonOff(name);
@@ -371,17 +380,18 @@ function insert() {
   if (!image || !picture) return null;
   const code = el.placement.value;
   const gray = el.gray.checked;
+  const biosCheck = !el.insertAnyway.checked;
   const where = placementWords(code);
   return act(`Inserting ${picture.name}…`, async () => {
     let answer;
     if (picture.kind === 'bitmap') {
-      answer = await engine('insert', { image: image.bytes, bitmap: picture.bytes, code, gray, name: picture.name, imageName: image.name });
+      answer = await engine('insert', { image: image.bytes, bitmap: picture.bytes, code, gray, name: picture.name, imageName: image.name, biosCheck });
     } else {
       // The picture was decoded by the worker; it is decoded again when the worker has
       // another one (a later choice of the picture input).
       const decoded = await engine('picture', { blob: picture.file });
       if (!decoded.ok) return ['error', `${picture.name} cannot be used: ${decoded.message}.`];
-      answer = await engine('fit', { image: image.bytes, code, gray, name: `${stem(picture.name)}.bmp`, imageName: image.name },
+      answer = await engine('fit', { image: image.bytes, code, gray, name: `${stem(picture.name)}.bmp`, imageName: image.name, biosCheck },
         (progress) => setStatus('busy', `Fitting ${picture.name} into the image: ${progress}…`));
     }
     if (!answer.ok) return ['error', `${picture.name} cannot go in: ${answer.message}.`];
@@ -471,6 +481,7 @@ function recheckRoom() {
 el.gray.addEventListener('change', recheckRoom);
 el.placement.addEventListener('change', recheckRoom);
 el.insert.addEventListener('click', insert);
+el.insertAnyway.addEventListener('change', updateButtons);
 el.clear.addEventListener('click', clear);
 el.save.addEventListener('click', save);
 el.get.addEventListener('click', getLogo);
