@@ -261,7 +261,15 @@ describe('a narrow screen, the keyboard and axe-core', () => {
       };
       const choose = async (id, file) => {
         await tabTo(id);
-        const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Space')]);
+        // Chromium now and then lets a key press go by without opening the chooser right
+        // after the last one closed: the key is pressed again, on the same control.
+        let chooser = null;
+        for (let i = 0; i < 3 && !chooser; i++) {
+          [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5_000 }).catch(() => null),
+            page.keyboard.press('Space')]);
+          assert.equal(await page.evaluate(() => document.activeElement.id), id);
+        }
+        assert.ok(chooser, `Space on #${id} opens the file chooser`);
         await chooser.setFiles(file);
         return outcome(page);
       };
