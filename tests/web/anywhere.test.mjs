@@ -102,7 +102,8 @@ describe('buttons that cannot work', () => {
       assert.equal(state, 'error', text);
       const tool = run(BIOSTOOL, ['insert', '--quiet', '--output', 'unused.bin', files.tight, files.bitmap], dir.dir);
       assert.equal(tool.code, 1);
-      const words = tool.err.trim().replace(`${files.tight}: `, '');
+      // biostool adds its own way out, an option the page does not have.
+      const words = tool.err.trim().replace(`${files.tight}: `, '').replace(' bytes; `--fit` converts the picture to a size that fits', '');
       assert.match(words, /^the new logo needs [\d,]+ bytes, the image has room for 3,000$/);
       assert.equal((await reasons()).insert, `The picture cannot go in: ${words}.`);
 
