@@ -32,6 +32,11 @@ std::span<const PlacementChoice> PlacementChoices();
 std::optional<uint16_t> PlacementFromCode(std::string_view code);
 // The first code of the table whose word this is, or nothing for a word no code gives.
 const PlacementChoice* PlacementForWord(uint16_t word);
+// Each placement once (the first code of its word), in the order of the words: each place
+// without and then with the "Booting Progress" label, the places with the boot messages last.
+std::vector<PlacementChoice> DistinctPlacements();
+// Whether the placement puts the logo together with the boot messages.
+bool WithBootMessages(uint16_t word);
 
 // ---- inspection ----
 struct MemberFacts {
@@ -114,6 +119,9 @@ core::Result<uint32_t> MergedMessageColours(ByteView bitmap, const InsertOptions
 core::Result<Bytes> ClearLogo(ByteView image);
 // The logo as the bitmap file that /g writes.
 core::Result<Bytes> GetLogoBitmap(ByteView image);
+// The logo member's content as it is, unpacked (what `biostool unpack` writes of it), also
+// when it is not a picture.
+core::Result<Bytes> GetLogoData(ByteView image);
 
 // ---- the screen ----
 struct Frame {

@@ -216,5 +216,30 @@ TEST(BiostoolFailures, HelpAndVersionOnStandardOutput) {
   EXPECT_TRUE(dir.Entries().empty());
 }
 
+// insert --help lists each placement once, in two groups, each place without and with the
+// progress label; the page's placement list is made to match it.
+TEST(BiostoolFailures, InsertHelpListsEachPlacementOnceInTwoGroups) {
+  ScratchDir dir;
+  ProcessResult h = RunBiostool({"insert", "--help"}, dir.path());
+  EXPECT_EQ(h.exit_code, 0);
+  const std::string expected =
+      "Placements (--placement CODE):\n"
+      " The logo alone, while the machine boots:\n"
+      "  f0    centre\n"
+      "  f01   centre, with the \"Booting Progress\" label\n"
+      "  f1    top left\n"
+      "  f11   top left, with the \"Booting Progress\" label\n"
+      "  f2    top right\n"
+      "  f21   top right, with the \"Booting Progress\" label\n"
+      "  f3    bottom right\n"
+      "  f31   bottom right, with the \"Booting Progress\" label\n"
+      "  f4    bottom left\n"
+      "  f41   bottom left, with the \"Booting Progress\" label\n"
+      " The logo with the boot messages:\n"
+      "  a2    top right, with the boot messages\n"
+      "  a3    bottom right, with the boot messages\n";
+  EXPECT_NE(h.out.find(expected), std::string::npos) << h.out;
+}
+
 }  // namespace
 }  // namespace bioslogo::testing

@@ -89,6 +89,20 @@ const CLI::Validator kPictureName(
     },
     "OUT");
 
+// The placements for `insert --help`, each once, in two groups: the logo alone, and the logo
+// with the boot messages. The page's placement list uses the same groups and words.
+std::string PlacementHelp() {
+  std::string alone, messages;
+  for (const bioslogo::app::PlacementChoice& c : bioslogo::app::DistinctPlacements()) {
+    std::string line = "  " + std::string(c.code);
+    line.resize(8, ' ');
+    line += std::string(c.words) + "\n";
+    (bioslogo::app::WithBootMessages(c.word) ? messages : alone) += line;
+  }
+  return "Placements (--placement CODE):\n The logo alone, while the machine boots:\n" + alone +
+         " The logo with the boot messages:\n" + messages;
+}
+
 int Main(int argc, char** argv) {
   CLI::App app{"biostool: put a boot logo into a BIOS image, take it out, look inside.",
                "biostool"};
@@ -118,6 +132,7 @@ int Main(int argc, char** argv) {
   insert_cmd->add_flag("--quiet", insert.quiet, "no progress line");
   insert_cmd->add_flag("--no-bios-check", insert.no_bios_check,
                        "put the logo in also where the BIOS shows no bitmap logo");
+  insert_cmd->footer(PlacementHelp());
 
   std::string clear_image, clear_output;
   bool clear_quiet = false;

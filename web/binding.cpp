@@ -107,6 +107,11 @@ val Get(const std::string& image) {
   return BytesResult(app::GetLogoBitmap(View(image)));
 }
 
+// The logo member's content as it is: for a logo that is not a picture the page can show.
+val LogoData(const std::string& image) {
+  return BytesResult(app::GetLogoData(View(image)));
+}
+
 val FrameResult(const core::Result<app::Frame>& frame) {
   if (!frame) return Failure(frame.error());
   val out = val::object();
@@ -152,6 +157,7 @@ EMSCRIPTEN_BINDINGS(bioslogo) {
   emscripten::function("insert", &Insert);
   emscripten::function("clear", &Clear);
   emscripten::function("get", &Get);
+  emscripten::function("logoData", &LogoData);
   emscripten::function("preview", &Preview);
   emscripten::function("previewLogoData", &PreviewLogoData);
   emscripten::function("message", &Message);
