@@ -194,6 +194,13 @@ core::Result<Bytes> GetLogoBitmap(ByteView image) {
   return std::move(logo->data);
 }
 
+core::Result<Bytes> GetLogoData(ByteView image) {
+  core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(image);
+  if (!logo) return logo.error();
+  if (logo->unknown_method) return MakeError(ErrorCode::kUnknownMethod, logo->method_byte);
+  return std::move(logo->data);
+}
+
 core::Result<Frame> RenderLogoData(ByteView logo_data) {
   preview::MemorySurface screen;
   core::Result<preview::DrawnLogo> drawn = preview::DrawLogo(logo_data, screen);

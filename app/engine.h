@@ -94,6 +94,9 @@ core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOpti
 core::Result<Bytes> ClearLogo(ByteView image);
 // The logo as the bitmap file that /g writes.
 core::Result<Bytes> GetLogoBitmap(ByteView image);
+// The logo member's decoded data as it is stored, whatever its format (kUnknownMethod for a
+// member the codec cannot decode).
+core::Result<Bytes> GetLogoData(ByteView image);
 
 // ---- the screen ----
 struct Frame {
