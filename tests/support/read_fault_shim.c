@@ -11,9 +11,11 @@
  * It also makes the opening of files that do not exist yet when the program starts (its
  * temporary files) fail as for a file the user may not read:
  *
- *   BIOSLOGO_OPEN_FAULT_PREFIX  fopen() and fopen64() of a file whose name (the last part
- *                               of the path) begins with this fail with EACCES ...
- *   BIOSLOGO_OPEN_FAULT_MODE    ... when the mode is exactly this one
+ *   BIOSLOGO_OPEN_FAULT_PREFIX  fopen(), fopen64(), open() and open64() of a file whose
+ *                               name (the last part of the path) begins with this fail
+ *                               with EACCES ...
+ *   BIOSLOGO_OPEN_FAULT_MODE    ... when the mode is exactly this one (for open(), the
+ *                               mode of fopen that its flags stand for: "rb", "r+b", "wb")
  *
  * And it lets another program write into a file while a run edits it: at the program's
  * first fsync() (the run has read its input and is making its result durable), a child
@@ -27,6 +29,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -181,6 +184,40 @@ FILE* fopen64(const char* path, const char* mode) {
     return NULL;
   }
   return real(path, mode);
+}
+
+/* The fopen mode that the flags of an open() stand for. */
+static const char* ModeOfFlags(int flags) {
+  if ((flags & O_ACCMODE) == O_RDONLY) return "rb";
+  if ((flags & O_ACCMODE) == O_RDWR && (flags & O_TRUNC) == 0) return "r+b";
+  if ((flags & O_ACCMODE) == O_WRONLY && (flags & O_TRUNC) != 0) return "wb";
+  return "";
+}
+
+static int OpenWith(const char* symbol, const char* path, int flags, va_list args) {
+  int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))Next(symbol);
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t)va_arg(args, int) : 0;
+  if (IsOpenFault(path, ModeOfFlags(flags))) {
+    errno = EACCES;
+    return -1;
+  }
+  return real(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  int fd = OpenWith("open", path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  int fd = OpenWith("open64", path, flags, args);
+  va_end(args);
+  return fd;
 }
 
 /* The other program's write, once. */
