@@ -97,6 +97,7 @@ void RunInsertion(const RunOptions& options) {
 void RunClear(const RunOptions& options) {
   InputFile held;
   OpenedForChange opened = OpenBiosForChange(options, std::string(), held);
+  app::KeepSumOfClearedCopy(opened.names, opened.copy);
   if (!ReplaceFile(options.bios_name, opened.names.work_name, &held)) EndRun(1);
 }
 

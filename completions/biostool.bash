@@ -43,8 +43,8 @@ _biostool() {
   local command=${COMP_WORDS[1]}
   local options=
   case $command in
-    insert) options="--placement --gray --output --quiet --force" ;;
-    clear) options="--output --force" ;;
+    insert) options="--placement --gray --fit --output --quiet --no-bios-check --force" ;;
+    clear) options="--output --quiet --force" ;;
     get) options="--force --raw" ;;
     info) options="--json" ;;
     walk) options="--json --insertion" ;;

@@ -58,7 +58,7 @@ struct Edit {
 };
 const std::vector<Edit>& Edits() {
   static const std::vector<Edit> edits = {
-      {"biostool insert", "biostool", {"insert", "bios.bin", "logo.bmp"}},
+      {"biostool insert", "biostool", {"insert", "bios.bin", "logo.bmp", "--no-bios-check"}},
       {"biostool clear", "biostool", {"clear", "bios.bin"}},
       {"bioslogo insertion", "bioslogo", {"bios.bin", "logo.bmp"}},
       {"bioslogo clear", "bioslogo", {"bios.bin", "/c"}},
@@ -165,7 +165,8 @@ TEST(Ownership, AnOwnerThatCannotBeKeptTakesTheSetIdBitsWithIt) {
   // The image stays root's, writable by all, with both set-id bits.
   ASSERT_EQ(chown((dir / "bios.bin").c_str(), 0, 0), 0);
   ASSERT_EQ(chmod((dir / "bios.bin").c_str(), 06777), 0);
-  ProcessResult r = RunAs(user, BiostoolBinary(), {"insert", "bios.bin", "logo.bmp"}, dir.path());
+  ProcessResult r = RunAs(user, BiostoolBinary(),
+                          {"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, dir.path());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   struct stat st;
   ASSERT_EQ(stat((dir / "bios.bin").c_str(), &st), 0);
@@ -207,7 +208,7 @@ TEST(NonRegularOutputs, AFifoGivenAsOutputIsWrittenThroughAndStaysAFifo) {
       {"get to a link", "biostool", {"get", "bios.bin", "to.bmp", "--force"}, "to.bmp", "ref.bmp"},
       {"insert --output",
        "biostool",
-       {"insert", "bios.bin", "logo.bmp", "--output", "out.bmp", "--force"},
+       {"insert", "bios.bin", "logo.bmp", "--no-bios-check", "--output", "out.bmp", "--force"},
        nullptr,
        "ref.bmp"},
       {"bioslogo /g to a link", "bioslogo", {"bios.bin", "to.bmp", "/g"}, "to.bmp", "ref.bmp"},
@@ -217,7 +218,8 @@ TEST(NonRegularOutputs, AFifoGivenAsOutputIsWrittenThroughAndStaysAFifo) {
     ScratchDir dir;
     WriteInputs(dir, ImageWithOtherLogo());
     // An image with an 8-bit logo, so that get has something to save.
-    ProcessResult made = RunProgram("biostool", {"insert", "bios.bin", "logo.bmp"}, dir.path());
+    ProcessResult made =
+        RunProgram("biostool", {"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, dir.path());
     ASSERT_EQ(made.exit_code, 0) << made.err;
     std::vector<std::string> ref_args = c.args;
     for (std::string& a : ref_args) {
@@ -393,19 +395,20 @@ TEST(HardLinks, TheOtherNamesOfAnEditedImageAreToldAbout) {
 
 TEST(ExistingOutputs, EveryCommandKeepsAnExistingFileUnlessForced) {
   struct Case {
-    std::vector<std::string> args;  // "out" is the existing file
+    std::vector<std::string> args;
+    std::string out;  // the existing file
   };
   const std::vector<Case> cases = {
-      {{"convert", "logo.bmp", "out"}},
-      {{"convert", "logo.bmp", "new.bmp", "--preview", "out"}},
-      {{"sample", "out", "new.bmp"}},
-      {{"sample", "new.bin", "out"}},
-      {{"pack", "logo.bmp", "out", "LOGO.BMP"}},
-      {{"unpack", "bios.bin", "0", "out"}},
-      {{"render", "data.bin", "out"}},
-      {{"insert", "bios.bin", "logo.bmp", "--output", "out"}},
-      {{"clear", "bios.bin", "--output", "out"}},
-      {{"get", "bios.bin", "out", "--raw"}},
+      {{"convert", "logo.bmp", "out.bmp"}, "out.bmp"},
+      {{"convert", "logo.bmp", "new.bmp", "--preview", "out.png"}, "out.png"},
+      {{"sample", "out", "new.bmp"}, "out"},
+      {{"sample", "new.bin", "out"}, "out"},
+      {{"pack", "logo.bmp", "out", "LOGO.BMP"}, "out"},
+      {{"unpack", "bios.bin", "0", "out"}, "out"},
+      {{"render", "data.bin", "out"}, "out"},
+      {{"insert", "bios.bin", "logo.bmp", "--no-bios-check", "--output", "out"}, "out"},
+      {{"clear", "bios.bin", "--output", "out"}, "out"},
+      {{"get", "bios.bin", "out", "--raw"}, "out"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -414,19 +417,19 @@ TEST(ExistingOutputs, EveryCommandKeepsAnExistingFileUnlessForced) {
       const Bytes image = ImageWithOtherLogo();
       WriteInputs(dir, image);
       WriteBytes(dir / "data.bin", LogoDataOf(SmallBitmap(), 0));
-      WriteBytes(dir / "out", {'k', 'e', 'e', 'p'});
+      WriteBytes(dir / c.out, {'k', 'e', 'e', 'p'});
       std::vector<std::string> args = c.args;
       if (force) args.emplace_back("--force");
       ProcessResult r = RunProgram("biostool", args, dir.path());
       if (!force) {
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "out exists; --force replaces it\n");
-        EXPECT_EQ(ReadText(dir / "out"), "keep");
+        EXPECT_EQ(r.err, c.out + " exists; --force replaces it\n");
+        EXPECT_EQ(ReadText(dir / c.out), "keep");
         EXPECT_FALSE(fs::exists(dir / "new.bmp") || fs::exists(dir / "new.bin"));
       } else {
         EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-        EXPECT_NE(ReadText(dir / "out"), "keep");
+        EXPECT_NE(ReadText(dir / c.out), "keep");
       }
       EXPECT_EQ(ReadBytes(dir / "bios.bin"), image);
     }
@@ -463,12 +466,12 @@ TEST(OtherFormatLogo, GetRawSavesItAndAnEditSaysItIsGone) {
     return std::string(image) + ": the old logo" + text;
   };
   const std::vector<Case> cases = {
-      {{"insert", "bios.bin", "logo.bmp"}, true, told("bios.bin", "replaced")},
-      {{"insert", "bios.bin", "logo.bmp", "--output", "new.bin"},
+      {{"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, true, told("bios.bin", "replaced")},
+      {{"insert", "bios.bin", "logo.bmp", "--no-bios-check", "--output", "new.bin"},
        true,
        told("bios.bin", "replaced")},
       {{"clear", "bios.bin"}, true, told("bios.bin", "removed")},
-      {{"insert", "bios.bin", "logo.bmp"}, false, ""},
+      {{"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, false, ""},
       {{"clear", "bios.bin"}, false, ""},
   };
   for (const Case& c : cases) {
@@ -476,7 +479,10 @@ TEST(OtherFormatLogo, GetRawSavesItAndAnEditSaysItIsGone) {
     ScratchDir d;
     WriteInputs(d, ImageWithOtherLogo(300));
     if (!c.other_format) {
-      ASSERT_EQ(RunProgram("biostool", {"insert", "bios.bin", "logo.bmp"}, d.path()).exit_code, 0);
+      ASSERT_EQ(
+          RunProgram("biostool", {"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, d.path())
+              .exit_code,
+          0);
     }
     ProcessResult r = RunProgram("biostool", c.args, d.path());
     EXPECT_EQ(r.exit_code, 0);

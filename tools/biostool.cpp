@@ -97,7 +97,10 @@ const CLI::Validator kPictureName(
 int Main(int argc, char** argv) {
   CLI::App app{"biostool: put a boot logo into a BIOS image, take it out, look inside.",
                "biostool"};
-  app.set_version_flag("--version", "biostool " BIOSLOGO_VERSION);
+  // CLI11 ends the version text with its own line end.
+  std::string version = "biostool " BIOSLOGO_VERSION "\n" BIOSLOGO_LICENCE_NOTICE;
+  version.pop_back();
+  app.set_version_flag("--version", version);
   app.require_subcommand(1);
   app.fallthrough(false);
 
@@ -112,18 +115,24 @@ int Main(int argc, char** argv) {
       ->type_name("CODE")
       ->check(kPlacementCode);
   insert_cmd->add_flag("--gray", insert.gray, "turn the picture gray");
+  insert_cmd->add_flag("--fit", insert.fit,
+                       "convert the picture, an 8-bit bitmap too, to the largest size that fits");
   CLI::Option* insert_output =
       insert_cmd->add_option("--output", insert.output, "write the new image here, IMAGE stays")
           ->type_name("NEW");
   insert_cmd->add_flag("--quiet", insert.quiet, "no progress line");
+  insert_cmd->add_flag("--no-bios-check", insert.no_bios_check,
+                       "put the logo in also where the BIOS shows no bitmap logo");
   insert_cmd->add_flag("--force", insert.force, "replace NEW when it exists");
 
   std::string clear_image, clear_output;
+  bool clear_quiet = false;
   CLI::App* clear_cmd = app.add_subcommand("clear", "take the logo out of IMAGE");
   clear_cmd->add_option("IMAGE", clear_image, "the BIOS image")->required();
   CLI::Option* clear_output_option =
       clear_cmd->add_option("--output", clear_output, "write the new image here, IMAGE stays")
           ->type_name("NEW");
+  clear_cmd->add_flag("--quiet", clear_quiet, "no line on the terminal");
   bool clear_force = false;
   clear_cmd->add_flag("--force", clear_force, "replace NEW when it exists");
 
@@ -206,7 +215,7 @@ int Main(int argc, char** argv) {
   }
   if (clear_cmd->parsed()) {
     return tools::RunClear(clear_image, clear_output_option->count() > 0 ? &clear_output : nullptr,
-                           clear_force);
+                           clear_quiet, clear_force);
   }
   if (get_cmd->parsed()) {
     // Without --raw the file is a picture, and its ending says which kind.

@@ -71,6 +71,12 @@ std::optional<uint16_t> PlacementWord(const std::string& code) {
   return app::PlacementFromCode(code);
 }
 
+// Whether a file name ends in `ending` (".bmp"), ASCII letters in either case.
+bool EndsIn(const std::string& name, const char* ending) {
+  const size_t n = std::strlen(ending);
+  return name.size() > n && EqualsIgnoreCase(name.substr(name.size() - n), ending);
+}
+
 // "WxH" with 1 <= W <= 640 and 1 <= H <= 480.
 std::optional<convert::Box> ParseBox(const std::string& text) {
   unsigned w = 0, h = 0;
@@ -157,7 +163,7 @@ int RunConvert(const ConvertArgs& args) {
     app::InsertOptions insert;
     insert.placement = placement;
     // The bitmap goes in under its own name, which is part of the member's length.
-    insert.member_name = BaseName(args.output);
+    insert.member_name = tools::BitmapNameFor(BaseName(args.output));
     core::Result<tools::FitTarget> target = tools::FitTargetOf(std::move(*image), insert);
     if (!target) return Fail(args.fit_image, Words(target.error()));
     fit = std::move(target.value());
@@ -192,9 +198,17 @@ int RunConvert(const ConvertArgs& args) {
     preview = std::move(png.value());
   }
 
+  // A .png OUTPUT holds the same pixels and colour table as a paletted PNG.
+  Bytes written = bitmap;
+  if (EndsIn(args.output, ".png")) {
+    std::optional<Bytes> png = tools::LogoBitmapAsPng(bitmap, reason);
+    if (!png) return Fail(args.output, reason);
+    written = std::move(*png);
+  }
+
   // Both files are complete before either takes its place.
   PendingReplacement out;
-  if (std::optional<ReplaceFailure> f = out.Prepare(args.output, bitmap, args.force)) {
+  if (std::optional<ReplaceFailure> f = out.Prepare(args.output, written, args.force)) {
     return Fail(args.output, ReplaceWords(*f));
   }
   std::optional<PendingReplacement> shown;
@@ -220,7 +234,7 @@ int RunConvert(const ConvertArgs& args) {
     const uint32_t height = core::ReadLe32(bitmap.data() + 22);
     const uint32_t colours = core::ReadLe32(bitmap.data() + 46);
     std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), width, height, colours,
-                app::GroupedNumber(bitmap.size()).c_str());
+                app::GroupedNumber(written.size()).c_str());
   }
   return kExitOk;
 }
@@ -230,7 +244,17 @@ int RunConvert(const ConvertArgs& args) {
 void AddConvertOptions(CLI::App& app, ConvertArgs& args) {
   app.add_option("INPUT", args.input, "the picture (PNG, JPEG, GIF, WebP, TIFF, BMP, ...)")
       ->required();
-  app.add_option("OUTPUT", args.output, "the 8-bit bitmap to write")->required();
+  app.add_option("OUTPUT", args.output,
+                 "the picture to write: NAME.bmp an 8-bit bitmap, NAME.png an 8-bit paletted PNG")
+      ->required()
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return EndsIn(text, ".bmp") || EndsIn(text, ".png")
+                       ? std::string()
+                       : "the name must end in .bmp (an 8-bit bitmap) or .png (an 8-bit "
+                         "paletted PNG)";
+          },
+          ""));
   app.add_option("--size", args.size, "a smaller box than 640x480 to fit the picture into")
       ->type_name("WxH")
       ->check(CLI::Validator(
@@ -257,7 +281,12 @@ void AddConvertOptions(CLI::App& app, ConvertArgs& args) {
           ""));
   app.add_option("--preview", args.preview,
                  "also write the screen as the preview draws it (640 x 480 PNG)")
-      ->type_name("OUT.png");
+      ->type_name("OUT.png")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return EndsIn(text, ".png") ? std::string() : "the name must end in .png";
+          },
+          ""));
   app.add_flag("--quiet", args.quiet, "no progress line and no summary");
   app.add_flag("--force", args.force, "replace OUTPUT (and the preview) when they exist");
 }

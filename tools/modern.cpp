@@ -224,12 +224,43 @@ std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
   return png;
 }
 
+// Whether a bitmap's sides are those of a logo: at most 640 x 480.
+bool FitsTheScreen(const Bytes& bitmap) {
+  const int64_t width = static_cast<int32_t>(core::ReadLe32(bitmap.data() + 18));
+  const int64_t height = static_cast<int32_t>(core::ReadLe32(bitmap.data() + 22));
+  return width <= core::kMaxBitmapWidth &&
+         (height < 0 ? -height : height) <= core::kMaxBitmapHeight;
+}
+
 std::string PlacementText(uint16_t word) {
   const app::PlacementChoice* choice = app::PlacementForWord(word);
   return choice ? std::string(choice->code) + " (" + choice->words + ")" : "an unknown placement";
 }
 
+// The board line of `info`: what the board will show.
+const char* BoardWords(app::BitmapLogoSupport support) {
+  switch (support) {
+    case app::BitmapLogoSupport::kShows:
+      return "this BIOS shows bitmap logos";
+    case app::BitmapLogoSupport::kShowsNone:
+      return "this BIOS shows no bitmap logo: a logo put in would not be shown, and some boards "
+             "stop on it";
+    default:
+      return "whether this BIOS shows a bitmap logo is not known";
+  }
+}
+
+// The line on a terminal that says what a change did to `target`.
+void ChangeLine(bool quiet, const std::string& target, const char* what) {
+  if (quiet || isatty(STDERR_FILENO) == 0) return;
+  std::fprintf(stderr, "%s: %s, sum kept\n", Shown(target).c_str(), what);
+}
+
 }  // namespace
+
+std::optional<Bytes> LogoBitmapAsPng(const Bytes& bitmap, std::string& reason) {
+  return BitmapAsPng(bitmap, reason);
+}
 
 bool KeepsExisting(const std::string& out, bool force) {
   if (force || !NameExists(out)) return false;
@@ -264,26 +295,47 @@ int RunInsert(const InsertArgs& args) {
   if (args.has_output && KeepsExisting(args.output, args.force)) return 1;
   InputFile held;
   if (!ReadImage(args.image, held, !args.has_output)) return 1;
-  const Bytes& image = held.bytes();
+  const Bytes* image = &held.bytes();
   InputFile picture_file;
   std::optional<ReadFailure> unread = picture_file.Read(args.picture, kMaxPictureFileBytes, false);
   if (unread) return Fail(args.picture, ReadFailureWords(*unread, InputKind::kPicture));
-  Bytes picture = picture_file.TakeBytes();
+  std::optional<Bytes> picture = picture_file.TakeBytes();
+
+  // What the board does with a bitmap logo, told before a picture is converted; an image
+  // that cannot take a logo at all says why further on.
+  core::Result<app::ImageFacts> facts = app::InspectImage(*image);
+  if (facts && facts->can_take_logo && !args.no_bios_check) {
+    if (facts->bitmap_logo == app::BitmapLogoSupport::kShowsNone) {
+      return Fail(args.image, std::string(core::ErrorText(ErrorCode::kNoBitmapLogoCode)) +
+                                  "; --no-bios-check puts it in anyway");
+    }
+    if (facts->bitmap_logo == app::BitmapLogoSupport::kNotKnown) {
+      std::fprintf(stderr,
+                   "%s: warning: whether this BIOS shows a bitmap logo is not known; the logo "
+                   "is put in all the same\n",
+                   Shown(args.image).c_str());
+    }
+  }
 
   app::InsertOptions options;
   options.placement = *word;
   options.gray = args.gray;
+  options.bios_check = !args.no_bios_check;
   // The member carries the picture's name without its directory, as the insertion's does;
   // a converted picture's name ends in ".bmp".
   options.member_name = BaseName(args.picture);
   Bytes bitmap;
-  if (IsEightBitBitmap(picture)) {
-    bitmap = std::move(picture);
+  // An 8-bit bitmap that fits the screen goes in as it is, byte for byte as bioslogo puts it
+  // in; every other picture, and any picture with --fit, is converted to the largest size
+  // whose logo member fits the room.
+  const bool as_it_is = !args.fit && IsEightBitBitmap(*picture) && FitsTheScreen(*picture);
+  if (as_it_is) {
+    bitmap = std::move(*picture);
   } else {
     options.member_name = BitmapNameFor(options.member_name);
     FitProgressLine line(!args.quiet);
     core::Result<Bytes> converted =
-        ConvertToFit(picture, image, options, [&](const app::FitStep& step) { line.Show(step); });
+        ConvertToFit(*picture, *image, options, [&](const app::FitStep& step) { line.Show(step); });
     line.Clear();
     if (!converted) {
       return Fail(AboutPicture(converted.error().code) ? args.picture : args.image,
@@ -294,30 +346,49 @@ int RunInsert(const InsertArgs& args) {
   core::Result<Bytes> inserted = [&] {
     ProgressLine progress(!args.quiet, bitmap.size());
     options.observer = &progress;
-    core::Result<Bytes> result = app::InsertLogo(image, bitmap, options);
+    core::Result<Bytes> result = app::InsertLogo(*image, bitmap, options);
     options.observer = nullptr;
     return result;
   }();
   if (!inserted) {
-    return Fail(AboutPicture(inserted.error().code) ? args.picture : args.image, inserted.error());
+    const core::Error& e = inserted.error();
+    if (as_it_is && (e.code == ErrorCode::kNoRoom || e.code == ErrorCode::kOverSizeLimit)) {
+      return Fail(args.image, "the new logo needs " + app::GroupedNumber(e.size) +
+                                  " bytes, the image has room for " + app::GroupedNumber(e.value) +
+                                  " bytes; `--fit` converts the picture to a size that fits");
+    }
+    return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
   }
-  const std::optional<uint64_t> old_logo = LogoInAnotherFormat(image);
-  const int code = args.has_output ? WriteOut(args.output, *inserted, nullptr, args.force)
-                                   : WriteOut(args.image, *inserted, &held);
+  if (as_it_is) {
+    core::Result<uint32_t> merged = app::MergedMessageColours(bitmap, options);
+    if (merged && *merged > 0) {
+      std::fprintf(stderr,
+                   "%s: %u colours were merged to make room for the boot messages' black, white "
+                   "and gray; `--fit` keeps them apart\n",
+                   Shown(args.picture).c_str(), *merged);
+    }
+  }
+  const std::optional<uint64_t> old_logo = LogoInAnotherFormat(*image);
+  const std::string& target = args.has_output ? args.output : args.image;
+  const int code = args.has_output ? WriteOut(target, *inserted, nullptr, args.force)
+                                   : WriteOut(target, *inserted, &held);
   if (code == 0) TellOldLogoGone(args.image, old_logo, "replaced");
+  if (code == 0) ChangeLine(args.quiet, target, "logo put in");
   return code;
 }
 
-int RunClear(const std::string& image_name, const std::string* output, bool force) {
+int RunClear(const std::string& image_name, const std::string* output, bool quiet, bool force) {
   if (output != nullptr && KeepsExisting(*output, force)) return 1;
   InputFile held;
   if (!ReadImage(image_name, held, output == nullptr)) return 1;
   core::Result<Bytes> cleared = app::ClearLogo(held.bytes());
   if (!cleared) return Fail(image_name, cleared.error());
   const std::optional<uint64_t> old_logo = LogoInAnotherFormat(held.bytes());
-  const int code = output != nullptr ? WriteOut(*output, *cleared, nullptr, force)
-                                     : WriteOut(image_name, *cleared, &held);
+  const std::string& target = output != nullptr ? *output : image_name;
+  const int code = output != nullptr ? WriteOut(target, *cleared, nullptr, force)
+                                     : WriteOut(target, *cleared, &held);
   if (code == 0) TellOldLogoGone(image_name, old_logo, "removed");
+  if (code == 0) ChangeLine(quiet, target, "logo taken out");
   return code;
 }
 
@@ -425,6 +496,9 @@ int RunInfo(const std::string& image_name, bool json) {
   };
   std::printf("image:    %s, %s bytes\n", Shown(image_name).c_str(),
               app::GroupedNumber(f.image_size).c_str());
+  std::printf("sum:      0x%02X, the 8-bit sum of all its bytes (insert and clear keep it)\n",
+              f.sum8);
+  std::printf("board:    %s\n", BoardWords(f.bitmap_logo));
   if (f.logo) {
     const app::MemberFacts& m = *f.logo;
     std::printf("logo:     at offset %s (%s), %s, %s bytes packed, %s bytes unpacked, named %s\n",
@@ -450,7 +524,9 @@ int RunInfo(const std::string& image_name, bool json) {
                   app::GroupedNumber(core::kLogoMemberLimit).c_str());
     }
   }
-  if (f.can_take_logo) {
+  if (f.can_take_logo && f.bitmap_logo == app::BitmapLogoSupport::kShowsNone) {
+    std::printf("new logo: refused, the board would not show it (--no-bios-check puts it in)\n");
+  } else if (f.can_take_logo) {
     std::printf("new logo: can be put in\n");
   } else {
     std::printf("new logo: cannot be put in: %s\n", app::ProblemWords(f).c_str());

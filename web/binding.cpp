@@ -74,8 +74,9 @@ std::string Placements() {
   return out + "]";
 }
 
+// `bios_check`: refuse an image whose BIOS shows no bitmap logo (no_bitmap_logo_code).
 val Insert(const std::string& image, const std::string& bitmap, const std::string& code, bool gray,
-           const std::string& member_name) {
+           const std::string& member_name, bool bios_check) {
   const std::optional<uint16_t> word = app::PlacementFromCode(code);
   if (!word) {
     val out = val::object();
@@ -87,8 +88,15 @@ val Insert(const std::string& image, const std::string& bitmap, const std::strin
   app::InsertOptions options;
   options.placement = *word;
   options.gray = gray;
+  options.bios_check = bios_check;
   if (!member_name.empty()) options.member_name = member_name;
-  return BytesResult(app::InsertLogo(View(image), View(bitmap), options));
+  val out = BytesResult(app::InsertLogo(View(image), View(bitmap), options));
+  // The colours that the boot messages' black, white and gray took, for the page to say.
+  if (out["ok"].as<bool>()) {
+    core::Result<uint32_t> merged = app::MergedMessageColours(View(bitmap), options);
+    out.set("merged", merged ? static_cast<double>(*merged) : 0.0);
+  }
+  return out;
 }
 
 val Clear(const std::string& image) {
