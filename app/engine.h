@@ -119,8 +119,8 @@ core::Result<uint32_t> MergedMessageColours(ByteView bitmap, const InsertOptions
 core::Result<Bytes> ClearLogo(ByteView image);
 // The logo as the bitmap file that /g writes.
 core::Result<Bytes> GetLogoBitmap(ByteView image);
-// The logo member's content as it is, unpacked (what `biostool unpack` writes of it), also
-// when it is not a picture.
+// The logo member's decoded data as it is stored, whatever its format (kUnknownMethod for a
+// member the codec cannot decode).
 core::Result<Bytes> GetLogoData(ByteView image);
 
 // ---- the screen ----
