@@ -9,7 +9,7 @@
 #include "bios/logo_extraction.h"
 #include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
-#include "core/byte_order.h"
+#include "core/bitmap_header.h"
 #include "core/format.h"
 #include "lzh/member_writer.h"
 #include "picture/bitmap_check.h"
@@ -122,9 +122,8 @@ core::Result<ImageFacts> InspectImage(ByteView image) {
         p.width = static_cast<uint32_t>(h->width);
         p.height = static_cast<uint32_t>(h->height);
         p.bits_per_pixel = h->bit_count;
-        const uint32_t clr_used = logo->data.size() >= core::kBitmapHeadersBytes
-                                      ? core::ReadLe32(logo->data.data() + 46)
-                                      : 0;
+        const core::Result<core::BitmapHeader> fields = core::ParseBitmapHeader(logo->data);
+        const uint32_t clr_used = fields ? fields->clr_used : 0;
         p.colours = clr_used != 0 ? clr_used : (h->bit_count <= 8 ? 1u << h->bit_count : 0);
         p.placement_word = h->placement;
         facts.picture = p;
