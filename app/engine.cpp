@@ -4,6 +4,7 @@
 #include "app/engine.h"
 
 #include <algorithm>
+#include <array>
 
 #include "bios/bitmap_logo_code.h"
 #include "bios/logo_extraction.h"
@@ -11,6 +12,7 @@
 #include "bios/module_chain.h"
 #include "core/bitmap_header.h"
 #include "core/format.h"
+#include "core/placement.h"
 #include "lzh/member_writer.h"
 #include "picture/bitmap_check.h"
 #include "picture/logo_data.h"
@@ -168,6 +170,26 @@ core::Result<std::vector<MemberFacts>> ListMembers(ByteView image) {
     base = next;
   }
   return list;
+}
+
+core::Result<uint32_t> MergedMessageColours(ByteView bitmap, const InsertOptions& options) {
+  if (!core::IsWithBootMessages(options.placement)) return 0u;
+  core::Result<Bytes> reserved = MakeLogoData(bitmap, options);
+  if (!reserved) return reserved.error();
+  InsertOptions plain = options;
+  plain.placement = core::WithoutBootMessages(options.placement);
+  core::Result<Bytes> kept = MakeLogoData(bitmap, plain);
+  if (!kept) return kept.error();
+  const core::Result<core::BitmapHeader> kept_header = core::ParseBitmapHeader(*kept);
+  if (!kept_header) return 0u;
+  // Both have the same headers; the reservation changes pixel values only after them.
+  const size_t pixels = kept_header->off_bits;
+  const size_t end = std::min(kept->size(), reserved->size());
+  std::array<bool, 256> merged{};
+  for (size_t i = pixels; i < end; ++i) {
+    if ((*kept)[i] != (*reserved)[i]) merged[(*kept)[i]] = true;
+  }
+  return static_cast<uint32_t>(std::count(merged.begin(), merged.end(), true));
 }
 
 BitmapLogoSupport BiosBitmapLogoSupport(ByteView image) {

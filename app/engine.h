@@ -102,6 +102,11 @@ struct InsertOptions {
 // member's trailer balances the 8-bit sum: the new image has the old one's.
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
                                uint64_t* member_length = nullptr);
+// How many colours of the bitmap the insertion with `options` merges into another to make
+// room for the boot messages' black, white and gray (placements with the boot messages
+// only): the pixel values whose pixels it changes. 0 when it changes no pixel. Errors: those
+// of InsertLogo about the bitmap.
+core::Result<uint32_t> MergedMessageColours(ByteView bitmap, const InsertOptions& options);
 // The image without its logo member, the last byte of the free run there set so that the
 // 8-bit sum stays the old image's.
 core::Result<Bytes> ClearLogo(ByteView image);

@@ -49,6 +49,11 @@ constexpr bool IsWithBootMessages(uint16_t word) {
   return (word & kPlacementWithMessages) != 0;
 }
 
+// The word with the boot messages taken away: the same place on a screen of its own.
+constexpr uint16_t WithoutBootMessages(uint16_t word) {
+  return static_cast<uint16_t>(word & ~kPlacementWithMessages);
+}
+
 // Whether two codes are the same, without regard to the case of ASCII letters.
 constexpr bool SamePlacementCode(std::string_view a, std::string_view b) {
   auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };

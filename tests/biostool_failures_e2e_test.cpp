@@ -43,7 +43,12 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
       {"deep.bin", ImageWithMember(PackWithBiostool(BuildLogoData(deep), "DEEP.BMP").bytes)},
       {"logo.bmp", SampleBitmap()},
       {"noise.bmp", NoiseBitmap(320, 272).Bytes()},
-      {"wide.bmp", PlainBitmap(641, 2).Bytes()},
+      {"cut.bmp",
+       [] {
+         TestBitmap cut = PlainBitmap(641, 2);  // larger than the screen: it is converted
+         cut.truncate_to = 1200;
+         return cut.Bytes();
+       }()},
       {"notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'}},
       {"old.bmp", {'O', 'L', 'D'}},
   };
@@ -68,13 +73,13 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
            "\\), so a new one cannot be put in\n"},
       {{"insert", "small.bin", "logo.bmp"},
        1,
-       "small\\.bin: the new logo needs [3-9],[0-9]{3} bytes, the image has room for 2,000\n"},
+       "small\\.bin: the new logo needs [3-9],[0-9]{3} bytes, the image has room for 2,000 bytes; "
+       "`--fit` converts the picture to a size that fits\n"},
       {{"insert", "bios.bin", "noise.bmp"},
        1,
-       "bios\\.bin: the new logo needs [0-9]{2,3},[0-9]{3} bytes, the image has room for 84,736\n"},
-      {{"insert", "bios.bin", "wide.bmp"},
-       1,
-       "wide\\.bmp: the bitmap is 641 pixels wide; a logo has at most 640\n"},
+       "bios\\.bin: the new logo needs [0-9]{2,3},[0-9]{3} bytes, the image has room for 84,736 "
+       "bytes; `--fit` converts the picture to a size that fits\n"},
+      {{"insert", "bios.bin", "cut.bmp"}, 1, "cut\\.bmp: the picture cannot be read\n"},
       {{"insert", "bios.bin", "notes.txt"}, 1, "notes\\.txt: the picture cannot be read\n"},
       {{"insert", "bios.bin", "logo.bmp", "--output", "nodir/new.bin"},
        1,
@@ -164,7 +169,8 @@ TEST(BiostoolFailures, TooLargeANewLogoNamesTheImageWithTheNumbers) {
     return digits;
   };
   EXPECT_EQ(r.err, "b.bin: the new logo needs " + grouped(member_length) +
-                       " bytes, the image has room for " + grouped(member_length) + "\n");
+                       " bytes, the image has room for " + grouped(member_length) +
+                       " bytes; `--fit` converts the picture to a size that fits\n");
   EXPECT_TRUE(ReadBytes(dir / "b.bin") == WithRoom(SampleImage(), member_length));
   // One byte more room, and it fits: the member is shorter than the room.
   WriteBytes(dir / "c.bin", WithRoom(SampleImage(), member_length + 1));

@@ -224,7 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"unknown_option", {"in.png", "o.bmp", "--sharpen"}},
                       UsageCase{"messages_2", {"in.png", "o.bmp", "--messages", "--colours", "2"}},
                       UsageCase{"a3_2", {"in.png", "o.bmp", "--placement", "a3", "--colours", "2"}},
-                      UsageCase{"fit_without_image", {"in.png", "o.bmp", "--fit"}}),
+                      UsageCase{"fit_without_image", {"in.png", "o.bmp", "--fit"}},
+                      UsageCase{"output_txt", {"in.png", "o.txt"}},
+                      UsageCase{"output_no_ending", {"in.png", "logo"}},
+                      UsageCase{"output_only_ending", {"in.png", ".bmp"}},
+                      UsageCase{"preview_txt", {"in.png", "o.bmp", "--preview", "notes.txt"}},
+                      UsageCase{"preview_bmp", {"in.png", "o.bmp", "--preview", "s.bmp"}}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.label; });
 
 TEST(ConvertE2eTest, HelpListsTheOptions) {
@@ -248,7 +253,8 @@ TEST(ConvertE2eTest, QuietPrintsNothingAndAnOldOutputIsReplaced) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ReadBytes(dir / "out.bmp").size(), 54u + 4 + 32 * 20);
+  // Two entries, black and red, and rows of 32 bytes.
+  EXPECT_EQ(ReadBytes(dir / "out.bmp").size(), 54u + 2 * 4 + 32 * 20);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", "out.bmp"}));
 }
 
@@ -354,6 +360,80 @@ TEST(ConvertE2eTest, FitIntoWhatIsNotAnImageFails) {
   r = Convert(dir, {"in.png", "out.bmp", "--fit", "none.bin"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "none.bin: the file cannot be opened (No such file or directory)\n");
+}
+
+// OUTPUT's ending chooses the file: an 8-bit bitmap for .bmp, a paletted PNG of the same
+// table and pixels for .png (as `get` writes a logo); the usage error names both.
+TEST(ConvertE2eTest, TheEndingOfTheOutputChoosesItsKind) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  ScratchDir dir;
+  Make(dir, QuadrantsSource(40, 30), "PNG24:in.png");
+  ASSERT_EQ(Convert(dir, {"in.png", "logo.bmp", "--quiet"}).exit_code, 0);
+  ProcessResult r = Convert(dir, {"in.png", "logo.PNG"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<uint8_t> png = ReadBytes(dir / "logo.PNG");
+  EXPECT_EQ(r.out, "logo.PNG: 40 x 30, 4 colours, " + std::to_string(png.size()) + " bytes\n");
+  const std::vector<uint8_t> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
+  EXPECT_EQ(png[25], 3) << "colour type: paletted";
+  // The same picture as the bitmap, pixel for pixel; the same table.
+  const std::vector<uint8_t> bmp = ReadBytes(dir / "logo.bmp");
+  core::Result<convert::RgbaPicture> from_png = convert::DecodePicture(png, {});
+  core::Result<convert::RgbaPicture> from_bmp = convert::DecodePicture(bmp, {});
+  ASSERT_TRUE(from_png && from_bmp);
+  EXPECT_EQ(from_png->rgba, from_bmp->rgba);
+  const std::string text(png.begin(), png.end());
+  const size_t plte = text.find("PLTE");
+  ASSERT_NE(plte, std::string::npos);
+  const std::vector<PixelRgb> table = BitmapTable(bmp);
+  const uint8_t* length = &png[plte - 4];
+  ASSERT_EQ(size_t{length[0]} << 24 | size_t{length[1]} << 16 | size_t{length[2]} << 8 | length[3],
+            3 * table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    const uint8_t* e = &png[plte + 4 + 3 * i];
+    EXPECT_EQ(std::tie(e[0], e[1], e[2]), std::make_tuple(table[i].r, table[i].g, table[i].b));
+  }
+
+  r = Convert(dir, {"in.png", "logo.jpg"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err,
+            "biostool convert: OUTPUT: the name must end in .bmp (an 8-bit bitmap) or .png (an "
+            "8-bit paletted PNG)\n");
+  r = Convert(dir, {"in.png", "o.bmp", "--preview", "notes.txt"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err, "biostool convert: --preview: the name must end in .png\n");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", "logo.PNG", "logo.bmp"}));
+}
+
+// A picture without black still has black as entry 0 of its full table, and the screen
+// around the logo is black.
+TEST(ConvertE2eTest, TheScreenAroundTheLogoIsBlack) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  ScratchDir dir;
+  Make(dir, {"-size", "200x100", "gradient:rgb(255,140,0)-rgb(255,100,200)"}, "PNG24:in.png");
+  ProcessResult r = Convert(dir, {"in.png", "out.bmp", "--quiet", "--preview", "screen.png"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<PixelRgb> table = BitmapTable(ReadBytes(dir / "out.bmp"));
+  ASSERT_GT(table.size(), 64u);
+  EXPECT_EQ(std::tie(table[0].r, table[0].g, table[0].b), std::make_tuple(0, 0, 0));
+  core::Result<convert::RgbaPicture> screen =
+      convert::DecodePicture(ReadBytes(dir / "screen.png"), {});
+  ASSERT_TRUE(screen);
+  ASSERT_EQ(screen->width, 640u);
+  for (const auto& [x, y] : {std::pair{0u, 0u},
+                             {639u, 0u},
+                             {0u, 479u},
+                             {639u, 479u},
+                             {219u, 240u},
+                             {420u, 240u},
+                             {320u, 189u},
+                             {320u, 290u}}) {
+    const PixelRgb p = PixelAt(*screen, x, y);
+    EXPECT_EQ(std::tie(p.r, p.g, p.b), std::make_tuple(0, 0, 0)) << x << "," << y;
+  }
+  const PixelRgb inside = PixelAt(*screen, 320, 240);
+  EXPECT_EQ(inside.r, 252);
 }
 
 // The preview is the screen of the placement: the picture where the code puts it, black

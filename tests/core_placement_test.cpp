@@ -44,6 +44,8 @@ TEST(Placement, BitEightCarriesTheBootMessages) {
   } cases[] = {{0x0120, true},  {0x0130, true},  {0x0100, true}, {0xFFFF, true},
                {0x0041, false}, {0x0000, false}, {0xFEFF, false}};
   for (const auto& c : cases) EXPECT_EQ(IsWithBootMessages(c.word), c.with_messages) << c.word;
+  EXPECT_EQ(WithoutBootMessages(0x0130), 0x0030);
+  EXPECT_EQ(WithoutBootMessages(0x0041), 0x0041);
 }
 
 }  // namespace

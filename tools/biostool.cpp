@@ -110,6 +110,8 @@ int Main(int argc, char** argv) {
       ->type_name("CODE")
       ->check(kPlacementCode);
   insert_cmd->add_flag("--gray", insert.gray, "turn the picture gray");
+  insert_cmd->add_flag("--fit", insert.fit,
+                       "convert the picture, an 8-bit bitmap too, to the largest size that fits");
   CLI::Option* insert_output =
       insert_cmd->add_option("--output", insert.output, "write the new image here, IMAGE stays")
           ->type_name("NEW");

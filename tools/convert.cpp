@@ -38,6 +38,7 @@
 #include "core/placement.h"
 #include "core/result.h"
 #include "tools/biostool.h"
+#include "tools/modern.h"
 #include "tools/picture_input.h"
 
 namespace bioslogo {
@@ -70,6 +71,12 @@ std::optional<uint16_t> PlacementWord(const std::string& code) {
   // "a" alone is /a's own code; convert takes the codes with a position.
   if (code == "a" || code == "A") return std::nullopt;
   return app::PlacementFromCode(code);
+}
+
+// Whether a file name ends in `ending` (".bmp"), ASCII letters in either case.
+bool EndsIn(const std::string& name, const char* ending) {
+  const size_t n = std::strlen(ending);
+  return name.size() > n && EqualsIgnoreCase(name.substr(name.size() - n), ending);
 }
 
 // "WxH" with 1 <= W <= 640 and 1 <= H <= 480.
@@ -226,7 +233,7 @@ int RunConvert(const ConvertArgs& args) {
     app::InsertOptions insert;
     insert.placement = placement;
     // The bitmap goes in under its own name, which is part of the member's length.
-    insert.member_name = BaseName(args.output);
+    insert.member_name = tools::BitmapNameFor(BaseName(args.output));
     core::Result<tools::FitTarget> target = tools::FitTargetOf(std::move(*image), insert);
     if (!target) return Fail(args.fit_image, Words(target.error()));
     fit = std::move(target.value());
@@ -261,8 +268,16 @@ int RunConvert(const ConvertArgs& args) {
     preview = std::move(png.value());
   }
 
+  // A .png OUTPUT holds the same pixels and colour table as a paletted PNG.
+  Bytes written = bitmap;
+  if (EndsIn(args.output, ".png")) {
+    std::optional<Bytes> png = tools::LogoBitmapAsPng(bitmap, reason);
+    if (!png) return Fail(args.output, reason);
+    written = std::move(*png);
+  }
+
   // Both files are complete before either takes its place.
-  PendingFile out(args.output, bitmap);
+  PendingFile out(args.output, written);
   if (!out.ok()) return Fail(args.output, out.reason());
   std::optional<PendingFile> shown;
   if (preview) {
@@ -275,7 +290,7 @@ int RunConvert(const ConvertArgs& args) {
   if (!args.quiet) {
     const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
     std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), header.width,
-                header.height, header.clr_used, app::GroupedNumber(bitmap.size()).c_str());
+                header.height, header.clr_used, app::GroupedNumber(written.size()).c_str());
   }
   return kExitOk;
 }
@@ -285,7 +300,17 @@ int RunConvert(const ConvertArgs& args) {
 void AddConvertOptions(CLI::App& app, ConvertArgs& args) {
   app.add_option("INPUT", args.input, "the picture (PNG, JPEG, GIF, WebP, TIFF, BMP, ...)")
       ->required();
-  app.add_option("OUTPUT", args.output, "the 8-bit bitmap to write")->required();
+  app.add_option("OUTPUT", args.output,
+                 "the picture to write: NAME.bmp an 8-bit bitmap, NAME.png an 8-bit paletted PNG")
+      ->required()
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return EndsIn(text, ".bmp") || EndsIn(text, ".png")
+                       ? std::string()
+                       : "the name must end in .bmp (an 8-bit bitmap) or .png (an 8-bit "
+                         "paletted PNG)";
+          },
+          ""));
   app.add_option("--size", args.size, "a smaller box than 640x480 to fit the picture into")
       ->type_name("WxH")
       ->check(CLI::Validator(
@@ -312,7 +337,12 @@ void AddConvertOptions(CLI::App& app, ConvertArgs& args) {
           ""));
   app.add_option("--preview", args.preview,
                  "also write the screen as the preview draws it (640 x 480 PNG)")
-      ->type_name("OUT.png");
+      ->type_name("OUT.png")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return EndsIn(text, ".png") ? std::string() : "the name must end in .png";
+          },
+          ""));
   app.add_flag("--quiet", args.quiet, "no progress line and no summary");
 }
 

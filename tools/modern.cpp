@@ -214,6 +214,15 @@ std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
   return png;
 }
 
+// Whether a bitmap's sides are those of a logo: at most 640 x 480.
+bool FitsTheScreen(const Bytes& bitmap) {
+  const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
+  const int64_t width = static_cast<int32_t>(header.width);
+  const int64_t height = static_cast<int32_t>(header.height);
+  return width <= core::kMaxBitmapWidth &&
+         (height < 0 ? -height : height) <= core::kMaxBitmapHeight;
+}
+
 std::string PlacementText(uint16_t word) {
   const app::PlacementChoice* choice = app::PlacementForWord(word);
   return choice ? std::string(choice->code) + " (" + choice->description + ")"
@@ -240,6 +249,10 @@ void ChangeLine(bool quiet, const std::string& target, const char* what) {
 }
 
 }  // namespace
+
+std::optional<Bytes> LogoBitmapAsPng(const Bytes& bitmap, std::string& reason) {
+  return BitmapAsPng(bitmap, reason);
+}
 
 int RunInsert(const InsertArgs& args) {
   std::optional<uint16_t> word = app::PlacementFromCode(args.placement);
@@ -274,7 +287,11 @@ int RunInsert(const InsertArgs& args) {
   // a converted picture's name ends in ".bmp".
   options.member_name = BaseName(args.picture);
   Bytes bitmap;
-  if (IsEightBitBitmap(*picture)) {
+  // An 8-bit bitmap that fits the screen goes in as it is, byte for byte as bioslogo puts it
+  // in; every other picture, and any picture with --fit, is converted to the largest size
+  // whose logo member fits the room.
+  const bool as_it_is = !args.fit && IsEightBitBitmap(*picture) && FitsTheScreen(*picture);
+  if (as_it_is) {
     bitmap = std::move(*picture);
   } else {
     options.member_name = BitmapNameFor(options.member_name);
@@ -296,7 +313,22 @@ int RunInsert(const InsertArgs& args) {
     return result;
   }();
   if (!inserted) {
-    return Fail(AboutPicture(inserted.error().code) ? args.picture : args.image, inserted.error());
+    const core::Error& e = inserted.error();
+    if (as_it_is && (e.code == ErrorCode::kNoRoom || e.code == ErrorCode::kOverSizeLimit)) {
+      return Fail(args.image, "the new logo needs " + app::GroupedNumber(e.size) +
+                                  " bytes, the image has room for " + app::GroupedNumber(e.value) +
+                                  " bytes; `--fit` converts the picture to a size that fits");
+    }
+    return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
+  }
+  if (as_it_is) {
+    core::Result<uint32_t> merged = app::MergedMessageColours(bitmap, options);
+    if (merged && *merged > 0) {
+      std::fprintf(stderr,
+                   "%s: %u colours were merged to make room for the boot messages' black, white "
+                   "and gray; `--fit` keeps them apart\n",
+                   Shown(args.picture).c_str(), *merged);
+    }
   }
   const std::string& target = args.has_output ? args.output : args.image;
   const int code = WriteOut(target, *inserted);

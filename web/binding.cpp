@@ -98,7 +98,13 @@ val Insert(const std::string& image, const std::string& bitmap, const std::strin
   options.gray = gray;
   options.bios_check = bios_check;
   if (!member_name.empty()) options.member_name = member_name;
-  return BytesResult(app::InsertLogo(View(image), View(bitmap), options));
+  val out = BytesResult(app::InsertLogo(View(image), View(bitmap), options));
+  // The colours that the boot messages' black, white and gray took, for the page to say.
+  if (out["ok"].as<bool>()) {
+    core::Result<uint32_t> merged = app::MergedMessageColours(View(bitmap), options);
+    out.set("merged", merged ? static_cast<double>(*merged) : 0.0);
+  }
+  return out;
 }
 
 val Clear(const std::string& image) {

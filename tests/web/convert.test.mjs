@@ -77,6 +77,7 @@ describe('the palette and the bitmap file', () => {
       assert.equal(palette.length, 256);
       assert.equal(indices.length, w * h);
       if (messageColours) assert.deepEqual(palette.slice(0, 3), MESSAGE_COLOURS);
+      assert.deepEqual(palette[0], [0, 0, 0], 'black first, for the screen around the logo');
       assert.ok(new Set(indices).size > 64, 'the picture keeps its colours');
 
       const file = Buffer.from(bitmapFile(indices, w, h, palette));
@@ -89,6 +90,17 @@ describe('the palette and the bitmap file', () => {
       assert.equal(file[1078 + 64 * (h - 1)], indices[0]);
       assert.equal(file[1078 + w - 1], indices[(h - 1) * w + w - 1]);
     });
+  }
+});
+
+test('a picture without black has black as entry 0 all the same', () => {
+  const [w, h] = [50, 30];
+  const rgba = new Uint8Array(w * h * 4);
+  for (let i = 0; i < w * h; i++) rgba.set([255, 100 + (i % 120), 40 + (i % 7) * 20, 255], 4 * i);
+  for (const messageColours of [false, true]) {
+    const { indices, palette } = quantise(rgba, w, h, { messageColours });
+    assert.deepEqual(palette[0], [0, 0, 0]);
+    assert.ok(!indices.includes(0), 'no pixel is black');
   }
 });
 

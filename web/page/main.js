@@ -291,7 +291,12 @@ function insert() {
     const fitted = picture.kind === 'picture'
       ? ` as ${answer.width} × ${answer.height} in 256 colours${gray ? ', gray' : ''}`
       : gray ? ', turned gray' : '';
-    return ['ok', `${picture.name} is in${fitted}: ${where}${size}. Save the image to keep it.`];
+    // The boot messages' colours took some of the bitmap's own, as bioslogo's insertion does.
+    const merged = answer.merged > 0
+      ? ` ${picture.name}: ${answer.merged} colours were merged to make room for the boot messages' black, ` +
+        'white and gray; `--fit` keeps them apart.'
+      : '';
+    return ['ok', `${picture.name} is in${fitted}: ${where}${size}. Save the image to keep it.${merged}`];
   });
 }
 

@@ -76,7 +76,7 @@ const ops = {
     const m = await loadEngine();
     const r = m.insert(image, bitmap, code, gray, name, biosCheck);
     if (!r.ok) return r;
-    return { ...describe(m, r.bytes, imageName), bytes: r.bytes };
+    return { ...describe(m, r.bytes, imageName), bytes: r.bytes, merged: r.merged };
   },
 
   async clear({ image, imageName }) {
