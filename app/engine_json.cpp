@@ -141,7 +141,7 @@ std::string ImageFactsJson(const std::string& file, const ImageFacts& facts) {
                           {"colours", p.colours},
                           {"placement_word", p.placement_word},
                           {"placement_code", choice ? json(choice->code) : json(nullptr)},
-                          {"placement", choice ? json(choice->words) : json("unknown")}};
+                          {"placement", choice ? json(choice->description) : json("unknown")}};
   } else {
     out["picture"] = nullptr;
   }

@@ -73,8 +73,8 @@ void RunInsertion(const RunOptions& options) {
   std::string logo_name = app::CheckBitmapFile(options.bmp_name, options, &logo_data);
   InputFile held;
   OpenedForChange opened = OpenBiosForChange(options, logo_name, held);
-  app::StampLogoFile(logo_name, PlacementCode(options.placement_index));
-  picture::StampPlacement(logo_data, PlacementCode(options.placement_index));
+  app::StampLogoFile(logo_name, PlacementWord(options.placement_index));
+  picture::StampPlacement(logo_data, PlacementWord(options.placement_index));
 
   std::string input = logo_name;
   std::string member_name;

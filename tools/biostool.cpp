@@ -15,6 +15,7 @@
 #include "app/engine.h"
 #include "app/run_end.h"
 #include "app/temp_files.h"
+#include "core/placement.h"
 #include "bioslogo_version.h"
 #include "tools/modern.h"
 
@@ -101,8 +102,8 @@ std::string PlacementHelp() {
   for (const bioslogo::app::PlacementChoice& c : bioslogo::app::DistinctPlacements()) {
     std::string line = "  " + std::string(c.code);
     line.resize(8, ' ');
-    line += std::string(c.words) + "\n";
-    (bioslogo::app::WithBootMessages(c.word) ? messages : alone) += line;
+    line += std::string(c.description) + "\n";
+    (bioslogo::core::IsWithBootMessages(c.word) ? messages : alone) += line;
   }
   return "Placements (--placement CODE):\n The logo alone, while the machine boots:\n" + alone +
          " The logo with the boot messages:\n" + messages;

@@ -32,8 +32,10 @@
 #include "app/temp_files.h"
 #include "convert/decode.h"
 #include "convert/quantise.h"
+#include "core/bitmap_header.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "core/placement.h"
 #include "core/result.h"
 #include "tools/biostool.h"
 #include "tools/modern.h"
@@ -147,7 +149,7 @@ int RunConvert(const ConvertArgs& args) {
   quantise.colours = args.colours;
   quantise.dither = !args.no_dither;
   quantise.gray = args.gray;
-  quantise.message_colours = args.messages || (placement & core::kPlacementWithMessages) != 0;
+  quantise.message_colours = args.messages || core::IsWithBootMessages(placement);
 
   if (tools::KeepsExisting(args.output, args.force)) return kExitFailure;
   if (!args.preview.empty() && tools::KeepsExisting(args.preview, args.force)) return kExitFailure;
@@ -236,11 +238,9 @@ int RunConvert(const ConvertArgs& args) {
   }
 
   if (!args.quiet) {
-    const uint32_t width = core::ReadLe32(bitmap.data() + 18);
-    const uint32_t height = core::ReadLe32(bitmap.data() + 22);
-    const uint32_t colours = core::ReadLe32(bitmap.data() + 46);
-    std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), width, height, colours,
-                app::GroupedNumber(written.size()).c_str());
+    const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
+    std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), header.width,
+                header.height, header.clr_used, app::GroupedNumber(written.size()).c_str());
   }
   return kExitOk;
 }
@@ -308,7 +308,7 @@ int BiostoolConvert(int argc, char** argv) {
   try {
     app.parse(words);
     if (convert::kMinColoursWithMessages > args.colours &&
-        (args.messages || (*PlacementWord(args.placement) & core::kPlacementWithMessages) != 0)) {
+        (args.messages || core::IsWithBootMessages(*PlacementWord(args.placement)))) {
       throw CLI::ValidationError("--colours", "the boot messages need 3 colours or more");
     }
   } catch (const CLI::CallForHelp&) {

@@ -18,7 +18,7 @@
 #include "app/file_util.h"
 #include "app/plain_words.h"
 #include "app/terminal_surface.h"
-#include "core/byte_order.h"
+#include "core/bitmap_header.h"
 #include "core/format.h"
 #include "preview/logo_preview.h"
 #include "tools/picture_input.h"
@@ -165,7 +165,8 @@ std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
     reason = app::PlainReason(header.error());
     return std::nullopt;
   }
-  if (core::ReadLe32(bmp.data() + 30) != 0) {
+  const core::BitmapHeader fields = core::ReadBitmapHeaderZeroFilled(bmp);
+  if (fields.compression != 0) {
     reason = "the logo's pixels are compressed; it can be saved as .bmp only";
     return std::nullopt;
   }
@@ -189,8 +190,7 @@ std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
       highest = std::max(highest, v);
     }
   }
-  const uint32_t clr_used = core::ReadLe32(bmp.data() + 46);
-  uint32_t colours = clr_used == 0 || clr_used > 256 ? 256 : clr_used;
+  uint32_t colours = fields.clr_used == 0 || fields.clr_used > 256 ? 256 : fields.clr_used;
   colours = std::max(colours, uint32_t{highest} + 1);
   std::vector<uint8_t> colormap(3 * size_t{colours}, 0);
   for (uint32_t i = 0; i < colours; ++i) {
@@ -226,15 +226,17 @@ std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
 
 // Whether a bitmap's sides are those of a logo: at most 640 x 480.
 bool FitsTheScreen(const Bytes& bitmap) {
-  const int64_t width = static_cast<int32_t>(core::ReadLe32(bitmap.data() + 18));
-  const int64_t height = static_cast<int32_t>(core::ReadLe32(bitmap.data() + 22));
+  const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
+  const int64_t width = static_cast<int32_t>(header.width);
+  const int64_t height = static_cast<int32_t>(header.height);
   return width <= core::kMaxBitmapWidth &&
          (height < 0 ? -height : height) <= core::kMaxBitmapHeight;
 }
 
 std::string PlacementText(uint16_t word) {
   const app::PlacementChoice* choice = app::PlacementForWord(word);
-  return choice ? std::string(choice->code) + " (" + choice->words + ")" : "an unknown placement";
+  return choice ? std::string(choice->code) + " (" + choice->description + ")"
+                : "an unknown placement";
 }
 
 // The board line of `info`: what the board will show.
