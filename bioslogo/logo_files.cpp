@@ -139,7 +139,7 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
   in.reset();
 
   InsertOptions insert;
-  insert.placement = PlacementCode(options.placement_index);
+  insert.placement = PlacementWord(options.placement_index);
   insert.gray = options.gray;
   insert.accept_unsigned = options.accept_unsigned;
   core::Result<Bytes> logo = MakeLogoData(file, insert, &files);

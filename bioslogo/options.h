@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/placement_tables.h"
+#include "core/placement.h"
 
 namespace bioslogo::app {
 
@@ -22,6 +22,11 @@ struct RunOptions {
   int placement_index = 0;
   std::string program_path;  // argv[0], for the usage text
 };
+
+constexpr int kPlacementCount = static_cast<int>(core::kPlacements.size());
+
+// The LogoPlacement word of a placement index (0 to 16), 0 for any other index.
+uint16_t PlacementWord(int placement_index);
 
 // Parses the command line; returns only for an accepted command, after the banner. Every
 // refusal prints the usage text and ends the run with exit code 1.

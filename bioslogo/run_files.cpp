@@ -73,8 +73,12 @@ std::vector<uint8_t> LoadWholeFile(const std::string& name) {
   return data;
 }
 
-bool ReplaceFile(const std::string& target, const std::string& source) {
-  std::optional<ReplaceFailure> failure = ReplaceFileWithFile(target, source);
+bool ReplaceFile(const std::string& target, const std::string& source, const InputFile* unchanged) {
+  std::optional<ReplaceFailure> failure = ReplaceFileWithFile(target, source, unchanged);
+  if (failure && failure->changed) {
+    Print("%s: the image changed while it was being edited; nothing was written\n", target.c_str());
+    return false;
+  }
   if (failure) {
     Print("Could not replace %s (%s: %s); it is unchanged.\n", target.c_str(), failure->what,
           std::strerror(failure->error));

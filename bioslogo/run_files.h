@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/file_util.h"
+#include "files/replacement.h"
 #include "files/temp_files.h"
 
 namespace bioslogo::app {
@@ -32,9 +33,13 @@ OverwriteAnswer AskOverwrite(const std::string& name);
 // and exit 1 when it does not fit in memory.
 std::vector<uint8_t> LoadWholeFile(const std::string& name);
 
-// ReplaceFileWithFile, then `source` is removed. On failure the target is untouched, no new
-// file remains, "Could not replace %s (%s: %s); it is unchanged.\n" names the target and the
-// reason, and false is returned.
-bool ReplaceFile(const std::string& target, const std::string& source);
+// Puts the complete content of `source` in the place of `target` as ReplaceFileWithFile
+// does; `source` is removed afterwards. With `unchanged`, the file that was read for the
+// edit must still be the same. On failure the target is untouched, no new file remains,
+// "Could not replace %s (%s: %s); it is unchanged.\n" names the target and the reason (for a
+// file that changed: "%s: the image changed while it was being edited; nothing was
+// written\n"), and false is returned.
+bool ReplaceFile(const std::string& target, const std::string& source,
+                 const InputFile* unchanged = nullptr);
 
 }  // namespace bioslogo::app

@@ -8,7 +8,7 @@
 
 #include "convert/vips_image.h"
 #include "convert/vips_runtime.h"
-#include "core/byte_order.h"
+#include "core/bitmap_header.h"
 
 namespace bioslogo::convert {
 namespace {
@@ -30,18 +30,9 @@ bool StartsLikeBitmap(std::span<const uint8_t> file) {
 // The pixels a BMP file declares, from its headers: the general loader decodes more than
 // the headers to find them. Nothing when the headers are not there.
 std::optional<uint64_t> BitmapDeclaredPixels(std::span<const uint8_t> file) {
-  constexpr size_t kInfoAt = 14;
-  if (file.size() < kInfoAt + 12) return std::nullopt;
-  const uint8_t* p = file.data();
-  const uint32_t info_size = core::ReadLe32(p + kInfoAt);
-  if (info_size == 12) {  // the OS/2 core header: 16-bit sides
-    return uint64_t{core::ReadLe16(p + 18)} * core::ReadLe16(p + 20);
-  }
-  auto side = [](uint32_t v) {
-    int64_t s = static_cast<int32_t>(v);
-    return static_cast<uint64_t>(s < 0 ? -s : s);
-  };
-  return side(core::ReadLe32(p + 18)) * side(core::ReadLe32(p + 22));
+  const core::Result<core::BitmapSides> sides = core::ReadBitmapSides(file);
+  if (!sides) return std::nullopt;
+  return sides->width * sides->height;
 }
 
 bool LoaderAllowed(const char* loader, std::span<const uint8_t> file) {
@@ -168,11 +159,21 @@ bool MakeOpaqueSrgb8(VipsImagePtr& image) {
     const bool wide =
         image->Type == VIPS_INTERPRETATION_RGB16 || image->Type == VIPS_INTERPRETATION_GREY16;
     const double max_alpha = wide ? 65535.0 : 255.0;
-    if (!Step(image, [&](VipsImage* in, VipsImage** out) {
-          return vips_flatten(in, out, "max_alpha", max_alpha, nullptr);
-        })) {
-      return false;
-    }
+    // Integer bands in floating point, rounded back: flattening the integer bands themselves
+    // cuts the results (1 at alpha 128 would come out 0, not 1).
+    const VipsBandFormat format = image->BandFmt;
+    const bool integer = format == VIPS_FORMAT_UCHAR || format == VIPS_FORMAT_USHORT;
+    auto to_float = [](VipsImage* in, VipsImage** out) {
+      return vips_cast(in, out, VIPS_FORMAT_FLOAT, nullptr);
+    };
+    auto flatten = [&](VipsImage* in, VipsImage** out) {
+      return vips_flatten(in, out, "max_alpha", max_alpha, nullptr);
+    };
+    auto round = [](VipsImage* in, VipsImage** out) { return vips_rint(in, out, nullptr); };
+    auto back = [&](VipsImage* in, VipsImage** out) { return vips_cast(in, out, format, nullptr); };
+    if (integer && !Step(image, to_float)) return false;
+    if (!Step(image, flatten)) return false;
+    if (integer && (!Step(image, round) || !Step(image, back))) return false;
   }
   if (image->Type != VIPS_INTERPRETATION_sRGB && vips_colourspace_issupported(image.get())) {
     if (!Step(image, [](VipsImage* in, VipsImage** out) {

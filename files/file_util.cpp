@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,30 +28,22 @@ bool IsRegularFile(const std::string& name) {
   return stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// The directory part of a path as a directory to create files in ("" for the current one).
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool CopyContent(int from, int to) {
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    ssize_t n = read(from, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(to, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      done += w;
-    }
+// The file opened without blocking and checked to be a regular file, then as a stream.
+FilePtr OpenRegular(const std::string& name, const char* mode) {
+  const int flags = (std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  int fd = open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return FilePtr();
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = error;
+    return FilePtr();
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, mode);
+  if (f == nullptr) close(fd);
+  return FilePtr(f);
 }
 
 }  // namespace
@@ -74,6 +67,11 @@ std::variant<std::string, ReserveFailure> ReserveUniqueName(const std::string& d
     error = errno;
   }
   return ReserveFailure{false, std::string(), error};
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
@@ -113,20 +111,12 @@ std::string ResolveExistingName(const std::string& name) {
 }
 
 FilePtr OpenExisting(const std::string& name, const char* mode) {
-  FILE* f = std::fopen(name.c_str(), mode);
-  if (f == nullptr && errno == ENOENT) {
+  FilePtr f = OpenRegular(name, mode);
+  if (!f && errno == ENOENT) {
     std::string actual = ResolveExistingName(name);
-    if (!actual.empty() && actual != name) f = std::fopen(actual.c_str(), mode);
+    if (!actual.empty() && actual != name) f = OpenRegular(actual, mode);
   }
-  if (f != nullptr) {
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-      std::fclose(f);
-      errno = EISDIR;
-      f = nullptr;
-    }
-  }
-  return FilePtr(f);
+  return f;
 }
 
 OverwritePreparation PrepareOverwrite(const std::string& name) {
@@ -156,138 +146,87 @@ int64_t FileLength(FILE* stream) {
   return end;
 }
 
+// ---- inputs read whole ----
+
 namespace {
 
-// Writes the new content of a replacement into `out`; false (errno set) on failure.
-using ContentWriter = bool (*)(int out, const void* context);
+using Kind = ReadFailure::Kind;
 
-bool WriteBytes(int out, const void* context) {
-  const auto* bytes = static_cast<const std::span<const uint8_t>*>(context);
-  size_t done = 0;
-  while (done < bytes->size()) {
-    ssize_t w = write(out, bytes->data() + done, bytes->size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
+// Reads at most `limit` bytes of `fd` from its start into `bytes`; more is kTooLarge.
+std::optional<ReadFailure> ReadBounded(int fd, uint64_t limit, std::vector<uint8_t>& bytes) {
+  uint8_t block[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ReadFailure{Kind::kRead, errno};
+    if (n == 0) return std::nullopt;
+    if (static_cast<uint64_t>(n) > limit - bytes.size()) {
+      return ReadFailure{Kind::kTooLarge, EFBIG, bytes.size() + static_cast<uint64_t>(n)};
     }
-    done += static_cast<size_t>(w);
+    bytes.insert(bytes.end(), block, block + n);
   }
-  return true;
-}
-
-bool CopyFromFile(int out, const void* context) {
-  const auto* source = static_cast<const std::string*>(context);
-  int in = open(source->c_str(), O_RDONLY);
-  if (in < 0) return false;
-  bool copied = CopyContent(in, out);
-  int saved = errno;
-  close(in);
-  errno = saved;
-  return copied;
-}
-
-std::optional<ReplaceFailure> ReplaceWith(const std::string& target, bool case_blind,
-                                          ContentWriter write_content, const void* context) {
-  std::string actual = case_blind ? ResolveExistingName(target) : target;
-  if (actual.empty()) actual = target;
-  // A link keeps pointing at the file it names; that file is the one replaced.
-  char resolved[PATH_MAX];
-  struct stat link_st;
-  if (lstat(actual.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode) &&
-      realpath(actual.c_str(), resolved) != nullptr) {
-    actual = resolved;
-  }
-
-  mode_t mode;
-  struct stat st;
-  const bool exists = stat(actual.c_str(), &st) == 0;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-
-  const char* failure = nullptr;
-  int saved_errno = 0;
-  std::string fresh;
-  if (exists && (mode & S_IWUSR) == 0) {
-    // A file its owner made read-only is not replaced behind the owner's back, whoever runs
-    // the program: the permission bits decide, not the caller's privileges.
-    failure = "it is read-only";
-    saved_errno = EACCES;
-  } else if (exists && access(actual.c_str(), W_OK) != 0) {
-    failure = "it is not writable";
-    saved_errno = errno;
-  } else if (auto reserved = ReserveUniqueName(DirectoryOf(actual), ".bl");
-             std::holds_alternative<ReserveFailure>(reserved)) {
-    failure = "cannot create a file beside it";
-    saved_errno = std::get<ReserveFailure>(reserved).error;
-  } else {
-    fresh = std::get<std::string>(reserved);
-    int out = open(fresh.c_str(), O_WRONLY | O_TRUNC);
-    if (out < 0 || !write_content(out, context)) {
-      failure = "cannot write its new content";
-    } else if (fchmod(out, mode) != 0 && errno != EPERM) {
-      failure = "cannot set its permissions";
-    } else if (fsync(out) != 0) {
-      failure = "cannot flush its new content";
-    }
-    saved_errno = errno;
-    if (out >= 0 && close(out) != 0 && failure == nullptr) {
-      failure = "cannot write its new content";
-      saved_errno = errno;
-    }
-    if (failure == nullptr && rename(fresh.c_str(), actual.c_str()) != 0) {
-      failure = "cannot put the new content in its place";
-      saved_errno = errno;
-    }
-  }
-  if (failure != nullptr) {
-    if (!fresh.empty()) RemoveTempFile(fresh);
-    return ReplaceFailure{failure, saved_errno};
-  }
-  ForgetTempFile(fresh);
-  // Make the rename itself durable.
-  std::string directory = DirectoryOf(actual);
-  int dir_fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);
-    close(dir_fd);
-  }
-  return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<uint8_t>& bytes,
-                                         uint64_t limit) {
-  using Kind = ReadFailure::Kind;
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);  // the lock goes with the descriptor
+}
+
+std::optional<ReadFailure> InputFile::Read(const std::string& name, uint64_t limit, bool lock) {
+  name_ = name;
+  bytes_.clear();
+  fd_ = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) return ReadFailure{Kind::kOpen, errno};
   struct stat st;
-  if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    return ReadFailure{Kind::kDirectory, EISDIR};
-  FilePtr f(std::fopen(name.c_str(), "rb"));
-  if (!f) return ReadFailure{Kind::kOpen, errno};
-  bytes.clear();
-  uint8_t block[1 << 16];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f.get())) > 0) {
-    if (bytes.size() + n > limit) return ReadFailure{Kind::kTooLarge, EFBIG};
-    bytes.insert(bytes.end(), block, block + n);
+  if (fstat(fd_, &st) != 0) return ReadFailure{Kind::kRead, errno};
+  if (S_ISDIR(st.st_mode)) return ReadFailure{Kind::kDirectory, EISDIR};
+  if (!S_ISREG(st.st_mode)) return ReadFailure{Kind::kNotRegular, EINVAL};
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    return ReadFailure{Kind::kTooLarge, EFBIG, static_cast<uint64_t>(st.st_size)};
   }
-  if (std::ferror(f.get()) != 0) return ReadFailure{Kind::kRead, errno};
+  if (lock && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    return ReadFailure{errno == EWOULDBLOCK ? Kind::kInUse : Kind::kRead, errno};
+  }
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  // The length is only a hint: the file may change while it is read.
+  bytes_.reserve(static_cast<size_t>(st.st_size));
+  if (std::optional<ReadFailure> failure = ReadBounded(fd_, limit, bytes_)) return failure;
+  if (fstat(fd_, &st) != 0) return ReadFailure{Kind::kRead, errno};
+  identity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+               static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
   return std::nullopt;
 }
 
-std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
-                                                   std::span<const uint8_t> content) {
-  return ReplaceWith(target, false, WriteBytes, &content);
+bool InputFile::StillTheSame() const {
+  struct stat st;
+  if (fd_ < 0 || stat(name_.c_str(), &st) != 0) return false;
+  const Identity now{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                     static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  if (now.device != identity_.device || now.inode != identity_.inode ||
+      now.size != identity_.size || now.mtime_s != identity_.mtime_s ||
+      now.mtime_ns != identity_.mtime_ns || now.size != bytes_.size()) {
+    return false;
+  }
+  // The same bytes: a write within the same tick of the clock leaves the time as it was.
+  std::vector<uint8_t> again;
+  if (lseek(fd_, 0, SEEK_SET) != 0 || ReadBounded(fd_, bytes_.size(), again)) return false;
+  return again == bytes_;
 }
 
-std::optional<ReplaceFailure> ReplaceFileWithFile(const std::string& target,
-                                                  const std::string& source) {
-  return ReplaceWith(target, true, CopyFromFile, &source);
+std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<uint8_t>& bytes,
+                                         uint64_t limit) {
+  InputFile input;
+  std::optional<ReadFailure> failure = input.Read(name, limit, false);
+  if (!failure) bytes = input.TakeBytes();
+  return failure;
 }
+
+bool NameExists(const std::string& name) {
+  struct stat st;
+  return lstat(name.c_str(), &st) == 0;
+}
+
+// ---- replacements ----
 
 }  // namespace bioslogo::app

@@ -1,6 +1,7 @@
 // File operations shared by the faces: temporary names, directory prefixes, lengths,
-// bounded whole-file reading, case-blind opening and the safe replacement of a user's file.
-// They print nothing and never end the run: each face says what went wrong in its words.
+// case-blind opening and the bounded reading of whole files (the safe replacement of a
+// user's file is in files/replacement.h). They print nothing and never end the run: each
+// face says what went wrong in its own words.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,9 @@ std::variant<std::string, ReserveFailure> ReserveUniqueName(const std::string& d
 // to ASCII case (DOS names are case blind). Empty when there is none or more than one.
 std::string ResolveExistingName(const std::string& name);
 
-// fopen of an existing file, with the case-blind fallback of ResolveExistingName.
+// fopen of an existing file, with the case-blind fallback of ResolveExistingName. The file
+// is opened without blocking first and must be a regular file: a directory fails with
+// EISDIR, a device or a FIFO with EINVAL, and a FIFO without a writer never hangs the run.
 FilePtr OpenExisting(const std::string& name, const char* mode);
 
 // What PrepareOverwrite found; the values are those the overwrite question has always used.
@@ -60,35 +63,60 @@ std::string BaseName(const std::string& name);
 // The stream's length; its position is unchanged. -1 when the stream cannot seek.
 int64_t FileLength(FILE* stream);
 
-// Why a replacement failed: what could not be done, and the system's error number.
-struct ReplaceFailure {
-  const char* what;
-  int error;
-};
 // Why a whole file could not be read: what happened, and the system's error number.
 struct ReadFailure {
-  enum class Kind { kDirectory, kOpen, kRead, kTooLarge } kind;
+  enum class Kind { kDirectory, kOpen, kRead, kTooLarge, kNotRegular, kInUse } kind;
   int error;
+  uint64_t size = 0;  // kTooLarge: the file's length (or the bound it grew beyond)
 };
-// Reads the whole file `name` (taken as written) into `bytes`, at most `limit` bytes,
-// printing nothing: the modern faces say what went wrong in their own words.
+
+// An input read whole: opened without blocking (a FIFO without a writer does not hang the
+// run), refused unless it is a regular file, refused before it is read when it is longer
+// than the bound, and read no further than the bound. An input that is to be edited is
+// also locked (flock, exclusive, not waiting) while this object lives, and it can tell
+// whether the file at its name is still the one that was read.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // `name` is taken as written. Nothing is printed.
+  std::optional<ReadFailure> Read(const std::string& name, uint64_t limit, bool lock);
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  std::vector<uint8_t> TakeBytes() { return std::move(bytes_); }
+  // Whether the name still names the file that was read, with the same length, the same
+  // modification time and the same bytes.
+  bool StillTheSame() const;
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  struct Identity {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t mtime_s = 0, mtime_ns = 0;
+  } identity_;
+  std::vector<uint8_t> bytes_;
+};
+
+// The bounds of the inputs read whole: no BIOS image is larger, and no picture that is
+// worth converting.
+constexpr uint64_t kMaxImageFileBytes = uint64_t{64} << 20;
+constexpr uint64_t kMaxPictureFileBytes = uint64_t{256} << 20;
+
+// Reads the whole file `name` (taken as written) into `bytes`, at most `limit` bytes, as
+// InputFile does without a lock, printing nothing: the modern faces say what went wrong in
+// their own words.
 std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<uint8_t>& bytes,
                                          uint64_t limit = UINT64_MAX);
 
-// Puts the complete content of `source` in the place of `target` without ever losing
-// `target`: the content is copied into a new file in the target's own directory, flushed to
-// disk and renamed over the target in one step; the target keeps its permission bits (a new
-// target gets 0666 less the umask). A symbolic link keeps pointing at the replaced file.
-// `target` is found case blind (ResolveExistingName). A target whose owner write bit is
-// clear is read-only and is refused for every user, root included, as is one the caller may
-// not write. On failure the target is untouched and no new file remains; `source` stays.
-std::optional<ReplaceFailure> ReplaceFileWithFile(const std::string& target,
-                                                  const std::string& source);
+// Whether anything (a file, a directory, a link, even one that points nowhere) has `name`.
+bool NameExists(const std::string& name);
 
-// Puts `content` in the place of `target` in the same safe way. `target` is taken as
-// written, without the case-blind fallback of the DOS names.
-std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
-                                                   std::span<const uint8_t> content);
+// The directory part of a path as a directory to create files in ("" for the current one,
+// else ending in '/').
+std::string DirectoryOf(const std::string& path);
 
 // ASCII case-blind comparison, as DOS names and option letters compare.
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);

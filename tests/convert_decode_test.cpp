@@ -161,14 +161,16 @@ TEST(DecodeBitmapTest, ReadsUncompressed8BitAndRle4Bitmaps) {
 TEST(DecodeHeifTest, ReadsHeifAndAvif) {
   BIOSLOGO_REQUIRE_IMAGEMAGICK();
   const fs::path vips = "/usr/bin/vips";
-  if (!fs::exists(vips)) GTEST_SKIP() << "the vips tool is not installed";
+  if (!fs::exists(vips)) BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("the vips tool is not installed");
   ScratchDir dir;
   std::vector<std::string> args = QuadrantsSource(kWidth, kHeight);
   args.push_back("PNG24:" + (dir / "a.png").string());
   ASSERT_TRUE(RunImageMagick(args));
   for (const char* name : {"a.avif", "a.heic"}) {
     ProcessResult r = RunProcess(vips, {"copy", (dir / "a.png").string(), (dir / name).string()});
-    if (r.exit_code != 0) GTEST_SKIP() << "libvips cannot write " << name << ": " << r.err;
+    if (r.exit_code != 0) {
+      BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("libvips cannot write " << name << ": " << r.err);
+    }
     core::Result<convert::RgbaPicture> p = DecodePicture(ReadBytes(dir / name), {});
     ASSERT_TRUE(p) << name << ": " << core::ErrorName(p.error().code);
     EXPECT_EQ(p->width, 64u);
@@ -359,6 +361,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AlphaCase{"png_clear_white", "rgba(255,255,255,0)", "PNG32:a.png", {0, 0, 0}, 0},
         AlphaCase{"png_half_red", "rgba(255,0,0,0.5)", "PNG32:a.png", {128, 0, 0}, 2},
+        // Alpha 128: 1, 3 and 200 give 0.502, 1.506 and 100.39, rounded (cut: 0, 1, 100).
+        AlphaCase{"png_alpha128_rounded", "rgba(1,3,200,0.50196)", "PNG32:a.png", {1, 2, 100}, 0},
+        AlphaCase{"bmp32_alpha128_rounded", "rgba(1,3,200,0.50196)", "BMP:a.bmp", {1, 2, 100}, 0},
         AlphaCase{"png16_quarter_white", "rgba(255,255,255,0.25)", "PNG64:a.png", {64, 64, 64}, 2},
         AlphaCase{"webp_half_green", "rgba(0,255,0,0.5)", "WEBP:a.webp", {0, 128, 0}, 8},
         AlphaCase{"bmp32_half_blue", "rgba(0,0,255,0.5)", "BMP:a.bmp", {0, 0, 128}, 2},
@@ -402,7 +407,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SizeCase{1024, 768, {}, 640, 480}, SizeCase{4096, 2048, {}, 640, 320},
                       SizeCase{200, 100, {}, 200, 100}, SizeCase{600, 1200, {}, 240, 480},
                       SizeCase{1024, 768, {320, 240}, 320, 240}, SizeCase{3000, 10, {}, 640, 2},
-                      SizeCase{640, 480, {}, 640, 480}));
+                      SizeCase{640, 480, {}, 640, 480},
+                      // The shorter side rounded to the nearest pixel, not cut: 215.68 is
+                      // 216, 240.5 is 241, 320.5 is 321.
+                      SizeCase{1000, 337, {}, 640, 216}, SizeCase{1280, 481, {}, 640, 241},
+                      SizeCase{641, 960, {}, 321, 480}));
 
 // An orientation tag that turns the picture a quarter is applied before the box.
 TEST(DecodeSizeTest, TurnsThePictureUprightFirst) {

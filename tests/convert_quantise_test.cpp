@@ -255,6 +255,24 @@ TEST(QuantiseTest, TransparencyGoesOverBlack) {
   EXPECT_EQ(std::tie(got.r, got.g, got.b), std::make_tuple(0, 0, 0));
 }
 
+// Partial transparency over black is rounded: 1, 3 and 200 at alpha 128 make 0.502, 1.506
+// and 100.39, that is 1, 2 and 100 (cut they would be 0, 1 and 100).
+TEST(QuantiseTest, PartialTransparencyOverBlackIsRounded) {
+  RgbaPicture p = Flat(4, 4, {{255, 255, 255}});
+  for (size_t i = 0; i < p.rgba.size() / 2; i += 4) {
+    p.rgba[i] = 1;
+    p.rgba[i + 1] = 3;
+    p.rgba[i + 2] = 200;
+    p.rgba[i + 3] = 128;
+  }
+  core::Result<std::vector<uint8_t>> bmp = QuantiseToBitmap(p, {});
+  ASSERT_TRUE(bmp);
+  const PixelRgb half = BitmapPixel(*bmp, 1, 0);
+  EXPECT_EQ(std::tie(half.r, half.g, half.b), std::make_tuple(1, 2, 100));
+  const PixelRgb opaque = BitmapPixel(*bmp, 1, 3);
+  EXPECT_EQ(std::tie(opaque.r, opaque.g, opaque.b), std::make_tuple(255, 255, 255));
+}
+
 TEST(QuantiseTest, RefusesPicturesOutsideTheLogoBox) {
   struct Case {
     uint32_t width, height;

@@ -293,7 +293,7 @@ TEST(CheckBitmapFile, TableTooSmallForTheMessageColours) {
   t.Picture(2, 1, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suffix);
-    ASSERT_STREQ(kPlacementSuffixes[static_cast<size_t>(c.index)], c.suffix);
+    ASSERT_STREQ(core::kPlacements[static_cast<size_t>(c.index)].code, c.suffix);
     ScratchDir dir;
     testing::WriteBytes(dir / "logo.bmp", t.Bytes());
     RunOptions options;
@@ -459,7 +459,7 @@ TEST(ExpandRle8, PublicRle8BitmapsWithoutDeltaMatchACommonDecoder) {
     const std::string path = (bmp / file).string();
     if (!testing::fs::exists(path)) GTEST_SKIP() << path << " is absent";
     std::optional<std::vector<uint8_t>> reference = DecodeWithPil(path);
-    if (!reference) GTEST_SKIP() << "python3 with PIL is not available";
+    if (!reference) BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("python3 with PIL is not available");
     std::vector<uint8_t> source = testing::ReadBytes(path);
     core::Result<std::vector<uint8_t>> copy = picture::ExpandRle8(source);
     ASSERT_TRUE(copy.ok());

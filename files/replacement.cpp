@@ -1,0 +1,208 @@
+#include "files/replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "files/temp_files.h"
+
+namespace bioslogo::app {
+namespace {
+
+bool CopyContent(int from, int to) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t n = read(from, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(to, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      done += w;
+    }
+  }
+}
+
+bool WriteAllTo(int out, std::span<const uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = write(out, bytes.data() + done, bytes.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool WriteBytes(int out, const void* context) {
+  return WriteAllTo(out, *static_cast<const std::span<const uint8_t>*>(context));
+}
+
+bool CopyFromFile(int out, const void* context) {
+  const auto* source = static_cast<const std::string*>(context);
+  int in = open(source->c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  bool copied = CopyContent(in, out);
+  int saved = errno;
+  close(in);
+  errno = saved;
+  return copied;
+}
+
+// The file a name stands for: a link is followed to the file it names.
+std::string Resolved(const std::string& name) {
+  char resolved[PATH_MAX];
+  struct stat link_st;
+  if (lstat(name.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode) &&
+      realpath(name.c_str(), resolved) != nullptr) {
+    return resolved;
+  }
+  return name;
+}
+
+ReplaceFailure Failure(const char* what) {
+  return ReplaceFailure{what, errno};
+}
+
+}  // namespace
+
+PendingReplacement::~PendingReplacement() {
+  if (!fresh_.empty()) RemoveTempFile(fresh_);
+}
+
+std::optional<ReplaceFailure> PendingReplacement::Prepare(const std::string& target,
+                                                          std::span<const uint8_t> content,
+                                                          bool replace) {
+  bytes_ = content;
+  return Prepare(target, WriteBytes, &bytes_, replace);
+}
+
+std::optional<ReplaceFailure> PendingReplacement::Prepare(const std::string& target,
+                                                          ContentWriter writer, const void* context,
+                                                          bool replace) {
+  target_ = Resolved(target);
+  writer_ = writer;
+  context_ = context;
+  replace_ = replace;
+  struct stat st;
+  exists_ = stat(target_.c_str(), &st) == 0;
+  if (!exists_) {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_ = 0666 & ~mask;
+    return WriteNewFile();
+  }
+  if (S_ISDIR(st.st_mode)) return ReplaceFailure{"it is a directory", EISDIR};
+  through_ = !S_ISREG(st.st_mode);
+  if (through_) return std::nullopt;  // written at the commit, once everything is ready
+  mode_ = st.st_mode & 07777;
+  uid_ = st.st_uid;
+  gid_ = st.st_gid;
+  other_names_ = st.st_nlink > 1 ? st.st_nlink - 1 : 0;
+  // A file its owner made read-only is not replaced behind the owner's back, whoever runs
+  // the program: the permission bits decide, not the caller's privileges.
+  if ((mode_ & S_IWUSR) == 0) return ReplaceFailure{"it is read-only", EACCES};
+  if (access(target_.c_str(), W_OK) != 0) return Failure("it is not writable");
+  return WriteNewFile();
+}
+
+std::optional<ReplaceFailure> PendingReplacement::WriteNewFile() {
+  std::variant<std::string, ReserveFailure> reserved =
+      ReserveUniqueName(DirectoryOf(target_), ".bl");
+  if (const auto* no_name = std::get_if<ReserveFailure>(&reserved)) {
+    return ReplaceFailure{"cannot create a file beside it", no_name->error};
+  }
+  fresh_ = std::get<std::string>(std::move(reserved));
+  int out = open(fresh_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  std::optional<ReplaceFailure> failure;
+  mode_t mode = mode_;
+  // The owner and group first (a change of owner clears the setuid and setgid bits), then
+  // the permission bits; bits that would go to another owner are dropped.
+  if (exists_ && out >= 0 && fchown(out, uid_, gid_) != 0)
+    mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  if (out < 0 || !writer_(out, context_)) {
+    failure = Failure("cannot write its new content");
+  } else if (fchmod(out, mode) != 0 && errno != EPERM) {
+    failure = Failure("cannot set its permissions");
+  } else if (fsync(out) != 0 && errno != EINVAL) {
+    failure = Failure("cannot flush its new content");
+  }
+  if (out >= 0 && close(out) != 0 && !failure) failure = Failure("cannot write its new content");
+  if (failure) {
+    RemoveTempFile(fresh_);
+    fresh_.clear();
+  }
+  return failure;
+}
+
+std::optional<ReplaceFailure> PendingReplacement::Commit(const InputFile* unchanged) {
+  if (unchanged != nullptr && !unchanged->StillTheSame()) {
+    return ReplaceFailure{"it changed while it was being edited", 0, true};
+  }
+  return through_ ? WriteThrough() : PutInPlace();
+}
+
+std::optional<ReplaceFailure> PendingReplacement::WriteThrough() {
+  // No waiting for a reader of a FIFO, no terminal taken over.
+  int out = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (out < 0) return Failure("cannot open it for writing");
+  fcntl(out, F_SETFL, fcntl(out, F_GETFL) & ~O_NONBLOCK);
+  std::optional<ReplaceFailure> failure;
+  if (!writer_(out, context_)) failure = Failure("cannot write its new content");
+  if (close(out) != 0 && !failure) failure = Failure("cannot write its new content");
+  return failure;
+}
+
+std::optional<ReplaceFailure> PendingReplacement::PutInPlace() {
+  if (fresh_.empty()) return ReplaceFailure{"cannot write its new content", EINVAL};
+  int renamed =
+      replace_ ? rename(fresh_.c_str(), target_.c_str())
+               : renameat2(AT_FDCWD, fresh_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
+  if (renamed != 0 && !replace_ && errno == EINVAL) {
+    renamed = rename(fresh_.c_str(), target_.c_str());  // a file system without the flag
+  }
+  if (renamed != 0) return Failure("cannot put the new content in its place");
+  ForgetTempFile(fresh_);
+  fresh_.clear();
+  // Make the rename itself durable.
+  std::string directory = DirectoryOf(target_);
+  int dir_fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir_fd >= 0) {
+    fsync(dir_fd);
+    close(dir_fd);
+  }
+  return std::nullopt;
+}
+
+std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
+                                                   std::span<const uint8_t> content, bool replace) {
+  PendingReplacement pending;
+  std::optional<ReplaceFailure> failure = pending.Prepare(target, content, replace);
+  return failure ? failure : pending.Commit();
+}
+
+std::optional<ReplaceFailure> ReplaceFileWithFile(const std::string& target,
+                                                  const std::string& source,
+                                                  const InputFile* unchanged) {
+  std::string actual = ResolveExistingName(target);
+  if (actual.empty()) actual = target;
+  PendingReplacement pending;
+  std::optional<ReplaceFailure> failure = pending.Prepare(actual, CopyFromFile, &source);
+  return failure ? failure : pending.Commit(unchanged);
+}
+
+}  // namespace bioslogo::app

@@ -1,0 +1,86 @@
+// The one safe replacement of a user's file, for one file or for several: the new content
+// is made complete beside the file before it takes the file's place. Nothing is printed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "files/file_util.h"
+
+namespace bioslogo::app {
+
+// Why a replacement failed: what could not be done, and the system's error number; or,
+// with `changed`, that the file being edited is no longer the one that was read.
+struct ReplaceFailure {
+  const char* what;
+  int error;
+  bool changed = false;
+};
+// The new content of a file, made complete before it takes the file's place, so that the
+// file is never lost: the content goes into a new file in the target's own directory, is
+// flushed to disk and renamed over the target in one step. The new file keeps the target's
+// permission bits, owner and group (where the owner cannot be kept, the setuid and setgid
+// bits are dropped); a new target gets 0666 less the umask. A symbolic link keeps pointing
+// at the replaced file. A target that exists and is not a regular file (a device, a FIFO)
+// is written through instead, as cp writes it, never replaced. A target whose owner write
+// bit is clear is read-only and is refused for every user, root included, as is one the
+// caller may not write. A new file that is never committed is removed; on any failure the
+// target is untouched. Nothing is printed.
+class PendingReplacement {
+ public:
+  // Writes the new content into the file's fd; false (errno set) on failure.
+  using ContentWriter = bool (*)(int out, const void* context);
+
+  PendingReplacement() = default;
+  ~PendingReplacement();
+  PendingReplacement(const PendingReplacement&) = delete;
+  PendingReplacement& operator=(const PendingReplacement&) = delete;
+
+  // `content` (or the writer's context) must live until Commit. `replace`: false keeps a
+  // file that appears under the target's name in the meantime (the commit then fails with
+  // EEXIST).
+  std::optional<ReplaceFailure> Prepare(const std::string& target, std::span<const uint8_t> content,
+                                        bool replace = true);
+  std::optional<ReplaceFailure> Prepare(const std::string& target, ContentWriter writer,
+                                        const void* context, bool replace = true);
+  // Puts the new content in place. With `unchanged`, the file it read is checked to be
+  // still the same first; if it is not, nothing is written (`changed`).
+  std::optional<ReplaceFailure> Commit(const InputFile* unchanged = nullptr);
+  // The other names (hard links) of the replaced file, which keep its old content.
+  uint64_t OtherNames() const { return other_names_; }
+
+ private:
+  std::optional<ReplaceFailure> WriteNewFile();
+  std::optional<ReplaceFailure> WriteThrough();
+  std::optional<ReplaceFailure> PutInPlace();
+
+  std::string target_;  // the file replaced (a link resolved)
+  std::string fresh_;   // the new file beside it, a registered temporary file
+  ContentWriter writer_ = nullptr;
+  const void* context_ = nullptr;
+  std::span<const uint8_t> bytes_;
+  bool through_ = false;
+  bool exists_ = false;
+  bool replace_ = true;
+  uint64_t other_names_ = 0;
+  uint32_t mode_ = 0;
+  uint32_t uid_ = 0, gid_ = 0;
+};
+
+// Puts `content` in the place of `target` as PendingReplacement does, printing nothing:
+// the modern faces say what went wrong in their own words. `target` is taken as written.
+// `replace`: false keeps a file that appears under the name meanwhile (EEXIST).
+std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
+                                                   std::span<const uint8_t> content,
+                                                   bool replace = true);
+
+// Puts the complete content of `source` in the place of `target` as PendingReplacement
+// does, with the case-blind fallback of the DOS names; `source` stays. With `unchanged`, the
+// file that was read for the edit must still be the same (else `changed`).
+std::optional<ReplaceFailure> ReplaceFileWithFile(const std::string& target,
+                                                  const std::string& source,
+                                                  const InputFile* unchanged = nullptr);
+
+}  // namespace bioslogo::app
