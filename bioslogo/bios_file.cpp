@@ -8,7 +8,6 @@
 
 #include "bios/logo_extraction.h"
 #include "bios/module_chain.h"
-#include "bioslogo/console.h"
 #include "bioslogo/messages.h"
 #include "bioslogo/options.h"
 #include "bioslogo/run_end.h"
@@ -16,6 +15,7 @@
 #include "core/format.h"
 #include "engine/insertion_steps.h"
 #include "files/temp_files.h"
+#include "terminal/console.h"
 
 namespace bioslogo::app {
 namespace {

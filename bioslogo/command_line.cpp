@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "bioslogo/console.h"
 #include "bioslogo/run_end.h"
 #include "bioslogo_version.h"
 #include "files/file_util.h"
+#include "terminal/console.h"
 
 namespace bioslogo::app {
 

@@ -7,7 +7,6 @@
 #include "bios/logo_extraction.h"
 #include "bios/module_chain.h"
 #include "bioslogo/bios_file.h"
-#include "bioslogo/console.h"
 #include "bioslogo/driver.h"
 #include "bioslogo/logo_display.h"
 #include "bioslogo/logo_files.h"
@@ -15,9 +14,10 @@
 #include "bioslogo/name_pattern.h"
 #include "bioslogo/run_end.h"
 #include "bioslogo/run_files.h"
-#include "bioslogo/terminal_surface.h"
 #include "files/file_util.h"
 #include "files/temp_files.h"
+#include "terminal/console.h"
+#include "terminal/terminal_surface.h"
 
 namespace bioslogo::app {
 

@@ -9,7 +9,6 @@
 #include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
 #include "bioslogo/bios_file.h"
-#include "bioslogo/console.h"
 #include "bioslogo/driver.h"
 #include "bioslogo/logo_files.h"
 #include "bioslogo/member_files.h"
@@ -19,6 +18,7 @@
 #include "files/file_util.h"
 #include "files/temp_files.h"
 #include "picture/logo_data.h"
+#include "terminal/console.h"
 
 namespace bioslogo::app {
 namespace {

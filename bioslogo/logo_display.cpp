@@ -3,11 +3,11 @@
 #include <optional>
 #include <vector>
 
-#include "bioslogo/console.h"
 #include "bioslogo/logo_files.h"
 #include "bioslogo/messages.h"
 #include "core/result.h"
 #include "preview/logo_preview.h"
+#include "terminal/console.h"
 
 namespace bioslogo::app {
 

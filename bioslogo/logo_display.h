@@ -5,20 +5,11 @@
 
 #include <string>
 
-#include "preview/memory_surface.h"
+#include "terminal/terminal_surface.h"
 
 namespace bioslogo::app {
 
 constexpr int kShowPauseMs = 1000;
-
-// The screen that the runs show logos on: the preview's memory screen, which the runs also
-// wait at. The terminal's (bioslogo/terminal_surface.h) shows its frame while it waits.
-class ConsoleScreen : public preview::MemorySurface {
- public:
-  // One key without echo; Esc is kEscKey.
-  virtual int ReadKey() = 0;
-  virtual void Pause(int milliseconds) = 0;
-};
 
 // Shows the logo data in `logo_data_name` on `screen`; `bios_name` serves only in
 // messages. With `pause_mode` (/t) the wait is a pause of 1000 ms, otherwise a key.

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <new>
 
-#include "bioslogo/console.h"
 #include "bioslogo/messages.h"
 #include "bioslogo/run_end.h"
 #include "bioslogo/run_files.h"
@@ -14,6 +13,7 @@
 #include "files/file_util.h"
 #include "files/temp_files.h"
 #include "picture/logo_data.h"
+#include "terminal/console.h"
 
 namespace bioslogo::app {
 namespace {

@@ -9,7 +9,6 @@
 #include <span>
 #include <vector>
 
-#include "bioslogo/console.h"
 #include "bioslogo/messages.h"
 #include "bioslogo/run_end.h"
 #include "bioslogo/run_files.h"
@@ -19,6 +18,7 @@
 #include "files/temp_files.h"
 #include "lzh/member_reader.h"
 #include "lzh/member_writer.h"
+#include "terminal/console.h"
 
 namespace bioslogo::app {
 namespace {

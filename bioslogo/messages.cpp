@@ -3,10 +3,10 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "bioslogo/console.h"
 #include "bioslogo/run_end.h"
 #include "core/format.h"
 #include "preview/logo_preview.h"
+#include "terminal/console.h"
 
 namespace bioslogo::app {
 

@@ -1,7 +1,7 @@
 #include "bioslogo/run_end.h"
 
-#include "bioslogo/console.h"
 #include "files/temp_files.h"
+#include "terminal/console.h"
 
 namespace bioslogo::app {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "bioslogo/console.h"
 #include "bioslogo/run_end.h"
+#include "terminal/console.h"
 
 namespace bioslogo::app {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "bioslogo/console.h"
+#include "terminal/console.h"
 #include "bioslogo/driver.h"
 #include "bioslogo/run_end.h"
 #include "files/temp_files.h"

@@ -2,10 +2,11 @@
 # The layering rule, checked over the sources: a library folder includes only itself and the
 # layers below it. The libraries below the faces and the engine never talk to the console,
 # end the program or touch files; files/ touches files but never talks to the console or
-# ends the program; bioslogo/ is the classic program's own folder and may do all of it.
+# ends the program; terminal/ (the console both programs talk through) and bioslogo/ (the
+# classic program's own folder) may do all of it.
 #   core <- lzh <- bios;  core <- picture <- preview;  convert uses core;
 #   engine uses core lzh bios picture preview;  files uses core;
-#   bioslogo uses them all but convert.
+#   terminal uses core picture preview;  bioslogo uses them all but convert.
 # Prints every offending line and exits 1 when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +21,8 @@ declare -A rules=(
   [convert]="core convert | console files"
   [engine]="core lzh bios picture preview engine | console files"
   [files]="core files | console"
-  [bioslogo]="core lzh bios picture preview engine files bioslogo |"
+  [terminal]="core picture preview terminal |"
+  [bioslogo]="core lzh bios picture preview engine files terminal bioslogo |"
 )
 # Console output, process ends, key reads and pauses; snprintf into a buffer is fine.
 console='(^|[^[:alnum:]_])(printf|fprintf|vfprintf|puts|fputs|putchar|fputc|perror|exit|_exit|abort|quick_exit|getchar|fgetc|getc|sleep|usleep|nanosleep)[[:space:]]*\(|std::(cout|cerr|clog|cin)|(^|[^[:alnum:]_])(stdout|stderr|stdin)([^[:alnum:]_]|$)'

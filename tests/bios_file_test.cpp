@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "bioslogo/bios_file.h"
-#include "bioslogo/console.h"
 #include "bioslogo/options.h"
 #include "bioslogo/run_end.h"
 #include "bioslogo/run_files.h"
@@ -23,6 +22,7 @@
 #include "support/bios_image.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
+#include "terminal/console.h"
 
 namespace bioslogo {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "bioslogo/console.h"
 #include "files/temp_files.h"
 #include "support/test_support.h"
 #include "support/unprivileged.h"
+#include "terminal/console.h"
 
 namespace bioslogo {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "bioslogo/console.h"
 #include "bioslogo/logo_display.h"
 #include "support/logo_data_fixture.h"
 #include "support/test_support.h"
+#include "terminal/console.h"
 
 namespace bioslogo::testing {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bioslogo/console.h"
 #include "bioslogo/messages.h"
 #include "core/format.h"
 #include "support/test_support.h"
+#include "terminal/console.h"
 
 namespace bioslogo {
 namespace {

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "bioslogo/terminal_surface.h"
 #include "support/logo_data_fixture.h"
 #include "support/test_support.h"
+#include "terminal/terminal_surface.h"
 
 namespace bioslogo::testing {
 namespace {

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <optional>
 
-#include "bioslogo/terminal_surface.h"
 #include "core/bitmap_header.h"
 #include "core/format.h"
 #include "engine/engine.h"
@@ -22,6 +21,7 @@
 #include "files/file_util.h"
 #include "files/replacement.h"
 #include "preview/logo_preview.h"
+#include "terminal/terminal_surface.h"
 #include "tools/picture_input.h"
 
 namespace bioslogo::tools {

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "bioslogo/console.h"
 #include "bioslogo/logo_display.h"
 #include "bioslogo/logo_files.h"
 #include "bioslogo/messages.h"
 #include "bioslogo/run_files.h"
-#include "bioslogo/terminal_surface.h"
 #include "core/format.h"
 #include "files/file_util.h"
 #include "files/temp_files.h"
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"
+#include "terminal/console.h"
+#include "terminal/terminal_surface.h"
 #include "tools/biostool.h"
 #include "tools/modern.h"
 

@@ -15,10 +15,10 @@
 #include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
 #include "bioslogo/bios_file.h"
-#include "bioslogo/console.h"
 #include "bioslogo/messages.h"
 #include "engine/engine_json.h"
 #include "files/file_util.h"
+#include "terminal/console.h"
 #include "tools/biostool.h"
 
 namespace bioslogo {

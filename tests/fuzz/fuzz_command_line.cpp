@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "bioslogo/console.h"
+#include "terminal/console.h"
 #include "fuzz/fuzz_command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

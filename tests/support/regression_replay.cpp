@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bioslogo/console.h"
+#include "terminal/console.h"
 
 namespace bioslogo::testing {
 

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "bioslogo/console.h"
+#include "terminal/console.h"
 #include "bioslogo/run_end.h"
 
 namespace bioslogo::testing {

@@ -1,4 +1,4 @@
-#include "bioslogo/console.h"
+#include "terminal/console.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -13,9 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "bioslogo/logo_display.h"
+#include "preview/memory_surface.h"
 
 namespace bioslogo::app {
+
+// The screen that the runs show logos on: the preview's memory screen, which the runs also
+// wait at. The terminal's (MakeConsoleSurface) shows its frame while it waits.
+class ConsoleScreen : public preview::MemorySurface {
+ public:
+  // One key without echo; Esc is kEscKey.
+  virtual int ReadKey() = 0;
+  virtual void Pause(int milliseconds) = 0;
+};
 
 // The terminal text that draws `rgb` (640 x 480) in the middle of `columns` x `rows` cells
 // for the terminal that the environment describes; empty when chafa cannot draw it.

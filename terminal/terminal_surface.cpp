@@ -1,4 +1,4 @@
-#include "bioslogo/terminal_surface.h"
+#include "terminal/terminal_surface.h"
 
 #include <chafa.h>
 #include <sys/ioctl.h>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bioslogo/console.h"
 #include "core/format.h"
+#include "terminal/console.h"
 
 namespace bioslogo::app {
 namespace {
