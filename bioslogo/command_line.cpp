@@ -310,25 +310,25 @@ void ShowUsage(const std::string& program_path, bool banner_only) {
   Print("         %s 256logo.bin /d", path);
 }
 
-RunOptions ParseCommandLine(int argc, char** argv) {
-  RunOptions options;
-  if (argc > 0 && argv != nullptr && argv[0] != nullptr) options.program_path = argv[0];
-  if (argc < 2 || argv == nullptr) Refuse(options.program_path);
-  if (argc == 2 && argv[1] != nullptr) {
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-      ShowUsage(options.program_path, false);
-      EndRun(0);
-    }
-    if (std::strcmp(argv[1], "--version") == 0) {
-      ShowUsage(options.program_path, true);
-      Print("%s", BIOSLOGO_LICENCE_NOTICE);
-      EndRun(0);
-    }
+namespace {
+
+// --help, -h and --version as the whole command line: the usage text, or the banner and the
+// licence, and the end of the run with exit code 0.
+void AnswerLoneRequest(int argc, char** argv, const std::string& program_path) {
+  if (argc != 2 || argv[1] == nullptr) return;
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    ShowUsage(program_path, false);
+    EndRun(0);
   }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    ShowUsage(program_path, true);
+    Print("%s", BIOSLOGO_LICENCE_NOTICE);
+    EndRun(0);
+  }
+}
 
-  const std::vector<Token> tokens = SplitTokens(kTokenSeparators, ReadCommandText(argc, argv));
-  TokenMarkTable marks;
-
+// Every option token is consumed by its role, or the line is refused.
+void SearchOptions(const std::vector<Token>& tokens, TokenMarkTable& marks, RunOptions& options) {
   // A help request refuses the line whatever else it holds.
   for (int i = 0;; ++i) {
     std::string token;
@@ -358,7 +358,19 @@ RunOptions ParseCommandLine(int argc, char** argv) {
     if (kind < 0) break;
     if (!IsTokenMarked(marks, i) && IsOptionToken(kind)) Refuse(options.program_path);
   }
+}
 
+}  // namespace
+
+RunOptions ParseCommandLine(int argc, char** argv) {
+  RunOptions options;
+  if (argc > 0 && argv != nullptr && argv[0] != nullptr) options.program_path = argv[0];
+  if (argc < 2 || argv == nullptr) Refuse(options.program_path);
+  AnswerLoneRequest(argc, argv, options.program_path);
+
+  const std::vector<Token> tokens = SplitTokens(kTokenSeparators, ReadCommandText(argc, argv));
+  TokenMarkTable marks;
+  SearchOptions(tokens, marks, options);
   if (!OptionsCompatible(options)) Refuse(options.program_path);
 
   options.bios_name = TakeFileName(tokens, marks, ".BIN", kBiosFileTag);

@@ -33,50 +33,86 @@ FitSize SizeWithLongerSide(uint32_t width, uint32_t height, uint32_t longer) {
   return {static_cast<uint32_t>(std::max<uint64_t>(1, (2 * w * l + h) / (2 * h))), longer};
 }
 
-core::Result<FitResult> FindLargestFit(const FitRequest& request, const MakeBitmap& make_bitmap,
-                                       const MemberLength& member_length,
-                                       const FitProgress& progress) {
-  const uint32_t top = std::max(request.width, request.height);
-  if (top == 0) return core::MakeError(core::ErrorCode::kPictureUnreadable);
-  const uint32_t bottom = std::clamp<uint32_t>(request.min_longer_side, 1, top);
+namespace {
 
-  std::optional<FitResult> best;     // the largest candidate that fits
-  std::optional<uint32_t> fit_side;  // its longer side
-  uint32_t miss_side = top + 1;      // the smallest longer side that does not fit
-  std::map<uint32_t, Measured> measured;
-  uint64_t smallest_length = 0;
-  int packs = 0;
+// One search: the candidates measured so far and the open range of longer sides between the
+// largest that fits and the smallest that does not.
+class FitSearch {
+ public:
+  FitSearch(const FitRequest& request, const MakeBitmap& make_bitmap,
+            const MemberLength& member_length, const FitProgress& progress)
+      : request_(request),
+        make_bitmap_(make_bitmap),
+        member_length_(member_length),
+        progress_(progress),
+        top_(std::max(request.width, request.height)),
+        bottom_(std::clamp<uint32_t>(request.min_longer_side, 1, std::max(top_, 1u))),
+        miss_side_(top_ + 1) {}
 
-  auto try_side = [&](uint32_t side) -> core::Status {
-    const FitSize size = SizeWithLongerSide(request.width, request.height, side);
-    core::Result<std::vector<uint8_t>> bitmap = make_bitmap(size.width, size.height);
+  core::Result<FitResult> Run() {
+    if (top_ == 0) return core::MakeError(core::ErrorCode::kPictureUnreadable);
+    if (core::Status s = TrySide(top_); !s) return s.error();
+    int slow_steps = 0;  // guesses in a row that did not halve the open range
+    for (;;) {
+      const uint32_t low = Low();
+      const uint32_t high = miss_side_ - 1;
+      if (low > high) break;  // a fit and a miss side by side, or a miss at the bottom
+      const uint32_t open = high - low + 1;
+      const bool halving = slow_steps >= 2;
+      const uint32_t side = halving ? low + (high - low) / 2 : GuessedSide(low, high);
+      if (core::Status s = TrySide(side); !s) return s.error();
+      const uint32_t left = miss_side_ > Low() ? miss_side_ - Low() : 0;
+      slow_steps =
+          halving || static_cast<double>(left) <= kCloseInFactor * open ? 0 : slow_steps + 1;
+    }
+    if (!best_) {
+      return core::MakeError(core::ErrorCode::kLogoDoesNotFit, request_.room, smallest_length_);
+    }
+    best_->packs = packs_;
+    return std::move(*best_);
+  }
+
+ private:
+  uint32_t Low() const { return fit_side_ ? *fit_side_ + 1 : bottom_; }
+
+  core::Status TrySide(uint32_t side) {
+    const FitSize size = SizeWithLongerSide(request_.width, request_.height, side);
+    core::Result<std::vector<uint8_t>> bitmap = make_bitmap_(size.width, size.height);
     if (!bitmap) return bitmap.error();
-    core::Result<uint64_t> length = member_length(*bitmap);
+    core::Result<uint64_t> length = member_length_(*bitmap);
     if (!length) return length.error();
-    ++packs;
-    const bool fits = *length < request.room;
-    measured[side] = {PixelsOf(size), *length};
-    if (progress) progress({packs, size.width, size.height, *length, request.room, fits});
+    ++packs_;
+    const bool fits = *length < request_.room;
+    measured_[side] = {PixelsOf(size), *length};
+    if (progress_) progress_({packs_, size.width, size.height, *length, request_.room, fits});
     if (fits) {
-      fit_side = side;
-      best = FitResult{std::move(bitmap.value()), size.width, size.height, *length, packs};
+      fit_side_ = side;
+      best_ = FitResult{std::move(bitmap.value()), size.width, size.height, *length, packs_};
     } else {
-      miss_side = side;
-      smallest_length = *length;
+      miss_side_ = side;
+      smallest_length_ = *length;
     }
     return {};
-  };
+  }
+
+  // While nothing fits, the guess aims a little below the room to land a fit; then at it.
+  uint32_t GuessedSide(uint32_t low, uint32_t high) {
+    const double aim = fit_side_ ? static_cast<double>(request_.room) - 1
+                                 : kAimBelowRoom * static_cast<double>(request_.room);
+    return static_cast<uint32_t>(
+        std::clamp(std::floor(Guess(aim)), static_cast<double>(low), static_cast<double>(high)));
+  }
 
   // The longer side whose candidate should come out at `aim` bytes, along the line through
   // the two measured candidates nearest to the open range (the largest fit and the smallest
   // miss, or the two smallest misses while nothing fits), or in proportion to one of them.
-  auto guess = [&](double aim) -> double {
+  double Guess(double aim) {
     std::optional<Measured> a, b;
-    if (fit_side) a = measured[*fit_side];
-    if (miss_side <= top) b = measured[miss_side];
+    if (fit_side_) a = measured_[*fit_side_];
+    if (miss_side_ <= top_) b = measured_[miss_side_];
     if (!a && b) {
-      auto next = measured.upper_bound(miss_side);
-      if (next != measured.end()) a = next->second;
+      auto next = measured_.upper_bound(miss_side_);
+      if (next != measured_.end()) a = next->second;
     }
     double pixels;
     if (a && b && a->pixels != b->pixels && a->length != b->length) {
@@ -91,38 +127,30 @@ core::Result<FitResult> FindLargestFit(const FitRequest& request, const MakeBitm
                static_cast<double>(std::max<uint64_t>(m.length, 1));
     }
     const double full =
-        static_cast<double>(PixelsOf(SizeWithLongerSide(request.width, request.height, top)));
-    return top * std::sqrt(std::max(pixels, 0.0) / full);
-  };
+        static_cast<double>(PixelsOf(SizeWithLongerSide(request_.width, request_.height, top_)));
+    return top_ * std::sqrt(std::max(pixels, 0.0) / full);
+  }
 
-  if (core::Status s = try_side(top); !s) return s.error();
-  int slow_steps = 0;  // guesses in a row that did not halve the open range
-  for (;;) {
-    const uint32_t low = fit_side ? *fit_side + 1 : bottom;
-    const uint32_t high = miss_side - 1;
-    if (low > high) break;  // a fit and a miss side by side, or a miss at the bottom
-    const uint32_t open = high - low + 1;
-    uint32_t side;
-    if (slow_steps >= 2) {
-      side = low + (high - low) / 2;
-    } else {
-      // While nothing fits, aim a little below the room to land a fit; then at the room.
-      const double aim = fit_side ? static_cast<double>(request.room) - 1
-                                  : kAimBelowRoom * static_cast<double>(request.room);
-      side = static_cast<uint32_t>(
-          std::clamp(std::floor(guess(aim)), static_cast<double>(low), static_cast<double>(high)));
-    }
-    const bool halving = slow_steps >= 2;
-    if (core::Status s = try_side(side); !s) return s.error();
-    const uint32_t left_low = fit_side ? *fit_side + 1 : bottom;
-    const uint32_t left = miss_side > left_low ? miss_side - left_low : 0;
-    slow_steps = halving || static_cast<double>(left) <= kCloseInFactor * open ? 0 : slow_steps + 1;
-  }
-  if (!best) {
-    return core::MakeError(core::ErrorCode::kLogoDoesNotFit, request.room, smallest_length);
-  }
-  best->packs = packs;
-  return std::move(*best);
+  const FitRequest& request_;
+  const MakeBitmap& make_bitmap_;
+  const MemberLength& member_length_;
+  const FitProgress& progress_;
+  const uint32_t top_;
+  const uint32_t bottom_;
+  std::optional<FitResult> best_;     // the largest candidate that fits
+  std::optional<uint32_t> fit_side_;  // its longer side
+  uint32_t miss_side_;                // the smallest longer side that does not fit
+  std::map<uint32_t, Measured> measured_;
+  uint64_t smallest_length_ = 0;
+  int packs_ = 0;
+};
+
+}  // namespace
+
+core::Result<FitResult> FindLargestFit(const FitRequest& request, const MakeBitmap& make_bitmap,
+                                       const MemberLength& member_length,
+                                       const FitProgress& progress) {
+  return FitSearch(request, make_bitmap, member_length, progress).Run();
 }
 
 }  // namespace bioslogo::app
