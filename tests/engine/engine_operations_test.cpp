@@ -1,0 +1,255 @@
+// The engine's operations over memory, each on a few small images built member by member:
+// where a new logo goes, what a clear leaves, what comes back out, and what is refused.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "engine/engine.h"
+#include "picture_test_bitmaps.h"
+#include "support/bios_image.h"
+
+namespace bioslogo::app {
+namespace {
+
+using core::ErrorCode;
+using testing::ImageBuilder;
+
+constexpr uint32_t kImageSize = 4096;
+
+// "A.ROM" (header 27 + 5 bytes, 100 bytes of data, a trailer byte) at 0: 133 bytes.
+// "B.ROM" (header 32, 50 bytes, trailer) at 133: 83 bytes, so the next record starts at 216.
+// A stored logo "LOGO.BMP" (header 35, 200 bytes, trailer) there: 236 bytes, up to 452.
+Bytes ImageOf(bool with_logo, bool logo_last = true) {
+  ImageBuilder b;
+  b.Member("A.ROM", 0x1000, 0, 100);
+  b.Member("B.ROM", 0x2000, 0, 50);
+  if (with_logo) b.Logo(200);
+  if (!logo_last) b.Member("C.ROM", 0x3000, 0, 20);
+  b.PadTo(kImageSize, 0xFF);
+  return b.bytes;
+}
+
+uint8_t Sum8(const Bytes& bytes) {
+  return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
+}
+
+Bytes Bitmap(uint32_t width, uint32_t height) {
+  return testing::PlainBitmap(width, height).Bytes();
+}
+
+InsertOptions Placed(uint16_t word) {
+  InsertOptions options;
+  options.placement = word;
+  return options;
+}
+
+TEST(EngineInsertLogo, TheMemberGoesWhereTheOldLogoOrTheFreeSpaceBeganAndTheSumStays) {
+  struct Case {
+    const char* what;
+    Bytes image;
+  } cases[] = {
+      {"no logo yet", ImageOf(false)},
+      {"an old logo", ImageOf(true)},
+  };
+  const Bytes bmp = Bitmap(4, 2);
+  for (const Case& c : cases) {
+    core::Result<Bytes> out = InsertLogo(c.image, bmp, Placed(0x0041));
+    ASSERT_TRUE(out) << c.what;
+    EXPECT_EQ(out->size(), kImageSize) << c.what;
+    EXPECT_EQ(Bytes(out->begin(), out->begin() + 216),
+              Bytes(c.image.begin(), c.image.begin() + 216))
+        << c.what;
+    EXPECT_EQ(std::string(out->begin() + 216 + 2, out->begin() + 216 + 7).substr(0, 3), "-lh")
+        << c.what;
+    EXPECT_EQ(Sum8(*out), Sum8(c.image)) << c.what;
+    // The bitmap comes back as it went in: 4 pixels a row need no padding, and an 8-bit
+    // bitmap with a clean colour table is its own logo data.
+    core::Result<Bytes> back = GetLogoBitmap(*out);
+    ASSERT_TRUE(back) << c.what;
+    EXPECT_EQ(*back, bmp) << c.what;
+  }
+}
+
+TEST(EngineInsertLogo, Refusals) {
+  Bytes tiny = ImageOf(false);
+  tiny.resize(216 + 40);  // 40 bytes of free space
+  const Bytes not_bitmap(200, 0x42);
+  struct Case {
+    const char* what;
+    Bytes image;
+    Bytes bitmap;
+    ErrorCode code;
+  } cases[] = {
+      {"no room", tiny, Bitmap(64, 64), ErrorCode::kNoRoom},
+      {"logo not last", ImageOf(true, false), Bitmap(4, 2), ErrorCode::kLogoNotLast},
+      {"no chain", Bytes(kImageSize, 0xFF), Bitmap(4, 2), ErrorCode::kChainChecksum},
+      {"not a bitmap", ImageOf(false), not_bitmap, ErrorCode::kNotBitmap},
+  };
+  for (const Case& c : cases) {
+    core::Result<Bytes> out = InsertLogo(c.image, c.bitmap, Placed(0x0041));
+    ASSERT_FALSE(out) << c.what;
+    EXPECT_EQ(out.error().code, c.code) << c.what;
+  }
+}
+
+TEST(EngineClearLogo, TheLogoBecomesFillerAndTheLastFreeByteKeepsTheSum) {
+  const Bytes with_logo = ImageOf(true);
+  core::Result<Bytes> cleared = ClearLogo(with_logo);
+  ASSERT_TRUE(cleared);
+  ASSERT_EQ(cleared->size(), kImageSize);
+  EXPECT_EQ(Bytes(cleared->begin(), cleared->begin() + 216),
+            Bytes(with_logo.begin(), with_logo.begin() + 216));
+  EXPECT_EQ(Bytes(cleared->begin() + 216, cleared->end() - 1), Bytes(kImageSize - 217, 0xFF));
+  EXPECT_EQ(Sum8(*cleared), Sum8(with_logo));
+
+  // Without a logo there is nothing to wipe and nothing to balance.
+  const Bytes without = ImageOf(false);
+  core::Result<Bytes> same = ClearLogo(without);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(*same, without);
+
+  struct Case {
+    const char* what;
+    Bytes image;
+    ErrorCode code;
+  } refusals[] = {
+      {"logo not last", ImageOf(true, false), ErrorCode::kLogoNotLast},
+      {"no chain", Bytes(kImageSize, 0xFF), ErrorCode::kChainChecksum},
+  };
+  for (const Case& c : refusals) {
+    core::Result<Bytes> out = ClearLogo(c.image);
+    ASSERT_FALSE(out) << c.what;
+    EXPECT_EQ(out.error().code, c.code) << c.what;
+  }
+}
+
+TEST(EngineGetLogoBitmap, TheStoredPictureWithItsSignature) {
+  // 3 pixels a row are stored in 4; the logo data ends after the last pixel of the top row,
+  // one byte before the bitmap's end. A placement without the boot messages leaves the
+  // colour table as it was.
+  const Bytes narrow = Bitmap(3, 2);
+  core::Result<Bytes> image = InsertLogo(ImageOf(false), narrow, Placed(0x0001));
+  ASSERT_TRUE(image);
+  core::Result<Bytes> back = GetLogoBitmap(*image);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, Bytes(narrow.begin(), narrow.end() - 1));
+
+  struct Case {
+    const char* what;
+    Bytes image;
+    ErrorCode code;
+  } refusals[] = {
+      {"no logo", ImageOf(false), ErrorCode::kNoLogo},
+      {"a logo that is no bitmap", ImageOf(true), ErrorCode::kLogoNotBitmap},
+  };
+  for (const Case& c : refusals) {
+    core::Result<Bytes> out = GetLogoBitmap(c.image);
+    ASSERT_FALSE(out) << c.what;
+    EXPECT_EQ(out.error().code, c.code) << c.what;
+  }
+}
+
+TEST(EngineInspectImage, WhereANewLogoGoesAndHowMuchRoomItHas) {
+  struct Case {
+    const char* what;
+    Bytes image;
+    bool has_logo;
+    uint32_t logo_offset;
+    uint32_t room;
+    bool can_take_logo;
+    ErrorCode problem;
+  } cases[] = {
+      {"no logo", ImageOf(false), false, 0, kImageSize - 216, true, ErrorCode::kNone},
+      {"a logo", ImageOf(true), true, 216, kImageSize - 216, true, ErrorCode::kNone},
+      {"logo not last", ImageOf(true, false), true, 216, 0, false, ErrorCode::kLogoNotLast},
+  };
+  for (const Case& c : cases) {
+    core::Result<ImageFacts> facts = InspectImage(c.image);
+    ASSERT_TRUE(facts) << c.what;
+    EXPECT_EQ(facts->image_size, kImageSize) << c.what;
+    EXPECT_EQ(facts->has_logo, c.has_logo) << c.what;
+    if (c.has_logo) {
+      ASSERT_TRUE(facts->logo) << c.what;
+      EXPECT_EQ(facts->logo->offset, c.logo_offset) << c.what;
+      EXPECT_EQ(facts->logo->original_size, 200u) << c.what;
+    }
+    if (c.can_take_logo) {
+      EXPECT_EQ(facts->new_logo_offset, 216u) << c.what;
+    }
+    EXPECT_EQ(facts->room, c.room) << c.what;
+    EXPECT_EQ(facts->can_take_logo, c.can_take_logo) << c.what;
+    EXPECT_EQ(facts->problem, c.problem) << c.what;
+    EXPECT_FALSE(facts->picture) << c.what;  // the stored logo's bytes are no bitmap
+  }
+
+  core::Result<Bytes> inserted = InsertLogo(ImageOf(false), Bitmap(4, 2), Placed(0x0041));
+  ASSERT_TRUE(inserted);
+  core::Result<ImageFacts> facts = InspectImage(*inserted);
+  ASSERT_TRUE(facts && facts->picture);
+  EXPECT_EQ(facts->picture->width, 4u);
+  EXPECT_EQ(facts->picture->height, 2u);
+  EXPECT_EQ(facts->picture->bits_per_pixel, 8u);
+  EXPECT_EQ(facts->picture->colours, 256u);
+  EXPECT_EQ(facts->picture->placement_word, 0x0041);
+
+  core::Result<ImageFacts> none = InspectImage(Bytes(kImageSize, 0xFF));
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().code, ErrorCode::kChainChecksum);
+}
+
+TEST(EngineListMembers, EveryMemberOnPastALogoThatIsNotLast) {
+  struct Expected {
+    uint32_t offset;
+    const char* name;
+    uint32_t size;
+    uint16_t segment;
+    bool is_logo;
+  };
+  struct Case {
+    const char* what;
+    Bytes image;
+    std::vector<Expected> members;
+  } cases[] = {
+      {"two members",
+       ImageOf(false),
+       {{0, "A.ROM", 100, 0x1000, false}, {133, "B.ROM", 50, 0x2000, false}}},
+      {"and a logo",
+       ImageOf(true),
+       {{0, "A.ROM", 100, 0x1000, false},
+        {133, "B.ROM", 50, 0x2000, false},
+        {216, "LOGO.BMP", 200, 0x4000, true}}},
+      // "C.ROM" (header 32, 20 bytes, trailer) behind the logo's record.
+      {"a member behind the logo",
+       ImageOf(true, false),
+       {{0, "A.ROM", 100, 0x1000, false},
+        {133, "B.ROM", 50, 0x2000, false},
+        {216, "LOGO.BMP", 200, 0x4000, true},
+        {452, "C.ROM", 20, 0x3000, false}}},
+  };
+  for (const Case& c : cases) {
+    core::Result<std::vector<MemberFacts>> list = ListMembers(c.image);
+    ASSERT_TRUE(list) << c.what;
+    ASSERT_EQ(list->size(), c.members.size()) << c.what;
+    for (size_t i = 0; i < c.members.size(); ++i) {
+      const MemberFacts& got = (*list)[i];
+      const Expected& want = c.members[i];
+      EXPECT_EQ(got.offset, want.offset) << c.what << " " << i;
+      EXPECT_EQ(got.name, want.name) << c.what << " " << i;
+      EXPECT_EQ(got.method, "-lh0-") << c.what << " " << i;
+      EXPECT_EQ(got.packed_size, want.size) << c.what << " " << i;
+      EXPECT_EQ(got.original_size, want.size) << c.what << " " << i;
+      EXPECT_EQ(got.load_segment, want.segment) << c.what << " " << i;
+      EXPECT_EQ(got.is_logo, want.is_logo) << c.what << " " << i;
+    }
+  }
+  core::Result<std::vector<MemberFacts>> none = ListMembers(Bytes(kImageSize, 0xFF));
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().code, ErrorCode::kChainChecksum);
+}
+
+}  // namespace
+}  // namespace bioslogo::app
