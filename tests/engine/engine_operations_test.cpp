@@ -9,7 +9,7 @@
 
 #include "core/result.h"
 #include "engine/engine.h"
-#include "picture_test_bitmaps.h"
+#include "support/picture_test_bitmaps.h"
 #include "support/bios_image.h"
 
 namespace bioslogo::app {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "picture_test_bitmaps.h"
+#include "support/picture_test_bitmaps.h"
 #include "support/test_support.h"
 
 namespace bioslogo::testing {

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "picture_test_bitmaps.h"
+#include "support/picture_test_bitmaps.h"
 #include "support/bios_image.h"
 #include "support/test_support.h"
 #include "support/unprivileged.h"

@@ -7,7 +7,7 @@
 #include "bioslogo/command_line.h"
 #include "bioslogo/options.h"
 #include "files/file_util.h"
-#include "picture_test_bitmaps.h"
+#include "support/picture_test_bitmaps.h"
 #include "support/test_support.h"
 
 namespace bioslogo {

@@ -5,7 +5,7 @@
 #include "bioslogo/logo_files.h"
 #include "core/byte_order.h"
 #include "picture/logo_data.h"
-#include "picture_test_bitmaps.h"
+#include "support/picture_test_bitmaps.h"
 #include "support/test_support.h"
 
 namespace bioslogo {

@@ -10,7 +10,7 @@
 #include "picture/gray_palette.h"
 #include "picture/logo_data.h"
 #include "picture/message_colours.h"
-#include "picture_test_bitmaps.h"
+#include "support/picture_test_bitmaps.h"
 
 namespace bioslogo::picture {
 namespace {

@@ -13,7 +13,7 @@
 #include "picture/bitmap_check.h"
 #include "picture/logo_data.h"
 #include "picture/rle8_expansion.h"
-#include "picture_test_bitmaps.h"
+#include "support/picture_test_bitmaps.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
 

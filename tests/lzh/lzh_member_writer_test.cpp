@@ -15,7 +15,7 @@
 #include "lzh/header.h"
 #include "lzh/member_reader.h"
 #include "lzh/member_writer.h"
-#include "picture_test_bitmaps.h"
+#include "support/picture_test_bitmaps.h"
 #include "support/test_support.h"
 
 namespace bioslogo::lzh {
