@@ -117,36 +117,36 @@ void StopReading(const char* text) {
 
 // ---- the module chain, the logo insertion and the logo extraction (bios/) ----
 
+namespace {
+
+// The words of each walk finding, around the BIOS file's name where it has it, and whether
+// the screen goes back to text mode first.
+struct FindingWords {
+  core::ErrorCode code;
+  const char* before;
+  bool names_file;
+  const char* after;
+  bool text_mode;
+};
+constexpr FindingWords kFindingWords[] = {
+    {core::ErrorCode::kChainChecksum, "Checksum error,file ", true, " error!\n", true},
+    {core::ErrorCode::kHeaderSizeZero, "Headersize=0,file ", true, " error!\n", true},
+    {core::ErrorCode::kBadAttribute, "position 19 not be 20h, file ", true, " error!\n", true},
+    {core::ErrorCode::kBadLevel, "position 20 not be 1, file ", true, " error!\n", true},
+    {core::ErrorCode::kNoLogo, "The ", true, " bios has no added logo!\n", true},
+    // No line end follows it.
+    {core::ErrorCode::kLogoNotLast, "Bios Error:The placement of Logo is not at the last!", false,
+     "", false},
+};
+
+}  // namespace
+
 void PrintWalkFindings(const bios::WalkResult& walk, const std::string& bios_name) {
-  const char* name = bios_name.c_str();
   for (const core::Error& finding : walk.findings) {
-    switch (finding.code) {
-      case core::ErrorCode::kChainChecksum:
-        RestoreTextMode();
-        Print("Checksum error,file %s error!\n", name);
-        break;
-      case core::ErrorCode::kHeaderSizeZero:
-        RestoreTextMode();
-        Print("Headersize=0,file %s error!\n", name);
-        break;
-      case core::ErrorCode::kBadAttribute:
-        RestoreTextMode();
-        Print("position 19 not be 20h, file %s error!\n", name);
-        break;
-      case core::ErrorCode::kBadLevel:
-        RestoreTextMode();
-        Print("position 20 not be 1, file %s error!\n", name);
-        break;
-      case core::ErrorCode::kNoLogo:
-        RestoreTextMode();
-        Print("The %s bios has no added logo!\n", name);
-        break;
-      case core::ErrorCode::kLogoNotLast:
-        // No line end follows it.
-        Print("Bios Error:The placement of Logo is not at the last!");
-        break;
-      default:
-        break;
+    for (const FindingWords& words : kFindingWords) {
+      if (words.code != finding.code) continue;
+      if (words.text_mode) RestoreTextMode();
+      Print("%s%s%s", words.before, words.names_file ? bios_name.c_str() : "", words.after);
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/format.h"
 #include "terminal/console.h"
@@ -41,21 +42,31 @@ TerminalSize MeasureTerminal() {
   return size;
 }
 
+// The mode of the first sequence, in order of preference, that the terminal has.
+template <class Mode, size_t N>
+Mode FirstSupported(const ChafaTermInfo* term, const std::pair<ChafaTermSeq, Mode> (&choices)[N],
+                    Mode otherwise) {
+  for (const auto& [sequence, mode] : choices) {
+    if (chafa_term_info_have_seq(term, sequence)) return mode;
+  }
+  return otherwise;
+}
+
 ChafaPixelMode BestPixelMode(const ChafaTermInfo* term) {
-  if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
-    return CHAFA_PIXEL_MODE_KITTY;
-  if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
-    return CHAFA_PIXEL_MODE_ITERM2;
-  if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return CHAFA_PIXEL_MODE_SIXELS;
-  return CHAFA_PIXEL_MODE_SYMBOLS;
+  static const std::pair<ChafaTermSeq, ChafaPixelMode> kChoices[] = {
+      {CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1, CHAFA_PIXEL_MODE_KITTY},
+      {CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE, CHAFA_PIXEL_MODE_ITERM2},
+      {CHAFA_TERM_SEQ_BEGIN_SIXELS, CHAFA_PIXEL_MODE_SIXELS},
+  };
+  return FirstSupported(term, kChoices, CHAFA_PIXEL_MODE_SYMBOLS);
 }
 
 ChafaCanvasMode BestCanvasMode(const ChafaTermInfo* term) {
-  if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
-    return CHAFA_CANVAS_MODE_TRUECOLOR;
-  if (chafa_term_info_have_seq(term, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
-    return CHAFA_CANVAS_MODE_INDEXED_240;
-  return CHAFA_CANVAS_MODE_INDEXED_16;
+  static const std::pair<ChafaTermSeq, ChafaCanvasMode> kChoices[] = {
+      {CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT, CHAFA_CANVAS_MODE_TRUECOLOR},
+      {CHAFA_TERM_SEQ_SET_COLOR_FGBG_256, CHAFA_CANVAS_MODE_INDEXED_240},
+  };
+  return FirstSupported(term, kChoices, CHAFA_CANVAS_MODE_INDEXED_16);
 }
 
 // The printed canvas of `width` x `height` cells in the middle of the terminal, as the screen
