@@ -315,11 +315,17 @@ std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<ui
                                          uint64_t limit) {
   using Kind = ReadFailure::Kind;
   struct stat st;
-  if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    return ReadFailure{Kind::kDirectory, EISDIR};
+  const bool known = stat(name.c_str(), &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) return ReadFailure{Kind::kDirectory, EISDIR};
   FilePtr f(std::fopen(name.c_str(), "rb"));
   if (!f) return ReadFailure{Kind::kOpen, errno};
   bytes.clear();
+  // A regular file's bytes go into one buffer of its length, not copied on as it grows.
+  if (known && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<uint64_t>(st.st_size) <= limit &&
+      static_cast<uint64_t>(st.st_size) <= bytes.max_size()) {
+    bytes.reserve(static_cast<size_t>(st.st_size));
+  }
   uint8_t block[1 << 16];
   size_t n;
   while ((n = std::fread(block, 1, sizeof block, f.get())) > 0) {
