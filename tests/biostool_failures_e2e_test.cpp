@@ -111,7 +111,7 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
            "\\), so a new one cannot be put in\n"},
       {{"clear"}, 2, "biostool clear: IMAGE is required \\(biostool clear --help tells more\\)\n"},
       {{"get", "bios.bin", "out.png"}, 1, "bios\\.bin: the image has no logo\n"},
-      {{"get", "with.bin", "old.bmp"}, 1, "old\\.bmp: exists already \\(--force replaces it\\)\n"},
+      {{"get", "with.bin", "old.bmp"}, 1, "old\\.bmp exists; --force replaces it\n"},
       {{"get", "with.bin", "out.gif"},
        2,
        "biostool get: OUT: out\\.gif does not end in \\.bmp or \\.png \\(biostool get --help "
@@ -214,6 +214,31 @@ TEST(BiostoolFailures, HelpAndVersionOnStandardOutput) {
     EXPECT_EQ(h.err, "");
   }
   EXPECT_TRUE(dir.Entries().empty());
+}
+
+// insert --help lists each placement once, in two groups, each place without and with the
+// progress label; the page's placement list is made to match it.
+TEST(BiostoolFailures, InsertHelpListsEachPlacementOnceInTwoGroups) {
+  ScratchDir dir;
+  ProcessResult h = RunBiostool({"insert", "--help"}, dir.path());
+  EXPECT_EQ(h.exit_code, 0);
+  const std::string expected =
+      "Placements (--placement CODE):\n"
+      " The logo alone, while the machine boots:\n"
+      "  f0    centre\n"
+      "  f01   centre, with the \"Booting Progress\" label\n"
+      "  f1    top left\n"
+      "  f11   top left, with the \"Booting Progress\" label\n"
+      "  f2    top right\n"
+      "  f21   top right, with the \"Booting Progress\" label\n"
+      "  f3    bottom right\n"
+      "  f31   bottom right, with the \"Booting Progress\" label\n"
+      "  f4    bottom left\n"
+      "  f41   bottom left, with the \"Booting Progress\" label\n"
+      " The logo with the boot messages:\n"
+      "  a2    top right, with the boot messages\n"
+      "  a3    bottom right, with the boot messages\n";
+  EXPECT_NE(h.out.find(expected), std::string::npos) << h.out;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_bitmap_check.h"
 #include "fuzz/fuzz_command_line.h"
 #include "fuzz/fuzz_convert_decode.h"
+#include "fuzz/fuzz_decoder_protocol.h"
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_lh5_encoder.h"
 #include "fuzz/fuzz_module_walk.h"
@@ -28,6 +29,14 @@ using Input = std::vector<uint8_t>;
 TEST(FuzzRegressions, CommandLine) {
   ReplayFuzzRegressions("fuzz_command_line", [](const Input& data, const ScratchDir&) {
     fuzz::FuzzCommandLine(data.data(), data.size());
+  });
+}
+
+// The decoder's requests and answers: each committed input parses and comes back the same
+// through its encoder (the target aborts otherwise).
+TEST(FuzzRegressions, DecoderProtocol) {
+  ReplayFuzzRegressions("fuzz_decoder_protocol", [](const Input& data, const ScratchDir&) {
+    fuzz::FuzzDecoderProtocol(data.data(), data.size());
   });
 }
 

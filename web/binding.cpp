@@ -12,6 +12,7 @@
 #include "app/engine.h"
 #include "app/engine_json.h"
 #include "app/plain_words.h"
+#include "core/placement.h"
 
 namespace bioslogo::web {
 namespace {
@@ -65,13 +66,20 @@ std::string Placements() {
     if (out.size() > 1) out += ",";
     out += "{\"code\":\"" + std::string(c.code) + "\",\"word\":" + std::to_string(c.word) +
            ",\"words\":\"";
-    for (const char* p = c.words; *p != '\0'; ++p) {
+    for (const char* p = c.description; *p != '\0'; ++p) {
       if (*p == '"' || *p == '\\') out += '\\';
       out += *p;
     }
     out += "\"}";
   }
   return out + "]";
+}
+
+// Whether a placement code puts the logo together with the boot messages (false for a text
+// that is no code).
+bool WithBootMessages(const std::string& code) {
+  const std::optional<uint16_t> word = app::PlacementFromCode(code);
+  return word && core::IsWithBootMessages(*word);
 }
 
 // `bios_check`: refuse an image whose BIOS shows no bitmap logo (no_bitmap_logo_code).
@@ -105,6 +113,11 @@ val Clear(const std::string& image) {
 
 val Get(const std::string& image) {
   return BytesResult(app::GetLogoBitmap(View(image)));
+}
+
+// The logo member's content as it is: for a logo that is not a picture the page can show.
+val LogoData(const std::string& image) {
+  return BytesResult(app::GetLogoData(View(image)));
 }
 
 val FrameResult(const core::Result<app::Frame>& frame) {
@@ -149,9 +162,11 @@ EMSCRIPTEN_BINDINGS(bioslogo) {
   emscripten::function("info", &Info);
   emscripten::function("walk", &Walk);
   emscripten::function("placements", &Placements);
+  emscripten::function("withBootMessages", &WithBootMessages);
   emscripten::function("insert", &Insert);
   emscripten::function("clear", &Clear);
   emscripten::function("get", &Get);
+  emscripten::function("logoData", &LogoData);
   emscripten::function("preview", &Preview);
   emscripten::function("previewLogoData", &PreviewLogoData);
   emscripten::function("message", &Message);

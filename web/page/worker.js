@@ -3,17 +3,25 @@
 // {id, op, ...} gets one answer {id, ok, ...} or {id, ok: false, error, message}; a fit
 // also sends {id, progress} on the way.
 import createEngine from './engine.js';
-import { bitmapFile, dither, makePalette, withMessages } from './convert.js';
+import { bitmapFile, dither, makePalette } from './convert.js';
 import { fitLargest, sizeForSide } from './fit.js';
 
 let engine = null;
 
+// The one-file page puts the WebAssembly in front of the worker's script
+// (self.BIOSLOGO_ENGINE_WASM); the page in a folder has the engine fetch engine.wasm.
 async function loadEngine() {
   if (!engine) {
-    engine = createEngine({
+    const options = {
       print: () => {},
       printErr: (text) => console.warn(text),
-    });
+    };
+    if (self.BIOSLOGO_ENGINE_WASM) {
+      options.wasmBinary = self.BIOSLOGO_ENGINE_WASM;
+      // The worker runs from a Blob URL, against which no file name resolves.
+      options.locateFile = (name) => name;
+    }
+    engine = createEngine(options);
   }
   return engine;
 }
@@ -64,7 +72,14 @@ async function pixelsAt(source, width, height) {
 
 const ops = {
   async hello() {
-    const m = await loadEngine();
+    let m;
+    try {
+      m = await loadEngine();
+    } catch (error) {
+      engine = null;
+      console.warn('the engine could not be loaded:', error);
+      return { ok: false, error: 'engine_load', message: 'its WebAssembly could not be loaded' };
+    }
     return { ok: true, placements: JSON.parse(m.placements()) };
   },
 
@@ -90,6 +105,10 @@ const ops = {
     return (await loadEngine()).get(image);
   },
 
+  async logoData({ image }) {
+    return (await loadEngine()).logoData(image);
+  },
+
   async picture({ blob }) {
     if (picture) picture.close();
     picture = null;
@@ -108,7 +127,7 @@ const ops = {
     // One palette for every size tried, made from a copy of at most 320 x 240.
     const sample = sizeForSide(Math.min(320, Math.max(picture.width, picture.height)), picture.width, picture.height);
     const palette = makePalette(await pixelsAt(picture, sample.width, sample.height), sample.width, sample.height,
-      { messageColours: withMessages(code) });
+      { messageColours: m.withBootMessages(code) });
     const found = await fitLargest(picture.width, picture.height, async ({ width, height }) => {
       const rgba = await pixelsAt(picture, width, height);
       const bitmap = bitmapFile(dither(rgba, width, height, palette), width, height, palette.colours);
