@@ -27,7 +27,7 @@ namespace {
 
 [[noreturn]] void WorkCopyFailure(const ChangeNames& names, const char* what, int error) {
   PrintWorkCopyFailure(what, names.work_name, error, names.bios_name);
-  RemoveTempFile(names.work_name);
+  files::RemoveTempFile(names.work_name);
   EndRun(1);
 }
 
@@ -35,7 +35,7 @@ namespace {
 [[noreturn]] void WorkCopyNotOpened(const ChangeNames& names) {
   Print("Not open file %s\n\n", names.work_name.c_str());
   ShowUsage(names.program_path, false);
-  RemoveTempFile(names.work_name);
+  files::RemoveTempFile(names.work_name);
   EndRun(1);
 }
 
@@ -52,12 +52,12 @@ bool ReadInto(FILE* stream, std::vector<uint8_t>& bytes, uint64_t limit) {
   return true;
 }
 
-DecodedLogoHook g_decoded_logo_hook = nullptr;
+engine::DecodedLogoHook g_decoded_logo_hook = nullptr;
 ReadBackHook g_read_back_hook = nullptr;
 
 // The working copy's file as it is read back for the check, or nothing when it cannot be.
 std::optional<std::vector<uint8_t>> ReadBack(const ChangeNames& names) {
-  FilePtr work(std::fopen(names.work_name.c_str(), "rb"));
+  files::FilePtr work(std::fopen(names.work_name.c_str(), "rb"));
   if (!work) return std::nullopt;
   std::vector<uint8_t> bytes;
   if (!ReadInto(work.get(), bytes, UINT64_MAX)) return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<std::vector<uint8_t>> ReadBack(const ChangeNames& names) {
 bool WorkingCopyGivesBack(const ChangeNames& names, const std::vector<uint8_t>& logo_data,
                           uint8_t image_sum) {
   std::optional<std::vector<uint8_t>> bytes = ReadBack(names);
-  return bytes && CheckNewImage(*bytes, logo_data, image_sum, g_decoded_logo_hook).ok();
+  return bytes && engine::CheckNewImage(*bytes, logo_data, image_sum, g_decoded_logo_hook).ok();
 }
 
 bool WriteAll(FILE* stream, std::span<const uint8_t> bytes) {
@@ -80,7 +80,7 @@ bool WriteAll(FILE* stream, std::span<const uint8_t> bytes) {
 }  // namespace
 
 std::vector<uint8_t> LoadBiosImage(FILE* image, const std::string& bios_name, bool whole) {
-  const int64_t length = FileLength(image);
+  const int64_t length = files::FileLength(image);
   uint64_t limit = UINT64_MAX;
   if (!whole) {
     if (length <= 0) return {};
@@ -98,8 +98,8 @@ std::vector<uint8_t> LoadBiosImage(FILE* image, const std::string& bios_name, bo
 
 namespace {
 
-FilePtr CreateWorkingCopyFile(const ChangeNames& names) {
-  FilePtr work(std::fopen(names.work_name.c_str(), "w+b"));
+files::FilePtr CreateWorkingCopyFile(const ChangeNames& names) {
+  files::FilePtr work(std::fopen(names.work_name.c_str(), "w+b"));
   if (!work) {
     Print("Not open file %s\n\n", names.work_name.c_str());
     ShowUsage(names.program_path, false);
@@ -108,7 +108,8 @@ FilePtr CreateWorkingCopyFile(const ChangeNames& names) {
   return work;
 }
 
-std::optional<bios::WorkingCopy> FillWorkingCopy(FilePtr work, const std::vector<uint8_t>& bytes,
+std::optional<bios::WorkingCopy> FillWorkingCopy(files::FilePtr work,
+                                                 const std::vector<uint8_t>& bytes,
                                                  const ChangeNames& names) {
   const bios::WalkResult walk = bios::Walk(bytes, bios::WalkMode::kInsertion);
   std::optional<bios::WorkingCopy> copy;
@@ -134,7 +135,7 @@ std::optional<bios::WorkingCopy> FillWorkingCopy(FilePtr work, const std::vector
 }  // namespace
 
 std::optional<bios::WorkingCopy> MakeWorkingCopy(FILE* image, const ChangeNames& names) {
-  FilePtr work = CreateWorkingCopyFile(names);
+  files::FilePtr work = CreateWorkingCopyFile(names);
   return FillWorkingCopy(std::move(work), LoadBiosImage(image, names.bios_name, true), names);
 }
 
@@ -145,12 +146,12 @@ std::optional<bios::WorkingCopy> MakeWorkingCopy(const std::vector<uint8_t>& ima
 
 InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy& copy) {
   const ChangeNames& names = input.names;
-  FilePtr member = OpenExisting(input.member_name, "rb");
-  int64_t measured = member ? FileLength(member.get()) : -1;
+  files::FilePtr member = files::OpenExisting(input.member_name, "rb");
+  int64_t measured = member ? files::FileLength(member.get()) : -1;
   if (measured < 0) {
     Print("Not open file %s\n\n", input.member_name.c_str());
     ShowUsage(names.program_path, false);
-    RemoveTempFile(names.work_name);
+    files::RemoveTempFile(names.work_name);
     return InsertionOutcome::kMemberNotOpened;
   }
   const uint64_t length = static_cast<uint64_t>(measured);
@@ -159,12 +160,12 @@ InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy
   if (!fits) {
     member.reset();
     PrintNoSpace(fits.error(), names.bios_name);
-    RemoveTempFile(names.work_name);
+    files::RemoveTempFile(names.work_name);
     return fits.error().code == core::ErrorCode::kOverSizeLimit ? InsertionOutcome::kOverSizeLimit
                                                                 : InsertionOutcome::kNoRoom;
   }
 
-  FilePtr work(std::fopen(names.work_name.c_str(), "r+b"));
+  files::FilePtr work(std::fopen(names.work_name.c_str(), "r+b"));
   if (!work) WorkCopyNotOpened(names);
   std::vector<uint8_t> bytes;
   if (std::fseek(member.get(), 0, SEEK_SET) != 0) {
@@ -176,7 +177,7 @@ InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy
   member.reset();
   // The member was measured to fit. Its trailer, the last of the bytes written below,
   // keeps the image's sum.
-  if (!PlaceMember(copy, bytes)) WorkCopyFailure(names, "write", EINVAL);
+  if (!engine::PlaceMember(copy, bytes)) WorkCopyFailure(names, "write", EINVAL);
 
   std::span<const uint8_t> placed(copy.bytes.data() + copy.logo_pos, bytes.size());
   if (fseeko(work.get(), static_cast<off_t>(copy.logo_pos), SEEK_SET) != 0 ||
@@ -187,19 +188,19 @@ InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy
   if (input.logo_data != nullptr &&
       !WorkingCopyGivesBack(names, *input.logo_data, copy.image_sum)) {
     PrintInternalCheckFailed(names.bios_name);
-    RemoveTempFile(names.work_name);
+    files::RemoveTempFile(names.work_name);
     EndRun(1);
   }
 
   if (!ReplaceFile(names.bios_name, names.work_name, input.original)) {
-    RemoveTempFile(names.work_name);
+    files::RemoveTempFile(names.work_name);
     EndRun(1);
   }
   PrintInserted();
   return InsertionOutcome::kInserted;
 }
 
-void SetDecodedLogoHookForTesting(DecodedLogoHook hook) {
+void SetDecodedLogoHookForTesting(engine::DecodedLogoHook hook) {
   g_decoded_logo_hook = hook;
 }
 
@@ -210,7 +211,7 @@ void SetReadBackHookForTesting(ReadBackHook hook) {
 void KeepSumOfClearedCopy(const ChangeNames& names, bios::WorkingCopy& copy) {
   std::optional<uint64_t> at = bios::KeepImageSum(copy);
   if (at) {
-    FilePtr work(std::fopen(names.work_name.c_str(), "r+b"));
+    files::FilePtr work(std::fopen(names.work_name.c_str(), "r+b"));
     if (!work) WorkCopyNotOpened(names);
     std::span<const uint8_t> balance(copy.bytes.data() + *at, 1);
     if (fseeko(work.get(), static_cast<off_t>(*at), SEEK_SET) != 0 ||
@@ -219,14 +220,14 @@ void KeepSumOfClearedCopy(const ChangeNames& names, bios::WorkingCopy& copy) {
     }
   }
   std::optional<std::vector<uint8_t>> bytes = ReadBack(names);
-  if (!bytes || !CheckClearedImage(*bytes, copy.image_sum)) {
+  if (!bytes || !engine::CheckClearedImage(*bytes, copy.image_sum)) {
     PrintInternalCheckFailed(names.bios_name);
-    RemoveTempFile(names.work_name);
+    files::RemoveTempFile(names.work_name);
     EndRun(1);
   }
 }
 
-Extraction ExtractLogoFile(FilePtr image, const std::string& bios_name) {
+Extraction ExtractLogoFile(files::FilePtr image, const std::string& bios_name) {
   const std::vector<uint8_t> bytes = LoadBiosImage(image.get(), bios_name, false);
   image.reset();
   const bios::WalkResult walk = bios::Walk(bytes, bios::WalkMode::kRead);
@@ -238,14 +239,14 @@ Extraction ExtractLogoFile(FilePtr image, const std::string& bios_name) {
   const core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(bytes, walk);
   if (!logo) {
     if (logo.error().code == core::ErrorCode::kMemberTooLarge) {
-      RemoveTempFile(extraction.name);
+      files::RemoveTempFile(extraction.name);
       PrintLogoTooLarge(bios_name);
       return {ExtractionOutcome::kTooLarge, std::string()};
     }
     StopReading(CodecMessage(logo.error().code));
   }
 
-  FilePtr output(std::fopen(extraction.name.c_str(), "wb"));
+  files::FilePtr output(std::fopen(extraction.name.c_str(), "wb"));
   if (!output) StopReading(kUnableToWriteText);
   if (logo->unknown_method) PrintUnknownMethod(logo->method_byte);
   if (!WriteAll(output.get(), logo->data) || std::fclose(output.release()) != 0) {

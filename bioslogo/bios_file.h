@@ -46,7 +46,7 @@ struct InsertionInput {
   const std::vector<uint8_t>* logo_data = nullptr;
   // The image as it was read, locked: it must still be the same when the copy takes its
   // place (nullptr: not checked).
-  const InputFile* original = nullptr;
+  const files::InputFile* original = nullptr;
 };
 
 enum class InsertionOutcome {
@@ -71,7 +71,7 @@ InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy
 
 // For the tests of that check: a function that may change the logo data decoded from the
 // working copy before it is compared (nullptr: none).
-void SetDecodedLogoHookForTesting(DecodedLogoHook hook);
+void SetDecodedLogoHookForTesting(engine::DecodedLogoHook hook);
 // A function that may change the working copy's bytes as they are read back for the checks
 // of the insertion and the clear (nullptr: none).
 using ReadBackHook = void (*)(std::vector<uint8_t>& bytes);
@@ -101,6 +101,6 @@ struct Extraction {
 // the other outcomes. The member reader's failures ("Can't read", "Header sum error", "Bad
 // table") and a file that cannot be written ("Unable to write") end the run with exit code
 // 1, the screen back in text mode first.
-Extraction ExtractLogoFile(FilePtr image, const std::string& bios_name);
+Extraction ExtractLogoFile(files::FilePtr image, const std::string& bios_name);
 
 }  // namespace bioslogo::app

@@ -101,7 +101,7 @@ void SearchPlainOption(const OptionRole& role, const std::vector<Token>& tokens,
     int kind = TokenAt(tokens, i, token);
     if (kind < 0) break;
     if (IsTokenMarked(marks, i) || !IsOptionToken(kind)) continue;
-    if (EqualsIgnoreCase(token, letter)) {
+    if (files::EqualsIgnoreCase(token, letter)) {
       options.*role.flag = true;
       MarkToken(marks, i, role.tag);
     }
@@ -236,7 +236,7 @@ bool IsTokenMarked(const TokenMarkTable& table, int n) {
 
 bool IsTagUsed(const TokenMarkTable& table, const std::string& tag) {
   for (uint16_t i = 0; i < table.count; ++i) {
-    if (EqualsIgnoreCase(table.records[i].tag, tag)) return true;
+    if (files::EqualsIgnoreCase(table.records[i].tag, tag)) return true;
   }
   return false;
 }
@@ -256,7 +256,7 @@ uint16_t PlacementWord(int placement_index) {
 
 std::string AddDefaultExtension(const std::string& name, const std::string& extension) {
   std::string out = name;
-  if (BaseName(name).find('.') != std::string::npos) {
+  if (files::BaseName(name).find('.') != std::string::npos) {
     if (!out.empty() && out.back() == '.') out.pop_back();
   } else {
     out += extension;
@@ -265,7 +265,7 @@ std::string AddDefaultExtension(const std::string& name, const std::string& exte
 }
 
 std::string ProgramBaseName(const std::string& program_path) {
-  std::string base = BaseName(program_path);
+  std::string base = files::BaseName(program_path);
   size_t dot = base.rfind('.');
   if (dot != std::string::npos) base.resize(dot);
   return base;
@@ -335,7 +335,7 @@ void SearchOptions(const std::vector<Token>& tokens, TokenMarkTable& marks, RunO
     int kind = TokenAt(tokens, i, token);
     if (kind < 0) break;
     if (IsTokenMarked(marks, i) || !IsOptionToken(kind)) continue;
-    if (token == "?" || EqualsIgnoreCase(token, "h")) {
+    if (token == "?" || files::EqualsIgnoreCase(token, "h")) {
       MarkToken(marks, i, kHelpTag);
       Refuse(options.program_path);
     }

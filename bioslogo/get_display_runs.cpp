@@ -22,7 +22,7 @@
 namespace bioslogo::app {
 
 void RunGet(const RunOptions& options) {
-  FilePtr bios = OpenExisting(options.bios_name, "rb");
+  files::FilePtr bios = files::OpenExisting(options.bios_name, "rb");
   if (!bios) {
     Print("Not open file %s\n\n", options.bios_name.c_str());
     RestoreTextMode();
@@ -46,18 +46,18 @@ void RunGet(const RunOptions& options) {
   if (app::ShowLogo(*screen, extract_name, options.bios_name, false, not_shown) == kShowEndsRun)
     EndRun(0);
   if (not_shown) {
-    RemoveTempFile(extract_name);
+    files::RemoveTempFile(extract_name);
     RestoreTextMode();
     EndRun(0);
   }
   RestoreTextMode();
   if (AskOverwrite(options.bmp_name) == kOverwriteNo) {
-    RemoveTempFile(extract_name);
+    files::RemoveTempFile(extract_name);
     EndRun(0);
   }
   if (app::RestoreSignatureFile(extract_name) != kSignatureRestored) {
     app::PrintSignatureNotRestored();
-    RemoveTempFile(extract_name);
+    files::RemoveTempFile(extract_name);
     EndRun(1);
   }
   if (!ReplaceFile(options.bmp_name, extract_name)) EndRun(1);
@@ -66,14 +66,14 @@ void RunGet(const RunOptions& options) {
 
 void RunDisplay(const RunOptions& options) {
   const std::string& pattern = options.bios_name;
-  const std::string prefix = DirectoryPrefix(pattern);
+  const std::string prefix = files::DirectoryPrefix(pattern);
   std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
   int count = 0;
   bool left_with_esc = false;
   for (const std::string& found : FindMatchingFiles(pattern)) {
     std::string current = prefix + found;
     ++count;
-    FilePtr bios = OpenExisting(current, "rb");
+    files::FilePtr bios = files::OpenExisting(current, "rb");
     if (!bios) {
       RestoreTextMode();
       Print("Not open file %s\n\n", current.c_str());
@@ -96,14 +96,14 @@ void RunDisplay(const RunOptions& options) {
     if (app::ShowLogo(*screen, extract_name, current, options.pause_mode, not_shown) ==
         kShowEndsRun)
       EndRun(0);
-    RemoveTempFile(extract_name);
+    files::RemoveTempFile(extract_name);
   }
   RestoreTextMode();
   if (!left_with_esc) {
     if (count >= 2) {
-      Print("Total such %s files : %d\n", ToUpperAscii(pattern).c_str(), count);
+      Print("Total such %s files : %d\n", files::ToUpperAscii(pattern).c_str(), count);
     } else if (count == 0) {
-      Print("No such %s file(s) found \n", ToUpperAscii(pattern).c_str());
+      Print("No such %s file(s) found \n", files::ToUpperAscii(pattern).c_str());
     }
   }
 }

@@ -36,7 +36,7 @@ struct RunExit {
 RunExit BiosNotOpened(const RunOptions& options, const std::string& logo_name) {
   Print("Not open file %s\n\n", options.bios_name.c_str());
   ShowUsage(options.program_path, false);
-  RemoveTempFile(logo_name);
+  files::RemoveTempFile(logo_name);
   return RunExit{1};
 }
 
@@ -47,12 +47,12 @@ RunExit BiosNotOpened(const RunOptions& options, const std::string& logo_name) {
 // is removed on every end here.
 std::variant<OpenedForChange, RunExit> OpenBiosForChange(const RunOptions& options,
                                                          const std::string& logo_name,
-                                                         InputFile& held) {
-  std::string actual = ResolveExistingName(options.bios_name);
+                                                         files::InputFile& held) {
+  std::string actual = files::ResolveExistingName(options.bios_name);
   if (actual.empty()) actual = options.bios_name;
-  if (std::optional<ReadFailure> failure = held.Read(actual, UINT64_MAX, true)) {
-    if (failure->kind != ReadFailure::Kind::kRead) return BiosNotOpened(options, logo_name);
-    RemoveTempFile(logo_name);
+  if (std::optional<files::ReadFailure> failure = held.Read(actual, UINT64_MAX, true)) {
+    if (failure->kind != files::ReadFailure::Kind::kRead) return BiosNotOpened(options, logo_name);
+    files::RemoveTempFile(logo_name);
     PrintImageReadFailure(options.bios_name, failure->error);
     return RunExit{1};
   }
@@ -60,8 +60,8 @@ std::variant<OpenedForChange, RunExit> OpenBiosForChange(const RunOptions& optio
   opened.names = {options.bios_name, MakeTempName(), options.program_path};
   std::optional<bios::WorkingCopy> copy = app::MakeWorkingCopy(held.bytes(), opened.names);
   if (!copy) {
-    RemoveTempFile(logo_name);
-    RemoveTempFile(opened.names.work_name);
+    files::RemoveTempFile(logo_name);
+    files::RemoveTempFile(opened.names.work_name);
     return RunExit{0};
   }
   opened.copy = std::move(*copy);
@@ -79,7 +79,7 @@ void RunInsertion(const RunOptions& options) {
   // The logo data as it goes into the member: the new image is checked against it.
   std::vector<uint8_t> logo_data;
   std::string logo_name = app::CheckBitmapFile(options.bmp_name, options, &logo_data);
-  InputFile held;
+  files::InputFile held;
   std::variant<OpenedForChange, RunExit> change = OpenBiosForChange(options, logo_name, held);
   if (const RunExit* exit = std::get_if<RunExit>(&change)) EndRun(exit->code);
   OpenedForChange& opened = std::get<OpenedForChange>(change);
@@ -89,23 +89,23 @@ void RunInsertion(const RunOptions& options) {
   std::string input = logo_name;
   std::string member_name;
   // The member carries the bitmap's name without its directory.
-  app::PackMemberToFile(input, member_name, BaseName(options.bmp_name));
-  RemoveTempFile(logo_name);
+  app::PackMemberToFile(input, member_name, files::BaseName(options.bmp_name));
+  files::RemoveTempFile(logo_name);
   if (input.empty()) {
     // The logo data could not be read back: an empty member would wipe the old logo and
     // report success. Nothing is changed instead.
-    RemoveTempFile(opened.names.work_name);
-    RemoveTempFile(member_name);
+    files::RemoveTempFile(opened.names.work_name);
+    files::RemoveTempFile(member_name);
     EndRun(1);
   }
 
   app::InsertLogoMember(app::InsertionInput{opened.names, member_name, &logo_data, &held},
                         opened.copy);
-  RemoveTempFile(member_name);
+  files::RemoveTempFile(member_name);
 }
 
 void RunClear(const RunOptions& options) {
-  InputFile held;
+  files::InputFile held;
   std::variant<OpenedForChange, RunExit> change = OpenBiosForChange(options, std::string(), held);
   if (const RunExit* exit = std::get_if<RunExit>(&change)) EndRun(exit->code);
   OpenedForChange& opened = std::get<OpenedForChange>(change);

@@ -22,7 +22,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Writes `bytes` at the stream's position and closes the stream. False when a write, the
 // flush or the close fails: a short logo file must never be taken for a good one.
-bool WriteAndClose(FilePtr stream, const Bytes& bytes) {
+bool WriteAndClose(files::FilePtr stream, const engine::Bytes& bytes) {
   bool ok =
       bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream.get()) == bytes.size();
   ok = std::fflush(stream.get()) == 0 && ok;
@@ -32,9 +32,9 @@ bool WriteAndClose(FilePtr stream, const Bytes& bytes) {
 enum class ReadOutcome { kRead, kFailed, kOutOfMemory };
 
 // The rest of the stream.
-ReadOutcome ReadAll(FILE* stream, Bytes& data) {
+ReadOutcome ReadAll(FILE* stream, engine::Bytes& data) {
   try {
-    int64_t length = FileLength(stream);
+    int64_t length = files::FileLength(stream);
     data.reserve(length > 0 ? static_cast<size_t>(length) : 0);
     uint8_t buffer[1 << 15];
     size_t n;
@@ -48,7 +48,7 @@ ReadOutcome ReadAll(FILE* stream, Bytes& data) {
 }
 
 // Writes `word` over the first two bytes of the file.
-bool WriteFirstWord(FilePtr file, const Bytes& word) {
+bool WriteFirstWord(files::FilePtr file, const engine::Bytes& word) {
   std::rewind(file.get());
   return WriteAndClose(std::move(file), word);
 }
@@ -56,10 +56,10 @@ bool WriteFirstWord(FilePtr file, const Bytes& word) {
 // The files of the conversion: the expanded copy of an RLE8 bitmap and the logo data file,
 // each created before the step that fills it. A file that cannot be created or filled stops
 // the conversion; the run then says which.
-class BitmapFileSteps final : public LogoDataSteps {
+class BitmapFileSteps final : public engine::LogoDataSteps {
  public:
   bool BeforeExpansion() override { return Create(expanded); }
-  bool Expanded(const Bytes& copy) override {
+  bool Expanded(const engine::Bytes& copy) override {
     if (WriteAndClose(std::move(out), copy)) return true;
     Fail(expanded, false);
     return false;
@@ -81,7 +81,7 @@ class BitmapFileSteps final : public LogoDataSteps {
 
   std::string expanded;
   std::string logo_name;
-  FilePtr out;
+  files::FilePtr out;
   bool failed = false;
 
  private:
@@ -108,7 +108,7 @@ class BitmapFileSteps final : public LogoDataSteps {
 
 std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& options,
                             std::vector<uint8_t>* logo_data) {
-  FilePtr in = OpenExisting(bmp_name, "rb");
+  files::FilePtr in = files::OpenExisting(bmp_name, "rb");
   if (!in) {
     PrintBitmapNotOpen(bmp_name);
     ShowUsage(options.program_path, false);
@@ -121,11 +121,11 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
     in.reset();
     files.CloseOpen();
     if (PrintBitmapRefused(error, bmp_name)) ShowUsage(options.program_path, false);
-    if (!files.expanded.empty()) RemoveTempFile(files.expanded);
+    if (!files.expanded.empty()) files::RemoveTempFile(files.expanded);
     EndRun(0);
   };
 
-  Bytes file;
+  engine::Bytes file;
   switch (ReadAll(in.get(), file)) {
     case ReadOutcome::kRead:
       break;
@@ -138,12 +138,12 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
   }
   in.reset();
 
-  InsertOptions insert;
+  engine::InsertOptions insert;
   insert.placement = PlacementWord(options.placement_index);
   insert.gray = options.gray;
   insert.accept_unsigned = options.accept_unsigned;
-  core::Result<Bytes> logo = MakeLogoData(file, insert, &files);
-  file = Bytes();
+  core::Result<engine::Bytes> logo = engine::MakeLogoData(file, insert, &files);
+  file = engine::Bytes();
   if (files.failed) files.EndForFile();
   if (logo) {
     if (!WriteAndClose(std::move(files.out), *logo)) {
@@ -152,10 +152,10 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
     }
   }
   files.CloseOpen();
-  if (!files.expanded.empty()) RemoveTempFile(files.expanded);
+  if (!files.expanded.empty()) files::RemoveTempFile(files.expanded);
   files.expanded.clear();
   if (!logo) {
-    if (!files.logo_name.empty()) RemoveTempFile(files.logo_name);
+    if (!files.logo_name.empty()) files::RemoveTempFile(files.logo_name);
     reject(logo.error());
   }
   if (logo_data != nullptr) *logo_data = std::move(*logo);
@@ -163,12 +163,12 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
 }
 
 uint16_t StampLogoFile(const std::string& name, uint16_t placement) {
-  FilePtr f(std::fopen(name.c_str(), "r+b"));
+  files::FilePtr f(std::fopen(name.c_str(), "r+b"));
   if (!f) {
     PrintFileNotOpenForUpdate(name);
     EndRun(1);
   }
-  Bytes word(2, 0);
+  engine::Bytes word(2, 0);
   size_t got = std::fread(word.data(), 1, word.size(), f.get());
   (void)got;  // a file shorter than a word reads as zero
   const uint16_t old_word = picture::StampPlacement(word, placement);
@@ -180,12 +180,12 @@ uint16_t StampLogoFile(const std::string& name, uint16_t placement) {
 }
 
 SignatureRestore RestoreSignatureFile(const std::string& name) {
-  FilePtr f(std::fopen(name.c_str(), "r+b"));
+  files::FilePtr f(std::fopen(name.c_str(), "r+b"));
   if (!f) {
     PrintFileNotOpenForUpdate(name);
     return kSignatureNotRestored;
   }
-  Bytes word;
+  engine::Bytes word;
   picture::RestoreSignature(word);
   if (!WriteFirstWord(std::move(f), word)) {
     PrintFileNotOpenForUpdate(name);
@@ -195,12 +195,12 @@ SignatureRestore RestoreSignatureFile(const std::string& name) {
 }
 
 std::optional<std::vector<uint8_t>> LoadLogoData(const std::string& name) {
-  FilePtr f(std::fopen(name.c_str(), "rb"));
+  files::FilePtr f(std::fopen(name.c_str(), "rb"));
   if (!f) {
     PrintFileNotOpen(name);
     return std::nullopt;
   }
-  Bytes data;
+  engine::Bytes data;
   switch (ReadAll(f.get(), data)) {
     case ReadOutcome::kRead:
       return data;

@@ -52,9 +52,9 @@ bool ReadRest(FILE* in, size_t expected, FileBytes& read) {
 
 // The image from `offset` to its end. Bytes that cannot be read count as lying past the end.
 FileBytes LoadImageFrom(const std::string& image_path, uint32_t offset) {
-  FilePtr image = OpenExisting(image_path, "rb");
+  files::FilePtr image = files::OpenExisting(image_path, "rb");
   if (!image) StopReading(kCantReadText);
-  const int64_t length = FileLength(image.get());
+  const int64_t length = files::FileLength(image.get());
   if (length < 0 || offset >= static_cast<uint64_t>(length) ||
       std::fseek(image.get(), static_cast<long>(offset), SEEK_SET) != 0) {
     StopReading(kCantReadText);
@@ -124,7 +124,7 @@ void WriteMember(FILE* in, const std::string& stored_name, FILE* out) {
   Print("Adding %s ", stored_name.c_str());
   std::fflush(OutStream());  // the line stands before the dots come
   FileBytes input;
-  const int64_t length = FileLength(in);
+  const int64_t length = files::FileLength(in);
   if (!ReadRest(in, length > 0 ? static_cast<size_t>(length) : 0, input)) {
     StopPacking(kOutOfMemoryText);
   }
@@ -148,12 +148,12 @@ void WriteMember(FILE* in, const std::string& stored_name, FILE* out) {
 void PackMemberToFile(std::string& input_path, std::string& member_file,
                       const std::string& member_name) {
   const std::string name = MakeTempName();
-  FilePtr out(std::fopen(name.c_str(), "w+b"));
+  files::FilePtr out(std::fopen(name.c_str(), "w+b"));
   if (!out) {
-    RemoveTempFile(name);
+    files::RemoveTempFile(name);
     StopPacking(kCantOpenTemporaryText);
   }
-  FilePtr in = OpenExisting(input_path, "rb");
+  files::FilePtr in = files::OpenExisting(input_path, "rb");
   if (in) {
     WriteMember(in.get(), lzh::MemberNameForHeader(member_name), out.get());
   } else {
@@ -173,7 +173,7 @@ void UnpackMemberToFile(const std::string& image_path, uint32_t offset,
   const core::Result<lzh::MemberStart> start = reader.Start(image.view(), 0);
   if (!start) StopReading(CodecMessage(start.error().code));
 
-  FilePtr output(std::fopen(output_path.c_str(), "wb"));
+  files::FilePtr output(std::fopen(output_path.c_str(), "wb"));
   if (!output) StopReading(kUnableToWriteText);
   if (start->unknown_method) {
     PrintErr("Unknown method: %u\n", static_cast<unsigned>(start->method_byte));

@@ -38,7 +38,7 @@ bool MatchesNamePattern(const std::string& pattern, const std::string& name) {
 }
 
 std::vector<std::string> FindMatchingFiles(const std::string& pattern) {
-  std::string prefix = DirectoryPrefix(pattern);
+  std::string prefix = files::DirectoryPrefix(pattern);
   std::string name_part = pattern.substr(prefix.size());
   std::vector<std::string> found;
   DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());

@@ -10,12 +10,12 @@ void EndRun(int code) {
 }
 
 void EndOfRunCleanup() {
-  RemoveAllTempFiles();
+  files::RemoveAllTempFiles();
   RestoreTerminal();
 }
 
 void InstallSignalCleanup() {
-  InstallTempFileSignalCleanup(RestoreTerminalFromSignal);
+  files::InstallTempFileSignalCleanup(RestoreTerminalFromSignal);
 }
 
 }  // namespace bioslogo::app

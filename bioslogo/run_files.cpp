@@ -10,15 +10,15 @@
 namespace bioslogo::app {
 
 void RegisterTempFile(const std::string& name) {
-  if (KeepTempFile(name)) return;
+  if (files::KeepTempFile(name)) return;
   // The registry has removed the file; the run ends before anything relies on it.
   Print("Too many temporary files, cannot keep %s!\n", name.c_str());
   EndRun(1);
 }
 
 std::string MakeTempName() {
-  std::variant<std::string, ReserveFailure> reserved = ReserveUniqueName("", "bl");
-  if (const auto* failure = std::get_if<ReserveFailure>(&reserved)) {
+  std::variant<std::string, files::ReserveFailure> reserved = files::ReserveUniqueName("", "bl");
+  if (const auto* failure = std::get_if<files::ReserveFailure>(&reserved)) {
     if (failure->registry_full) {
       Print("Too many temporary files, cannot keep %s!\n", failure->name.c_str());
     } else {
@@ -30,10 +30,10 @@ std::string MakeTempName() {
 }
 
 OverwriteAnswer AskOverwrite(const std::string& name) {
-  if (PrepareOverwrite(name) == kNothingToOverwrite) return kOverwriteYes;
+  if (files::PrepareOverwrite(name) == files::kNothingToOverwrite) return kOverwriteYes;
   for (;;) {
     DiscardWaitingKeys();
-    Print("Overwrite %s (Yes/No/All)?", ToUpperAscii(name).c_str());
+    Print("Overwrite %s (Yes/No/All)?", files::ToUpperAscii(name).c_str());
     int key = ReadKeyWithEcho();
     // The end of a non-terminal input answers No.
     if (key == kNoKey) return kOverwriteNo;
@@ -45,12 +45,12 @@ OverwriteAnswer AskOverwrite(const std::string& name) {
 }
 
 std::vector<uint8_t> LoadWholeFile(const std::string& name) {
-  FilePtr f = OpenExisting(name, "rb");
+  files::FilePtr f = files::OpenExisting(name, "rb");
   if (!f) {
     Print("Not open file %s", name.c_str());
     EndRun(0);
   }
-  int64_t length = FileLength(f.get());
+  int64_t length = files::FileLength(f.get());
   std::vector<uint8_t> data;
   // The length is only a hint (the file may grow while it is read); every byte read lands in
   // the block, and running out of memory at any point is the same failure.
@@ -73,8 +73,10 @@ std::vector<uint8_t> LoadWholeFile(const std::string& name) {
   return data;
 }
 
-bool ReplaceFile(const std::string& target, const std::string& source, const InputFile* unchanged) {
-  std::optional<ReplaceFailure> failure = ReplaceFileWithFile(target, source, unchanged);
+bool ReplaceFile(const std::string& target, const std::string& source,
+                 const files::InputFile* unchanged) {
+  std::optional<files::ReplaceFailure> failure =
+      files::ReplaceFileWithFile(target, source, unchanged);
   if (failure && failure->changed) {
     Print("%s: the image changed while it was being edited; nothing was written\n", target.c_str());
     return false;
@@ -84,7 +86,7 @@ bool ReplaceFile(const std::string& target, const std::string& source, const Inp
           std::strerror(failure->error));
     return false;
   }
-  RemoveTempFile(source);
+  files::RemoveTempFile(source);
   return true;
 }
 

@@ -40,6 +40,6 @@ std::vector<uint8_t> LoadWholeFile(const std::string& name);
 // file that changed: "%s: the image changed while it was being edited; nothing was
 // written\n"), and false is returned.
 bool ReplaceFile(const std::string& target, const std::string& source,
-                 const InputFile* unchanged = nullptr);
+                 const files::InputFile* unchanged = nullptr);
 
 }  // namespace bioslogo::app

@@ -19,7 +19,7 @@
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"
 
-namespace bioslogo::app {
+namespace bioslogo::engine {
 namespace {
 
 using core::ErrorCode;
@@ -257,4 +257,4 @@ core::Result<Frame> RenderImageLogo(ByteView image) {
   return RenderLogoData(logo->data);
 }
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::engine

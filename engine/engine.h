@@ -16,7 +16,7 @@
 #include "core/progress.h"
 #include "core/result.h"
 
-namespace bioslogo::app {
+namespace bioslogo::engine {
 
 using Bytes = std::vector<uint8_t>;
 using ByteView = std::span<const uint8_t>;
@@ -132,4 +132,4 @@ core::Result<Frame> RenderImageLogo(ByteView image);
 // The screen as the preview draws logo data.
 core::Result<Frame> RenderLogoData(ByteView logo_data);
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::engine

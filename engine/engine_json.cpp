@@ -6,7 +6,7 @@
 #include "core/format.h"
 #include "engine/plain_words.h"
 
-namespace bioslogo::app {
+namespace bioslogo::engine {
 namespace {
 
 using nlohmann::json;
@@ -181,4 +181,4 @@ std::string ErrorJson(const std::string& file, const core::Error& error) {
   return Text(out);
 }
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::engine

@@ -7,7 +7,7 @@
 
 #include "engine/engine.h"
 
-namespace bioslogo::app {
+namespace bioslogo::engine {
 
 // Why the image cannot take a new logo, in plain words (empty when it can).
 std::string ProblemWords(const ImageFacts& facts);
@@ -29,4 +29,4 @@ std::string MembersJson(const std::string& file, const std::vector<MemberFacts>&
 // An error as JSON: {"error": "no_room", "message": "..."}.
 std::string ErrorJson(const std::string& file, const core::Error& error);
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::engine

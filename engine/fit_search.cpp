@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-namespace bioslogo::app {
+namespace bioslogo::engine {
 namespace {
 
 // A guess aims this much below the room, so that it fits more often than not.
@@ -153,4 +153,4 @@ core::Result<FitResult> FindLargestFit(const FitRequest& request, const MakeBitm
   return FitSearch(request, make_bitmap, member_length, progress).Run();
 }
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::engine

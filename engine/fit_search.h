@@ -15,7 +15,7 @@
 
 #include "core/result.h"
 
-namespace bioslogo::app {
+namespace bioslogo::engine {
 
 // The bitmap file of the picture at width x height.
 using MakeBitmap =
@@ -68,4 +68,4 @@ core::Result<FitResult> FindLargestFit(const FitRequest& request, const MakeBitm
                                        const MemberLength& member_length,
                                        const FitProgress& progress = {});
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::engine

@@ -7,7 +7,7 @@
 #include "picture/logo_data.h"
 #include "picture/rle8_expansion.h"
 
-namespace bioslogo::app {
+namespace bioslogo::engine {
 
 using core::ErrorCode;
 using core::MakeError;
@@ -63,4 +63,4 @@ core::Status CheckClearedImage(ByteView image, uint8_t image_sum) {
   return {};
 }
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::engine

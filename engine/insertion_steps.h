@@ -10,7 +10,7 @@
 #include "bios/logo_insertion.h"
 #include "core/result.h"
 
-namespace bioslogo::app {
+namespace bioslogo::engine {
 
 struct InsertOptions;
 
@@ -55,4 +55,4 @@ core::Status CheckNewImage(std::span<const uint8_t> image, std::span<const uint8
 // otherwise.
 core::Status CheckClearedImage(std::span<const uint8_t> image, uint8_t image_sum);
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::engine

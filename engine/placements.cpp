@@ -5,7 +5,7 @@
 
 #include "engine/engine.h"
 
-namespace bioslogo::app {
+namespace bioslogo::engine {
 
 std::span<const PlacementChoice> PlacementChoices() {
   return core::kPlacements;
@@ -34,4 +34,4 @@ std::vector<PlacementChoice> DistinctPlacements() {
   return out;
 }
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::engine

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace bioslogo::app {
+namespace bioslogo::engine {
 
 using core::ErrorCode;
 
@@ -55,4 +55,4 @@ std::string PlainReason(const core::Error& error) {
   }
 }
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::engine

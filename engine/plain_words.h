@@ -8,7 +8,7 @@
 
 #include "core/result.h"
 
-namespace bioslogo::app {
+namespace bioslogo::engine {
 
 // 96512 -> "96,512".
 std::string GroupedNumber(uint64_t n);
@@ -16,4 +16,4 @@ std::string GroupedNumber(uint64_t n);
 // The reason in words, with the numbers that the error carries.
 std::string PlainReason(const core::Error& error);
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::engine

@@ -14,7 +14,7 @@
 
 #include "files/temp_files.h"
 
-namespace bioslogo::app {
+namespace bioslogo::files {
 namespace {
 
 constexpr int kTempAttempts = 255;
@@ -229,4 +229,4 @@ bool NameExists(const std::string& name) {
 
 // ---- replacements ----
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::files

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-namespace bioslogo::app {
+namespace bioslogo::files {
 
 struct FileCloser {
   void operator()(FILE* f) const {
@@ -122,4 +122,4 @@ std::string DirectoryOf(const std::string& path);
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 std::string ToUpperAscii(const std::string& text);
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::files

@@ -12,7 +12,7 @@
 
 #include "files/temp_files.h"
 
-namespace bioslogo::app {
+namespace bioslogo::files {
 namespace {
 
 bool CopyContent(int from, int to) {
@@ -205,4 +205,4 @@ std::optional<ReplaceFailure> ReplaceFileWithFile(const std::string& target,
   return failure ? failure : pending.Commit(unchanged);
 }
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::files

@@ -9,7 +9,7 @@
 
 #include "files/file_util.h"
 
-namespace bioslogo::app {
+namespace bioslogo::files {
 
 // Why a replacement failed: what could not be done, and the system's error number; or,
 // with `changed`, that the file being edited is no longer the one that was read.
@@ -83,4 +83,4 @@ std::optional<ReplaceFailure> ReplaceFileWithFile(const std::string& target,
                                                   const std::string& source,
                                                   const InputFile* unchanged = nullptr);
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::files

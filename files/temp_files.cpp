@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace bioslogo::app {
+namespace bioslogo::files {
 namespace {
 
 // A run has at most a handful of temporary files; the table is generous.
@@ -124,4 +124,4 @@ void InstallTempFileSignalCleanup(void (*after_removal)()) {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::files

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace bioslogo::app {
+namespace bioslogo::files {
 
 // Registers an existing file. When the registry cannot hold the name (too many files, or a
 // name longer than any path), the file is removed and false is returned: no file is left
@@ -40,4 +40,4 @@ struct TerminatingSignalsBlocked {
   sigset_t saved;
 };
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::files

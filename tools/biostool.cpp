@@ -81,7 +81,7 @@ bool EndsWithIgnoreCase(const std::string& text, const char* suffix) {
 
 const CLI::Validator kPlacementCode(
     [](std::string& code) {
-      return bioslogo::app::PlacementFromCode(code)
+      return bioslogo::engine::PlacementFromCode(code)
                  ? std::string()
                  : code + " is not a placement code (f0 to f4, f00 to f41, a, a2, a3)";
     },
@@ -99,7 +99,7 @@ const CLI::Validator kPictureName(
 // with the boot messages. The page's placement list uses the same groups and words.
 std::string PlacementHelp() {
   std::string alone, messages;
-  for (const bioslogo::app::PlacementChoice& c : bioslogo::app::DistinctPlacements()) {
+  for (const bioslogo::engine::PlacementChoice& c : bioslogo::engine::DistinctPlacements()) {
     std::string line = "  " + std::string(c.code);
     line.resize(8, ' ');
     line += std::string(c.description) + "\n";

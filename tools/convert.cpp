@@ -71,13 +71,13 @@ struct ConvertArgs {
 std::optional<uint16_t> PlacementWord(const std::string& code) {
   // "a" alone is /a's own code; convert takes the codes with a position.
   if (code == "a" || code == "A") return std::nullopt;
-  return app::PlacementFromCode(code);
+  return engine::PlacementFromCode(code);
 }
 
 // Whether a file name ends in `ending` (".bmp"), ASCII letters in either case.
 bool EndsIn(const std::string& name, const char* ending) {
   const size_t n = std::strlen(ending);
-  return name.size() > n && EqualsIgnoreCase(name.substr(name.size() - n), ending);
+  return name.size() > n && files::EqualsIgnoreCase(name.substr(name.size() - n), ending);
 }
 
 // "WxH" with 1 <= W <= 640 and 1 <= H <= 480.
@@ -98,14 +98,14 @@ std::optional<convert::Box> ParseBox(const std::string& text) {
 std::string Words(const core::Error& e) {
   switch (e.code) {
     case ErrorCode::kPictureTooLarge:
-      return "the picture is too large (" + app::GroupedNumber(e.value) + " pixels, at most " +
-             app::GroupedNumber(convert::kMaxSourcePixels) + ")";
+      return "the picture is too large (" + engine::GroupedNumber(e.value) + " pixels, at most " +
+             engine::GroupedNumber(convert::kMaxSourcePixels) + ")";
     case ErrorCode::kLogoDoesNotFit:
       return "not even a small picture fits the room of the image (the smallest logo needs " +
-             app::GroupedNumber(e.size) + " bytes, the image has room for " +
-             app::GroupedNumber(e.value) + ")";
+             engine::GroupedNumber(e.size) + " bytes, the image has room for " +
+             engine::GroupedNumber(e.value) + ")";
     default:
-      return app::PlainReason(e);
+      return engine::PlainReason(e);
   }
 }
 
@@ -115,19 +115,20 @@ int Fail(const std::string& name, const std::string& reason) {
 }
 
 // The whole file, or the reason it cannot be had.
-core::Result<Bytes> ReadFile(const std::string& name, std::string& reason, tools::InputKind kind) {
-  InputFile input;
+core::Result<engine::Bytes> ReadFile(const std::string& name, std::string& reason,
+                                     tools::InputKind kind) {
+  files::InputFile input;
   const uint64_t limit =
-      kind == tools::InputKind::kImage ? kMaxImageFileBytes : kMaxPictureFileBytes;
-  std::optional<ReadFailure> failure = input.Read(name, limit, false);
+      kind == tools::InputKind::kImage ? files::kMaxImageFileBytes : files::kMaxPictureFileBytes;
+  std::optional<files::ReadFailure> failure = input.Read(name, limit, false);
   if (!failure) return input.TakeBytes();
   switch (failure->kind) {
-    case ReadFailure::Kind::kOpen:
+    case files::ReadFailure::Kind::kOpen:
       reason = std::string(core::ErrorText(ErrorCode::kCannotOpen)) + " (" +
                std::strerror(failure->error) + ")";
       return core::MakeError(ErrorCode::kCannotOpen);
-    case ReadFailure::Kind::kNotRegular:
-    case ReadFailure::Kind::kTooLarge:
+    case files::ReadFailure::Kind::kNotRegular:
+    case files::ReadFailure::Kind::kTooLarge:
       reason = tools::ReadFailureWords(*failure, kind);
       return core::MakeError(ErrorCode::kCannotOpen);
     default:  // a directory reads as a read that fails
@@ -137,7 +138,7 @@ core::Result<Bytes> ReadFile(const std::string& name, std::string& reason, tools
 }
 
 // The reason a replacement failed.
-std::string ReplaceWords(const ReplaceFailure& failure) {
+std::string ReplaceWords(const files::ReplaceFailure& failure) {
   return std::string(failure.what) + " (" + std::strerror(failure.error) + ")";
 }
 
@@ -156,17 +157,17 @@ int RunConvert(const ConvertArgs& args) {
   if (tools::KeepsExisting(args.output, args.force)) return kExitFailure;
   if (!args.preview.empty() && tools::KeepsExisting(args.preview, args.force)) return kExitFailure;
   std::string reason;
-  core::Result<Bytes> input = ReadFile(args.input, reason, tools::InputKind::kPicture);
+  core::Result<engine::Bytes> input = ReadFile(args.input, reason, tools::InputKind::kPicture);
   if (!input) return Fail(args.input, reason);
 
   std::optional<tools::FitTarget> fit;
   if (!args.fit_image.empty()) {
-    core::Result<Bytes> image = ReadFile(args.fit_image, reason, tools::InputKind::kImage);
+    core::Result<engine::Bytes> image = ReadFile(args.fit_image, reason, tools::InputKind::kImage);
     if (!image) return Fail(args.fit_image, reason);
-    app::InsertOptions insert;
+    engine::InsertOptions insert;
     insert.placement = placement;
     // The bitmap goes in under its own name, which is part of the member's length.
-    insert.member_name = tools::BitmapNameFor(BaseName(args.output));
+    insert.member_name = tools::BitmapNameFor(files::BaseName(args.output));
     core::Result<tools::FitTarget> target = tools::FitTargetOf(std::move(*image), insert);
     if (!target) return Fail(args.fit_image, Words(target.error()));
     fit = std::move(target.value());
@@ -183,11 +184,12 @@ int RunConvert(const ConvertArgs& args) {
       decoder.Open(*input, {box, convert::kMaxSourcePixels});
   if (!picture) return picture_failed(picture.error());
 
-  Bytes bitmap;
+  engine::Bytes bitmap;
   if (fit) {
     tools::FitProgressLine line(!args.quiet);
-    core::Result<app::FitResult> found = tools::FitPicture(
-        decoder, picture->size, *fit, quantise, [&](const app::FitStep& step) { line.Show(step); });
+    core::Result<engine::FitResult> found =
+        tools::FitPicture(decoder, picture->size, *fit, quantise,
+                          [&](const engine::FitStep& step) { line.Show(step); });
     line.Clear();
     if (!found) {
       const bool about_image = found.error().code == ErrorCode::kLogoDoesNotFit;
@@ -196,44 +198,45 @@ int RunConvert(const ConvertArgs& args) {
     }
     bitmap = std::move(found->bitmap);
   } else {
-    core::Result<Bytes> made = decoder.Bitmap({picture->size, quantise});
+    core::Result<engine::Bytes> made = decoder.Bitmap({picture->size, quantise});
     if (!made) return picture_failed(made.error());
     bitmap = std::move(made.value());
   }
 
-  std::optional<Bytes> preview;
+  std::optional<engine::Bytes> preview;
   if (!args.preview.empty()) {
-    core::Result<Bytes> png = tools::PreviewPng(bitmap, placement);
+    core::Result<engine::Bytes> png = tools::PreviewPng(bitmap, placement);
     if (!png) return Fail(args.preview, Words(png.error()));
     preview = std::move(png.value());
   }
 
   // A .png OUTPUT holds the same pixels and colour table as a paletted PNG.
-  Bytes written = bitmap;
+  engine::Bytes written = bitmap;
   if (EndsIn(args.output, ".png")) {
-    std::optional<Bytes> png = tools::LogoBitmapAsPng(bitmap, reason);
+    std::optional<engine::Bytes> png = tools::LogoBitmapAsPng(bitmap, reason);
     if (!png) return Fail(args.output, reason);
     written = std::move(*png);
   }
 
   // Both files are complete before either takes its place.
-  PendingReplacement out;
-  if (std::optional<ReplaceFailure> f = out.Prepare(args.output, written, args.force)) {
+  files::PendingReplacement out;
+  if (std::optional<files::ReplaceFailure> f = out.Prepare(args.output, written, args.force)) {
     return Fail(args.output, ReplaceWords(*f));
   }
-  std::optional<PendingReplacement> shown;
+  std::optional<files::PendingReplacement> shown;
   if (preview) {
     shown.emplace();
-    if (std::optional<ReplaceFailure> f = shown->Prepare(args.preview, *preview, args.force)) {
+    if (std::optional<files::ReplaceFailure> f =
+            shown->Prepare(args.preview, *preview, args.force)) {
       return Fail(args.preview, ReplaceWords(*f));
     }
   }
-  if (std::optional<ReplaceFailure> f = out.Commit()) {
+  if (std::optional<files::ReplaceFailure> f = out.Commit()) {
     if (f->error == EEXIST && !args.force) return tools::KeepsExisting(args.output, false);
     return Fail(args.output, ReplaceWords(*f));
   }
   if (shown) {
-    if (std::optional<ReplaceFailure> f = shown->Commit()) {
+    if (std::optional<files::ReplaceFailure> f = shown->Commit()) {
       if (f->error == EEXIST && !args.force) return tools::KeepsExisting(args.preview, false);
       return Fail(args.preview, ReplaceWords(*f));
     }
@@ -242,7 +245,7 @@ int RunConvert(const ConvertArgs& args) {
   if (!args.quiet) {
     const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
     std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), header.width,
-                header.height, header.clr_used, app::GroupedNumber(written.size()).c_str());
+                header.height, header.clr_used, engine::GroupedNumber(written.size()).c_str());
   }
   return kExitOk;
 }

@@ -27,12 +27,12 @@
 namespace bioslogo::tools {
 namespace {
 
-using app::Bytes;
 using core::ErrorCode;
+using engine::Bytes;
 
 // A name as a message shows it: on one line, no control character reaching the terminal.
 std::string Shown(const std::string& name) {
-  return app::PrintableName(name);
+  return engine::PrintableName(name);
 }
 
 // One failure line: "NAME: reason".
@@ -42,7 +42,7 @@ int Fail(const std::string& name, const std::string& reason) {
 }
 
 int Fail(const std::string& name, const core::Error& error) {
-  return Fail(name, app::PlainReason(error));
+  return Fail(name, engine::PlainReason(error));
 }
 
 // The system's reason in the words of a sentence's middle ("no space left on device").
@@ -54,8 +54,8 @@ std::string SystemReason(int error) {
 
 // Reads the image whole into `input` (locked while `input` lives when it is to be edited in
 // place); false after the failure line.
-bool ReadImage(const std::string& name, InputFile& input, bool edit = false) {
-  std::optional<ReadFailure> failure = input.Read(name, kMaxImageFileBytes, edit);
+bool ReadImage(const std::string& name, files::InputFile& input, bool edit = false) {
+  std::optional<files::ReadFailure> failure = input.Read(name, files::kMaxImageFileBytes, edit);
   if (failure) Fail(name, ReadFailureWords(*failure, InputKind::kImage));
   return !failure;
 }
@@ -63,11 +63,11 @@ bool ReadImage(const std::string& name, InputFile& input, bool edit = false) {
 // Puts `bytes` in the place of `target` (renamed over it in one step, or written through
 // when it is a device or a FIFO). `edited`: the image read for an edit in place, which must
 // be unchanged; `replace`: whether a file that appears under the name meanwhile is replaced.
-int WriteOut(const std::string& target, const Bytes& bytes, const InputFile* edited = nullptr,
-             bool replace = true) {
-  const bool existed = NameExists(target);
-  PendingReplacement pending;
-  std::optional<ReplaceFailure> failure = pending.Prepare(target, bytes, replace);
+int WriteOut(const std::string& target, const engine::Bytes& bytes,
+             const files::InputFile* edited = nullptr, bool replace = true) {
+  const bool existed = files::NameExists(target);
+  files::PendingReplacement pending;
+  std::optional<files::ReplaceFailure> failure = pending.Prepare(target, bytes, replace);
   if (!failure) failure = pending.Commit(edited);
   if (failure && failure->changed) {
     return Fail(target, "the image changed while it was being edited; nothing was written");
@@ -87,8 +87,8 @@ int WriteOut(const std::string& target, const Bytes& bytes, const InputFile* edi
 
 // The old logo's size when it is one that `get` cannot save as a picture (another format):
 // an insertion or a clear takes it away, and the user is told how to keep it.
-std::optional<uint64_t> LogoInAnotherFormat(const Bytes& image) {
-  core::Result<app::ImageFacts> facts = app::InspectImage(image);
+std::optional<uint64_t> LogoInAnotherFormat(const engine::Bytes& image) {
+  core::Result<engine::ImageFacts> facts = engine::InspectImage(image);
   if (!facts || !facts->logo) return std::nullopt;
   if (facts->picture && facts->picture->bits_per_pixel == 8) return std::nullopt;
   return facts->logo->original_size;
@@ -99,7 +99,7 @@ void TellOldLogoGone(const std::string& image, std::optional<uint64_t> old_logo,
   std::fprintf(stderr,
                "%s: the old logo (%s bytes in another format) was %s; `biostool get --raw` on a "
                "copy of the old image keeps it\n",
-               Shown(image).c_str(), app::GroupedNumber(*old_logo).c_str(), gone);
+               Shown(image).c_str(), engine::GroupedNumber(*old_logo).c_str(), gone);
 }
 
 // Errors of InsertLogo that are about the picture; the others are about the image.
@@ -160,10 +160,10 @@ class ProgressLine : public core::PackObserver {
 // The bitmap that /g writes as a paletted PNG: the same pixels (rows as the preview reads
 // them) and the colour table's entries (those the file does not hold before its pixels are
 // black, as on the screen). Empty, with the reason, for a logo a PNG does not take.
-std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
+std::optional<engine::Bytes> BitmapAsPng(const engine::Bytes& bmp, std::string& reason) {
   core::Result<preview::LogoHeader> header = preview::ReadLogoHeader(bmp);
   if (!header) {
-    reason = app::PlainReason(header.error());
+    reason = engine::PlainReason(header.error());
     return std::nullopt;
   }
   const core::BitmapHeader fields = core::ReadBitmapHeaderZeroFilled(bmp);
@@ -208,7 +208,7 @@ std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = colours;
   png_alloc_size_t size = 0;
-  Bytes png;
+  engine::Bytes png;
   bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(),
                                       static_cast<png_int_32>(width), colormap.data()) != 0;
   if (ok) {
@@ -226,7 +226,7 @@ std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
 }
 
 // Whether a bitmap's sides are those of a logo: at most 640 x 480.
-bool FitsTheScreen(const Bytes& bitmap) {
+bool FitsTheScreen(const engine::Bytes& bitmap) {
   const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
   const int64_t width = static_cast<int32_t>(header.width);
   const int64_t height = static_cast<int32_t>(header.height);
@@ -235,17 +235,17 @@ bool FitsTheScreen(const Bytes& bitmap) {
 }
 
 std::string PlacementText(uint16_t word) {
-  const app::PlacementChoice* choice = app::PlacementForWord(word);
+  const engine::PlacementChoice* choice = engine::PlacementForWord(word);
   return choice ? std::string(choice->code) + " (" + choice->description + ")"
                 : "an unknown placement";
 }
 
 // The board line of `info`: what the board will show.
-const char* BoardWords(app::BitmapLogoSupport support) {
+const char* BoardWords(engine::BitmapLogoSupport support) {
   switch (support) {
-    case app::BitmapLogoSupport::kShows:
+    case engine::BitmapLogoSupport::kShows:
       return "this BIOS shows bitmap logos";
-    case app::BitmapLogoSupport::kShowsNone:
+    case engine::BitmapLogoSupport::kShowsNone:
       return "this BIOS shows no bitmap logo: a logo put in would not be shown, and some boards "
              "stop on it";
     default:
@@ -261,31 +261,31 @@ void ChangeLine(bool quiet, const std::string& target, const char* what) {
 
 }  // namespace
 
-std::optional<Bytes> LogoBitmapAsPng(const Bytes& bitmap, std::string& reason) {
+std::optional<engine::Bytes> LogoBitmapAsPng(const engine::Bytes& bitmap, std::string& reason) {
   return BitmapAsPng(bitmap, reason);
 }
 
 bool KeepsExisting(const std::string& out, bool force) {
-  if (force || !NameExists(out)) return false;
+  if (force || !files::NameExists(out)) return false;
   std::fprintf(stderr, "%s exists; --force replaces it\n", Shown(out).c_str());
   return true;
 }
 
-std::string ReadFailureWords(const ReadFailure& failure, InputKind kind) {
+std::string ReadFailureWords(const files::ReadFailure& failure, InputKind kind) {
   switch (failure.kind) {
-    case ReadFailure::Kind::kDirectory:
+    case files::ReadFailure::Kind::kDirectory:
       return "is a directory, not a file";
-    case ReadFailure::Kind::kOpen:
+    case files::ReadFailure::Kind::kOpen:
       return failure.error == ENOENT ? std::string("there is no such file")
                                      : "cannot be read: " + SystemReason(failure.error);
-    case ReadFailure::Kind::kNotRegular:
+    case files::ReadFailure::Kind::kNotRegular:
       return "not a regular file";
-    case ReadFailure::Kind::kInUse:
+    case files::ReadFailure::Kind::kInUse:
       return "the image is in use by another program";
-    case ReadFailure::Kind::kTooLarge:
-      return kind == InputKind::kImage ? app::GroupedNumber(failure.size) +
+    case files::ReadFailure::Kind::kTooLarge:
+      return kind == InputKind::kImage ? engine::GroupedNumber(failure.size) +
                                              " bytes is larger than any BIOS image (64 MiB at most)"
-                                       : app::GroupedNumber(failure.size) +
+                                       : engine::GroupedNumber(failure.size) +
                                              " bytes is larger than any picture (256 MiB at most)";
     default:
       return "cannot be read: " + SystemReason(failure.error);
@@ -293,26 +293,27 @@ std::string ReadFailureWords(const ReadFailure& failure, InputKind kind) {
 }
 
 int RunInsert(const InsertArgs& args) {
-  std::optional<uint16_t> word = app::PlacementFromCode(args.placement);
+  std::optional<uint16_t> word = engine::PlacementFromCode(args.placement);
   if (!word) return Fail(args.placement, "not a placement code (f0 to f4, f00 to f41, a, a2, a3)");
   if (args.has_output && KeepsExisting(args.output, args.force)) return 1;
-  InputFile held;
+  files::InputFile held;
   if (!ReadImage(args.image, held, !args.has_output)) return 1;
-  const Bytes* image = &held.bytes();
-  InputFile picture_file;
-  std::optional<ReadFailure> unread = picture_file.Read(args.picture, kMaxPictureFileBytes, false);
+  const engine::Bytes* image = &held.bytes();
+  files::InputFile picture_file;
+  std::optional<files::ReadFailure> unread =
+      picture_file.Read(args.picture, files::kMaxPictureFileBytes, false);
   if (unread) return Fail(args.picture, ReadFailureWords(*unread, InputKind::kPicture));
-  std::optional<Bytes> picture = picture_file.TakeBytes();
+  std::optional<engine::Bytes> picture = picture_file.TakeBytes();
 
   // What the board does with a bitmap logo, told before a picture is converted; an image
   // that cannot take a logo at all says why further on.
-  core::Result<app::ImageFacts> facts = app::InspectImage(*image);
+  core::Result<engine::ImageFacts> facts = engine::InspectImage(*image);
   if (facts && facts->can_take_logo && !args.no_bios_check) {
-    if (facts->bitmap_logo == app::BitmapLogoSupport::kShowsNone) {
+    if (facts->bitmap_logo == engine::BitmapLogoSupport::kShowsNone) {
       return Fail(args.image, std::string(core::ErrorText(ErrorCode::kNoBitmapLogoCode)) +
                                   "; --no-bios-check puts it in anyway");
     }
-    if (facts->bitmap_logo == app::BitmapLogoSupport::kNotKnown) {
+    if (facts->bitmap_logo == engine::BitmapLogoSupport::kNotKnown) {
       std::fprintf(stderr,
                    "%s: warning: whether this BIOS shows a bitmap logo is not known; the logo "
                    "is put in all the same\n",
@@ -320,14 +321,14 @@ int RunInsert(const InsertArgs& args) {
     }
   }
 
-  app::InsertOptions options;
+  engine::InsertOptions options;
   options.placement = *word;
   options.gray = args.gray;
   options.bios_check = !args.no_bios_check;
   // The member carries the picture's name without its directory, as the insertion's does;
   // a converted picture's name ends in ".bmp".
-  options.member_name = BaseName(args.picture);
-  Bytes bitmap;
+  options.member_name = files::BaseName(args.picture);
+  engine::Bytes bitmap;
   // An 8-bit bitmap that fits the screen goes in as it is, byte for byte as bioslogo puts it
   // in; every other picture, and any picture with --fit, is converted to the largest size
   // whose logo member fits the room.
@@ -338,8 +339,8 @@ int RunInsert(const InsertArgs& args) {
     options.member_name = BitmapNameFor(options.member_name);
     FitProgressLine line(!args.quiet);
     std::string stopped;
-    core::Result<Bytes> converted = ConvertToFit(
-        *picture, *image, options, [&](const app::FitStep& step) { line.Show(step); }, stopped);
+    core::Result<engine::Bytes> converted = ConvertToFit(
+        *picture, *image, options, [&](const engine::FitStep& step) { line.Show(step); }, stopped);
     line.Clear();
     if (!stopped.empty()) return Fail(args.picture, DecoderStoppedWords(stopped));
     if (!converted) {
@@ -348,24 +349,25 @@ int RunInsert(const InsertArgs& args) {
     }
     bitmap = std::move(*converted);
   }
-  core::Result<Bytes> inserted = [&] {
+  core::Result<engine::Bytes> inserted = [&] {
     ProgressLine progress(!args.quiet, bitmap.size());
     options.observer = &progress;
-    core::Result<Bytes> result = app::InsertLogo(*image, bitmap, options);
+    core::Result<engine::Bytes> result = engine::InsertLogo(*image, bitmap, options);
     options.observer = nullptr;
     return result;
   }();
   if (!inserted) {
     const core::Error& e = inserted.error();
     if (as_it_is && (e.code == ErrorCode::kNoRoom || e.code == ErrorCode::kOverSizeLimit)) {
-      return Fail(args.image, "the new logo needs " + app::GroupedNumber(e.size) +
-                                  " bytes, the image has room for " + app::GroupedNumber(e.value) +
+      return Fail(args.image, "the new logo needs " + engine::GroupedNumber(e.size) +
+                                  " bytes, the image has room for " +
+                                  engine::GroupedNumber(e.value) +
                                   " bytes; `--fit` converts the picture to a size that fits");
     }
     return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
   }
   if (as_it_is) {
-    core::Result<uint32_t> merged = app::MergedMessageColours(bitmap, options);
+    core::Result<uint32_t> merged = engine::MergedMessageColours(bitmap, options);
     if (merged && *merged > 0) {
       std::fprintf(stderr,
                    "%s: %u colours were merged to make room for the boot messages' black, white "
@@ -384,9 +386,9 @@ int RunInsert(const InsertArgs& args) {
 
 int RunClear(const std::string& image_name, const std::string* output, bool quiet, bool force) {
   if (output != nullptr && KeepsExisting(*output, force)) return 1;
-  InputFile held;
+  files::InputFile held;
   if (!ReadImage(image_name, held, output == nullptr)) return 1;
-  core::Result<Bytes> cleared = app::ClearLogo(held.bytes());
+  core::Result<engine::Bytes> cleared = engine::ClearLogo(held.bytes());
   if (!cleared) return Fail(image_name, cleared.error());
   const std::optional<uint64_t> old_logo = LogoInAnotherFormat(held.bytes());
   const std::string& target = output != nullptr ? *output : image_name;
@@ -399,17 +401,17 @@ int RunClear(const std::string& image_name, const std::string* output, bool quie
 
 int RunGet(const std::string& image_name, const std::string& out, bool force, bool raw) {
   const std::string ending = out.size() >= 4 ? out.substr(out.size() - 4) : std::string();
-  const bool png = EqualsIgnoreCase(ending, ".png");
+  const bool png = files::EqualsIgnoreCase(ending, ".png");
   if (KeepsExisting(out, force)) return 1;
-  InputFile input;
+  files::InputFile input;
   if (!ReadImage(image_name, input)) return 1;
-  const Bytes& image = input.bytes();
+  const engine::Bytes& image = input.bytes();
   if (raw) {
-    core::Result<Bytes> data = app::GetLogoData(image);
+    core::Result<engine::Bytes> data = engine::GetLogoData(image);
     if (!data) return Fail(image_name, data.error());
     return WriteOut(out, *data, nullptr, force);
   }
-  core::Result<Bytes> bitmap = app::GetLogoBitmap(image);
+  core::Result<engine::Bytes> bitmap = engine::GetLogoBitmap(image);
   if (!bitmap) {
     const core::Error& error = bitmap.error();
     if (error.code == ErrorCode::kBitmapDepth) {
@@ -424,7 +426,7 @@ int RunGet(const std::string& image_name, const std::string& out, bool force, bo
   }
   if (!png) return WriteOut(out, *bitmap, nullptr, force);
   std::string reason;
-  std::optional<Bytes> encoded = BitmapAsPng(*bitmap, reason);
+  std::optional<engine::Bytes> encoded = BitmapAsPng(*bitmap, reason);
   if (!encoded) return Fail(image_name, reason);
   return WriteOut(out, *encoded, nullptr, force);
 }
@@ -441,13 +443,13 @@ int RunShow(const std::vector<std::string>& images) {
     rows = size.ws_row - 2;
   }
   for (const std::string& name : images) {
-    InputFile input;
+    files::InputFile input;
     if (!ReadImage(name, input)) {
       code = 1;
       continue;
     }
-    const Bytes* image = &input.bytes();
-    core::Result<app::ImageFacts> facts = app::InspectImage(*image);
+    const engine::Bytes* image = &input.bytes();
+    core::Result<engine::ImageFacts> facts = engine::InspectImage(*image);
     if (!facts) {
       code = Fail(name, facts.error());
       continue;
@@ -456,7 +458,7 @@ int RunShow(const std::vector<std::string>& images) {
       code = Fail(name, core::ErrorText(ErrorCode::kNoLogo));
       continue;
     }
-    core::Result<app::Frame> frame = app::RenderImageLogo(*image);
+    core::Result<engine::Frame> frame = engine::RenderImageLogo(*image);
     if (!frame) {
       code = Fail(name, frame.error());
       continue;
@@ -470,7 +472,7 @@ int RunShow(const std::vector<std::string>& images) {
     }
     std::string caption = Shown(name) + ": ";
     if (facts->picture) {
-      const app::PictureFacts& p = *facts->picture;
+      const engine::PictureFacts& p = *facts->picture;
       caption += std::to_string(p.width) + " x " + std::to_string(p.height) + ", " +
                  std::to_string(p.colours) + " colours, " + PlacementText(p.placement_word);
     } else {
@@ -484,37 +486,38 @@ int RunShow(const std::vector<std::string>& images) {
 }
 
 int RunInfo(const std::string& image_name, bool json) {
-  InputFile input;
+  files::InputFile input;
   if (!ReadImage(image_name, input)) return 1;
-  const Bytes* image = &input.bytes();
-  core::Result<app::ImageFacts> facts = app::InspectImage(*image);
+  const engine::Bytes* image = &input.bytes();
+  core::Result<engine::ImageFacts> facts = engine::InspectImage(*image);
   if (!facts) return Fail(image_name, facts.error());
   if (json) {
-    std::fputs(app::ImageFactsJson(image_name, *facts).c_str(), stdout);
+    std::fputs(engine::ImageFactsJson(image_name, *facts).c_str(), stdout);
     return 0;
   }
-  const app::ImageFacts& f = *facts;
+  const engine::ImageFacts& f = *facts;
   auto hex = [](uint64_t v) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(v));
     return std::string(text);
   };
   std::printf("image:    %s, %s bytes\n", Shown(image_name).c_str(),
-              app::GroupedNumber(f.image_size).c_str());
+              engine::GroupedNumber(f.image_size).c_str());
   std::printf("sum:      0x%02X, the 8-bit sum of all its bytes (insert and clear keep it)\n",
               f.sum8);
   std::printf("board:    %s\n", BoardWords(f.bitmap_logo));
   if (f.logo) {
-    const app::MemberFacts& m = *f.logo;
+    const engine::MemberFacts& m = *f.logo;
     std::printf("logo:     at offset %s (%s), %s, %s bytes packed, %s bytes unpacked, named %s\n",
-                app::GroupedNumber(m.offset).c_str(), hex(m.offset).c_str(), m.method.c_str(),
-                app::GroupedNumber(m.packed_size).c_str(),
-                app::GroupedNumber(m.original_size).c_str(), app::ShownMemberName(m.name).c_str());
+                engine::GroupedNumber(m.offset).c_str(), hex(m.offset).c_str(), m.method.c_str(),
+                engine::GroupedNumber(m.packed_size).c_str(),
+                engine::GroupedNumber(m.original_size).c_str(),
+                engine::ShownMemberName(m.name).c_str());
   } else {
     std::printf("logo:     none\n");
   }
   if (f.picture) {
-    const app::PictureFacts& p = *f.picture;
+    const engine::PictureFacts& p = *f.picture;
     std::printf("picture:  %u x %u, %u bits per pixel, %u colours, placement %s\n", p.width,
                 p.height, p.bits_per_pixel, p.colours, PlacementText(p.placement_word).c_str());
   } else if (f.logo) {
@@ -522,30 +525,31 @@ int RunInfo(const std::string& image_name, bool json) {
   }
   if (f.problem == ErrorCode::kNone || f.problem == ErrorCode::kNoRoom) {
     std::printf("room:     %s bytes for a new logo at offset %s (%s)%s\n",
-                app::GroupedNumber(f.room).c_str(), app::GroupedNumber(f.new_logo_offset).c_str(),
-                hex(f.new_logo_offset).c_str(), f.resynced ? ", found by resynchronisation" : "");
+                engine::GroupedNumber(f.room).c_str(),
+                engine::GroupedNumber(f.new_logo_offset).c_str(), hex(f.new_logo_offset).c_str(),
+                f.resynced ? ", found by resynchronisation" : "");
     if (!f.resynced && f.room > core::kLogoMemberLimit) {
       std::printf("limit:    a logo member of this image must be shorter than %s bytes\n",
-                  app::GroupedNumber(core::kLogoMemberLimit).c_str());
+                  engine::GroupedNumber(core::kLogoMemberLimit).c_str());
     }
   }
-  if (f.can_take_logo && f.bitmap_logo == app::BitmapLogoSupport::kShowsNone) {
+  if (f.can_take_logo && f.bitmap_logo == engine::BitmapLogoSupport::kShowsNone) {
     std::printf("new logo: refused, the board would not show it (--no-bios-check puts it in)\n");
   } else if (f.can_take_logo) {
     std::printf("new logo: can be put in\n");
   } else {
-    std::printf("new logo: cannot be put in: %s\n", app::ProblemWords(f).c_str());
+    std::printf("new logo: cannot be put in: %s\n", engine::ProblemWords(f).c_str());
   }
   return 0;
 }
 
 int RunWalkJson(const std::string& image_name) {
-  InputFile input;
+  files::InputFile input;
   if (!ReadImage(image_name, input)) return 1;
-  const Bytes* image = &input.bytes();
-  core::Result<std::vector<app::MemberFacts>> members = app::ListMembers(*image);
+  const engine::Bytes* image = &input.bytes();
+  core::Result<std::vector<engine::MemberFacts>> members = engine::ListMembers(*image);
   if (!members) return Fail(image_name, members.error());
-  std::fputs(app::MembersJson(image_name, *members).c_str(), stdout);
+  std::fputs(engine::MembersJson(image_name, *members).c_str(), stdout);
   return 0;
 }
 

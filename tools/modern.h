@@ -19,7 +19,7 @@ bool KeepsExisting(const std::string& out, bool force);
 
 // Why an input could not be read, in the words of a failure line.
 enum class InputKind { kImage, kPicture };
-std::string ReadFailureWords(const app::ReadFailure& failure, InputKind kind);
+std::string ReadFailureWords(const files::ReadFailure& failure, InputKind kind);
 
 struct InsertArgs {
   std::string image;

@@ -20,7 +20,7 @@ int BiostoolPack(int argc, char** argv, bool force) {
   std::string member_file;
   app::PackMemberToFile(input, member_file, name);
   if (input.empty()) {
-    RemoveTempFile(member_file);
+    files::RemoveTempFile(member_file);
     return 1;
   }
   return ReplaceFile(target, member_file) ? 0 : 1;

@@ -19,13 +19,13 @@ namespace bioslogo::tools {
 
 using core::ErrorCode;
 
-bool IsEightBitBitmap(const app::Bytes& file) {
+bool IsEightBitBitmap(const engine::Bytes& file) {
   const core::Result<core::BitmapHeader> header = core::ParseBitmapHeader(file);
   return header && header->type == core::kBitmapSignature && header->bit_count == 8;
 }
 
-core::Result<FitTarget> FitTargetOf(app::Bytes image, const app::InsertOptions& options) {
-  core::Result<app::ImageFacts> facts = app::InspectImage(image);
+core::Result<FitTarget> FitTargetOf(engine::Bytes image, const engine::InsertOptions& options) {
+  core::Result<engine::ImageFacts> facts = engine::InspectImage(image);
   if (!facts) return facts.error();
   if (!facts->can_take_logo) {
     // No room at all: not even the smallest candidate can fit.
@@ -38,10 +38,10 @@ core::Result<FitTarget> FitTargetOf(app::Bytes image, const app::InsertOptions& 
   target.room = facts->room;
   if (!facts->resynced && core::kLogoMemberLimit < target.room)
     target.room = core::kLogoMemberLimit;
-  auto shared = std::make_shared<const app::Bytes>(std::move(image));
-  target.member_length = [shared, options](const app::Bytes& bitmap) -> core::Result<uint64_t> {
+  auto shared = std::make_shared<const engine::Bytes>(std::move(image));
+  target.member_length = [shared, options](const engine::Bytes& bitmap) -> core::Result<uint64_t> {
     uint64_t length = 0;
-    core::Result<app::Bytes> inserted = app::InsertLogo(*shared, bitmap, options, &length);
+    core::Result<engine::Bytes> inserted = engine::InsertLogo(*shared, bitmap, options, &length);
     if (inserted) return length;
     const ErrorCode code = inserted.error().code;
     if (code == ErrorCode::kNoRoom || code == ErrorCode::kOverSizeLimit)
@@ -51,23 +51,24 @@ core::Result<FitTarget> FitTargetOf(app::Bytes image, const app::InsertOptions& 
   return target;
 }
 
-core::Result<app::FitResult> FitPicture(decoder::DecoderProcess& decoder, convert::Size size,
-                                        const FitTarget& target,
-                                        const convert::QuantiseOptions& quantise,
-                                        const app::FitProgress& progress) {
-  app::FitRequest request;
+core::Result<engine::FitResult> FitPicture(decoder::DecoderProcess& decoder, convert::Size size,
+                                           const FitTarget& target,
+                                           const convert::QuantiseOptions& quantise,
+                                           const engine::FitProgress& progress) {
+  engine::FitRequest request;
   request.width = size.width;
   request.height = size.height;
   request.room = target.room;
-  auto make_bitmap = [&](uint32_t w, uint32_t h) -> core::Result<app::Bytes> {
+  auto make_bitmap = [&](uint32_t w, uint32_t h) -> core::Result<engine::Bytes> {
     return decoder.Bitmap({{w, h}, quantise});
   };
-  return app::FindLargestFit(request, make_bitmap, target.member_length, progress);
+  return engine::FindLargestFit(request, make_bitmap, target.member_length, progress);
 }
 
-core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Bytes& image,
-                                      const app::InsertOptions& options,
-                                      const app::FitProgress& progress, std::string& stopped) {
+core::Result<engine::Bytes> ConvertToFit(const engine::Bytes& picture, const engine::Bytes& image,
+                                         const engine::InsertOptions& options,
+                                         const engine::FitProgress& progress,
+                                         std::string& stopped) {
   core::Result<FitTarget> target = FitTargetOf(image, options);
   if (!target) return target.error();
   decoder::DecoderProcess decoder;
@@ -77,7 +78,7 @@ core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Byte
   if (!opened) return opened.error();
   convert::QuantiseOptions quantise;
   quantise.message_colours = core::IsWithBootMessages(options.placement);
-  core::Result<app::FitResult> found =
+  core::Result<engine::FitResult> found =
       FitPicture(decoder, opened->size, *target, quantise, progress);
   stopped = decoder.stopped();
   if (!found) return found.error();
@@ -92,8 +93,8 @@ std::string DecoderStoppedWords(const std::string& why) {
 namespace {
 
 // The picture as the bytes of an RGB PNG file.
-core::Result<app::Bytes> EncodePng(const std::vector<uint8_t>& rgba, uint32_t width,
-                                   uint32_t height) {
+core::Result<engine::Bytes> EncodePng(const std::vector<uint8_t>& rgba, uint32_t width,
+                                      uint32_t height) {
   std::vector<uint8_t> rgb(size_t{width} * height * 3);
   for (size_t i = 0, j = 0; j < rgb.size(); i += 4, j += 3) {
     rgb[j] = rgba[i];
@@ -106,7 +107,7 @@ core::Result<app::Bytes> EncodePng(const std::vector<uint8_t>& rgba, uint32_t wi
   image.height = height;
   image.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
-  app::Bytes png;
+  engine::Bytes png;
   bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) != 0;
   if (ok) {
     png.resize(size);
@@ -120,14 +121,14 @@ core::Result<app::Bytes> EncodePng(const std::vector<uint8_t>& rgba, uint32_t wi
 
 }  // namespace
 
-core::Result<app::Bytes> PreviewPng(const app::Bytes& bitmap, uint16_t placement) {
-  core::Result<app::Bytes> logo = picture::BuildLogoData(bitmap, false, placement);
+core::Result<engine::Bytes> PreviewPng(const engine::Bytes& bitmap, uint16_t placement) {
+  core::Result<engine::Bytes> logo = picture::BuildLogoData(bitmap, false, placement);
   if (!logo) return logo.error();
   picture::StampPlacement(*logo, placement);
-  core::Result<app::Frame> frame = app::RenderLogoData(*logo);
+  core::Result<engine::Frame> frame = engine::RenderLogoData(*logo);
   if (!frame) return frame.error();
-  return EncodePng(frame->ToRgba(), static_cast<uint32_t>(app::Frame::kWidth),
-                   static_cast<uint32_t>(app::Frame::kHeight));
+  return EncodePng(frame->ToRgba(), static_cast<uint32_t>(engine::Frame::kWidth),
+                   static_cast<uint32_t>(engine::Frame::kHeight));
 }
 
 std::string BitmapNameFor(const std::string& picture_name) {
@@ -141,11 +142,11 @@ FitProgressLine::~FitProgressLine() {
   Clear();
 }
 
-void FitProgressLine::Show(const app::FitStep& step) {
+void FitProgressLine::Show(const engine::FitStep& step) {
   if (!shown_) return;
   std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, room %s", step.pack,
-               step.width, step.height, app::GroupedNumber(step.member_length).c_str(),
-               app::GroupedNumber(step.room).c_str());
+               step.width, step.height, engine::GroupedNumber(step.member_length).c_str(),
+               engine::GroupedNumber(step.room).c_str());
   std::fflush(stderr);
   drawn_ = true;
 }

@@ -17,7 +17,7 @@
 namespace bioslogo::tools {
 
 // "BM", an info header and 8 bits per pixel (uncompressed or RLE8).
-bool IsEightBitBitmap(const app::Bytes& file);
+bool IsEightBitBitmap(const engine::Bytes& file);
 
 // What the fit search needs of a BIOS image: the room a new logo member must be shorter
 // than (the image's room, and the size limit of an image found without resynchronisation),
@@ -25,24 +25,24 @@ bool IsEightBitBitmap(const app::Bytes& file);
 // image that cannot take a logo gives the reason.
 struct FitTarget {
   uint64_t room = 0;
-  app::MemberLength member_length;
+  engine::MemberLength member_length;
 };
-core::Result<FitTarget> FitTargetOf(app::Bytes image, const app::InsertOptions& options);
+core::Result<FitTarget> FitTargetOf(engine::Bytes image, const engine::InsertOptions& options);
 
 // The largest bitmap of the picture that `decoder` holds, decoded at `size` (made with
 // `quantise`), whose logo member fits `target`.
-core::Result<app::FitResult> FitPicture(decoder::DecoderProcess& decoder, convert::Size size,
-                                        const FitTarget& target,
-                                        const convert::QuantiseOptions& quantise,
-                                        const app::FitProgress& progress = {});
+core::Result<engine::FitResult> FitPicture(decoder::DecoderProcess& decoder, convert::Size size,
+                                           const FitTarget& target,
+                                           const convert::QuantiseOptions& quantise,
+                                           const engine::FitProgress& progress = {});
 
 // The picture converted into an 8-bit bitmap whose logo member fits `image`, as
 // `biostool convert --fit IMAGE --placement CODE` makes it (the message colours kept for
 // the codes that show the boot messages). `progress` shows each candidate. When the
 // decoder stops, the error is kPictureUnreadable and `stopped` says why.
-core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Bytes& image,
-                                      const app::InsertOptions& options,
-                                      const app::FitProgress& progress, std::string& stopped);
+core::Result<engine::Bytes> ConvertToFit(const engine::Bytes& picture, const engine::Bytes& image,
+                                         const engine::InsertOptions& options,
+                                         const engine::FitProgress& progress, std::string& stopped);
 
 // The words of a picture whose decoder stopped for `why`: "the picture cannot be read (its
 // decoder stopped: WHY)".
@@ -50,7 +50,7 @@ std::string DecoderStoppedWords(const std::string& why);
 
 // The screen as the preview draws the logo data that the insertion makes of `bitmap` with
 // `placement`, as a 640 x 480 PNG file.
-core::Result<app::Bytes> PreviewPng(const app::Bytes& bitmap, uint16_t placement);
+core::Result<engine::Bytes> PreviewPng(const engine::Bytes& bitmap, uint16_t placement);
 
 // The member name of a converted picture: its name with the ending ".bmp".
 std::string BitmapNameFor(const std::string& picture_name);
@@ -64,7 +64,7 @@ class FitProgressLine {
   FitProgressLine(const FitProgressLine&) = delete;
   FitProgressLine& operator=(const FitProgressLine&) = delete;
 
-  void Show(const app::FitStep& step);
+  void Show(const engine::FitStep& step);
   void Clear();
 
  private:

@@ -26,7 +26,7 @@ namespace {
 
 // Writes the 640 x 480 RGB frame as a PNG file.
 bool WritePng(const std::string& name, const std::vector<uint8_t>& rgb) {
-  FilePtr file(std::fopen(name.c_str(), "wb"));
+  files::FilePtr file(std::fopen(name.c_str(), "wb"));
   if (!file) return false;
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
@@ -68,7 +68,7 @@ int BiostoolRender(int argc, char** argv, bool force) {
 
   std::string temp = MakeTempName();
   if (!WritePng(temp, preview::FrameAsRgb(screen))) {
-    RemoveTempFile(temp);
+    files::RemoveTempFile(temp);
     Print("Can't write %s\n", png_name.c_str());
     return 1;
   }

@@ -101,7 +101,7 @@ std::vector<uint8_t> SystemContent(size_t size, uint32_t seed) {
 
 // The file made complete beside its name and renamed into place, as every replacement is.
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
-  return !ReplaceFileWithBytes(path, bytes, force);
+  return !files::ReplaceFileWithBytes(path, bytes, force);
 }
 
 // One member of the image: the member file that PackMember makes, its load address put in.

@@ -25,9 +25,9 @@ namespace bioslogo {
 namespace {
 
 void PrintMember(const bios::ChainMember& m) {
-  Print("member\t0x%08x\t%s\t%u\t%u\t%04X:%04X\t%s\n", m.offset, PrintableBytes(m.method).c_str(),
-        m.packed_size, m.original_size, m.load_segment, m.load_offset,
-        PrintableBytes(m.name).c_str());
+  Print("member\t0x%08x\t%s\t%u\t%u\t%04X:%04X\t%s\n", m.offset,
+        engine::PrintableBytes(m.method).c_str(), m.packed_size, m.original_size, m.load_segment,
+        m.load_offset, engine::PrintableBytes(m.name).c_str());
 }
 
 const char* Outcome(const bios::WalkResult& r) {
@@ -43,7 +43,7 @@ int BiostoolWalk(int argc, char** argv) {
   if (argc != 1 && !insertion) return -1;
 
   std::string image_name = argv[0];
-  FilePtr image = OpenExisting(image_name, "rb");
+  files::FilePtr image = files::OpenExisting(image_name, "rb");
   if (!image) {
     Print("Not open file %s\n\n", image_name.c_str());
     return 1;

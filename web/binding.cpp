@@ -19,7 +19,7 @@ namespace {
 
 using emscripten::val;
 
-app::ByteView View(const std::string& bytes) {
+engine::ByteView View(const std::string& bytes) {
   return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
@@ -32,14 +32,14 @@ val Failure(const core::Error& error) {
   val out = val::object();
   out.set("ok", false);
   out.set("error", std::string(core::ErrorName(error.code)));
-  out.set("message", app::PlainReason(error));
+  out.set("message", engine::PlainReason(error));
   out.set("size", static_cast<double>(error.size));
   out.set("value", static_cast<double>(error.value));
   out.set("offset", static_cast<double>(error.offset));
   return out;
 }
 
-val BytesResult(const core::Result<app::Bytes>& result) {
+val BytesResult(const core::Result<engine::Bytes>& result) {
   if (!result) return Failure(result.error());
   val out = val::object();
   out.set("ok", true);
@@ -49,20 +49,20 @@ val BytesResult(const core::Result<app::Bytes>& result) {
 
 // `biostool info` as JSON, or the error as JSON ({"error": ..., "message": ...}).
 std::string Info(const std::string& image, const std::string& file) {
-  core::Result<app::ImageFacts> facts = app::InspectImage(View(image));
-  return facts ? app::ImageFactsJson(file, *facts) : app::ErrorJson(file, facts.error());
+  core::Result<engine::ImageFacts> facts = engine::InspectImage(View(image));
+  return facts ? engine::ImageFactsJson(file, *facts) : engine::ErrorJson(file, facts.error());
 }
 
 // `biostool walk` as JSON, or the error as JSON.
 std::string Walk(const std::string& image, const std::string& file) {
-  core::Result<std::vector<app::MemberFacts>> members = app::ListMembers(View(image));
-  return members ? app::MembersJson(file, *members) : app::ErrorJson(file, members.error());
+  core::Result<std::vector<engine::MemberFacts>> members = engine::ListMembers(View(image));
+  return members ? engine::MembersJson(file, *members) : engine::ErrorJson(file, members.error());
 }
 
 // The placement codes with their words, in the insertion's order, as a JSON array.
 std::string Placements() {
   std::string out = "[";
-  for (const app::PlacementChoice& c : app::PlacementChoices()) {
+  for (const engine::PlacementChoice& c : engine::PlacementChoices()) {
     if (out.size() > 1) out += ",";
     out += "{\"code\":\"" + std::string(c.code) + "\",\"word\":" + std::to_string(c.word) +
            ",\"words\":\"";
@@ -78,14 +78,14 @@ std::string Placements() {
 // Whether a placement code puts the logo together with the boot messages (false for a text
 // that is no code).
 bool WithBootMessages(const std::string& code) {
-  const std::optional<uint16_t> word = app::PlacementFromCode(code);
+  const std::optional<uint16_t> word = engine::PlacementFromCode(code);
   return word && core::IsWithBootMessages(*word);
 }
 
 // `bios_check`: refuse an image whose BIOS shows no bitmap logo (no_bitmap_logo_code).
 val Insert(const std::string& image, const std::string& bitmap, const std::string& code, bool gray,
            const std::string& member_name, bool bios_check) {
-  const std::optional<uint16_t> word = app::PlacementFromCode(code);
+  const std::optional<uint16_t> word = engine::PlacementFromCode(code);
   if (!word) {
     val out = val::object();
     out.set("ok", false);
@@ -93,51 +93,51 @@ val Insert(const std::string& image, const std::string& bitmap, const std::strin
     out.set("message", "there is no placement " + code);
     return out;
   }
-  app::InsertOptions options;
+  engine::InsertOptions options;
   options.placement = *word;
   options.gray = gray;
   options.bios_check = bios_check;
   if (!member_name.empty()) options.member_name = member_name;
-  val out = BytesResult(app::InsertLogo(View(image), View(bitmap), options));
+  val out = BytesResult(engine::InsertLogo(View(image), View(bitmap), options));
   // The colours that the boot messages' black, white and gray took, for the page to say.
   if (out["ok"].as<bool>()) {
-    core::Result<uint32_t> merged = app::MergedMessageColours(View(bitmap), options);
+    core::Result<uint32_t> merged = engine::MergedMessageColours(View(bitmap), options);
     out.set("merged", merged ? static_cast<double>(*merged) : 0.0);
   }
   return out;
 }
 
 val Clear(const std::string& image) {
-  return BytesResult(app::ClearLogo(View(image)));
+  return BytesResult(engine::ClearLogo(View(image)));
 }
 
 val Get(const std::string& image) {
-  return BytesResult(app::GetLogoBitmap(View(image)));
+  return BytesResult(engine::GetLogoBitmap(View(image)));
 }
 
 // The logo member's content as it is: for a logo that is not a picture the page can show.
 val LogoData(const std::string& image) {
-  return BytesResult(app::GetLogoData(View(image)));
+  return BytesResult(engine::GetLogoData(View(image)));
 }
 
-val FrameResult(const core::Result<app::Frame>& frame) {
+val FrameResult(const core::Result<engine::Frame>& frame) {
   if (!frame) return Failure(frame.error());
   val out = val::object();
   out.set("ok", true);
-  out.set("width", app::Frame::kWidth);
-  out.set("height", app::Frame::kHeight);
+  out.set("width", engine::Frame::kWidth);
+  out.set("height", engine::Frame::kHeight);
   out.set("rgba", Copy(frame->ToRgba(), "Uint8ClampedArray"));
   return out;
 }
 
 // The screen as the preview draws the image's logo: {ok, width, height, rgba}.
 val Preview(const std::string& image) {
-  return FrameResult(app::RenderImageLogo(View(image)));
+  return FrameResult(engine::RenderImageLogo(View(image)));
 }
 
 // The same for logo data (the member's content).
 val PreviewLogoData(const std::string& logo_data) {
-  return FrameResult(app::RenderLogoData(View(logo_data)));
+  return FrameResult(engine::RenderLogoData(View(logo_data)));
 }
 
 // The plain words for an error given by its stable name and numbers, for the errors that the
@@ -146,9 +146,9 @@ std::string Message(const std::string& name, double value, double size, double o
   for (int code = 0; code <= 255; ++code) {
     const auto c = static_cast<core::ErrorCode>(code);
     if (name == core::ErrorName(c)) {
-      return app::PlainReason(core::MakeError(c, static_cast<uint64_t>(value),
-                                              static_cast<uint64_t>(size),
-                                              static_cast<uint64_t>(offset)));
+      return engine::PlainReason(core::MakeError(c, static_cast<uint64_t>(value),
+                                                 static_cast<uint64_t>(size),
+                                                 static_cast<uint64_t>(offset)));
     }
   }
   return name;

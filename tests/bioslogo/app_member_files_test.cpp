@@ -185,9 +185,9 @@ PackedFile PackInScratch(const ScratchDir& dir, const Bytes& input, const std::s
   p.console = Capture([&] { PackMemberToFile(input_path, member_file, name); });
   p.input_after = input_path;
   EXPECT_FALSE(member_file.empty());
-  EXPECT_TRUE(IsTempFileRegistered(member_file));
+  EXPECT_TRUE(files::IsTempFileRegistered(member_file));
   p.member = ReadBytes(member_file);
-  RemoveTempFile(member_file);
+  files::RemoveTempFile(member_file);
   return p;
 }
 
@@ -281,7 +281,7 @@ TEST(PackMemberToFile, MissingInputLeavesAnEmptyMemberFileAndEmptiesThePath) {
   ASSERT_FALSE(member_file.empty());
   EXPECT_TRUE(std::filesystem::exists(member_file));
   EXPECT_EQ(std::filesystem::file_size(member_file), 0u);
-  RemoveTempFile(member_file);
+  files::RemoveTempFile(member_file);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ Opened OpenForChange(const ScratchDir& dir, const std::vector<uint8_t>& image,
   WriteBytes(dir / "bios.bin", image);
   RegisterTempFile(work_name);
   Opened o;
-  FilePtr f(std::fopen((dir / "bios.bin").c_str(), "rb"));
+  files::FilePtr f(std::fopen((dir / "bios.bin").c_str(), "rb"));
   EXPECT_TRUE(f != nullptr);
   o.console = Capture([&] {
     o.copy = app::MakeWorkingCopy(f.get(), app::ChangeNames{kBios, work_name, "bioslogo"});
@@ -110,7 +110,7 @@ TEST(MakeWorkingCopy, WritesTheWipedCopy) {
   std::vector<uint8_t> wiped = image;
   std::fill_n(wiped.begin() + kSystemRecord, o.copy->old_logo_len, 0xFF);
   EXPECT_EQ(o.work, wiped);
-  EXPECT_TRUE(IsTempFileRegistered(work));
+  EXPECT_TRUE(files::IsTempFileRegistered(work));
   EndOfRunCleanup();
 }
 
@@ -139,7 +139,7 @@ TEST(MakeWorkingCopy, FindingsArePrintedAfterTheCopyIsWritten) {
     // The copy as today's walk leaves it: the image, unchanged, left to the end of the run.
     ASSERT_TRUE(o.work_exists);
     EXPECT_EQ(o.work, c.image);
-    EXPECT_TRUE(IsTempFileRegistered(work));
+    EXPECT_TRUE(files::IsTempFileRegistered(work));
     EndOfRunCleanup();
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
   }
@@ -326,7 +326,7 @@ TEST(InsertLogoMember, ANewImageMustGiveBackTheLogoData) {
   ASSERT_TRUE(member);
   struct Case {
     const char* name;
-    app::DecodedLogoHook hook;
+    engine::DecodedLogoHook hook;
     bool inserted;
     app::ReadBackHook read_back = nullptr;
   };
@@ -379,7 +379,7 @@ TEST(ExtractLogoFile, NothingToExtractMakesNoFile) {
     Captured out;
     InDirectory(dir, [&] {
       out = Capture(
-          [&] { extraction = app::ExtractLogoFile(OpenExisting("bios.bin", "rb"), kBios); });
+          [&] { extraction = app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios); });
     });
     EXPECT_FALSE(out.exit_code.has_value());
     EXPECT_EQ(out.out, c.out);
@@ -396,12 +396,12 @@ TEST(ExtractLogoFile, TheLogoDataGoesIntoATemporaryFile) {
   app::Extraction extraction;
   Captured out;
   InDirectory(dir, [&] {
-    out =
-        Capture([&] { extraction = app::ExtractLogoFile(OpenExisting("bios.bin", "rb"), kBios); });
+    out = Capture(
+        [&] { extraction = app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios); });
   });
   EXPECT_EQ(out.out, "");
   ASSERT_EQ(extraction.outcome, app::ExtractionOutcome::kExtracted);
-  EXPECT_TRUE(IsTempFileRegistered(extraction.name));
+  EXPECT_TRUE(files::IsTempFileRegistered(extraction.name));
   EXPECT_EQ(ReadBytes(dir / extraction.name), std::vector<uint8_t>(500, testing::kMemberFill));
   InDirectory(dir, [] { EndOfRunCleanup(); });
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
@@ -418,8 +418,8 @@ TEST(ExtractLogoFile, ALogoTooLargeMakesNoFile) {
   Captured out;
   SetVideoMode(0x101);
   InDirectory(dir, [&] {
-    out =
-        Capture([&] { extraction = app::ExtractLogoFile(OpenExisting("bios.bin", "rb"), kBios); });
+    out = Capture(
+        [&] { extraction = app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios); });
   });
   EXPECT_EQ(GetVideoMode(), kTextMode);
   EXPECT_FALSE(out.exit_code.has_value());
@@ -456,7 +456,7 @@ TEST(ExtractLogoFile, TheMemberReadersStopsEndTheRun) {
     Captured out;
     InDirectory(dir, [&] {
       out = Capture(
-          [&] { extraction = app::ExtractLogoFile(OpenExisting("bios.bin", "rb"), kBios); });
+          [&] { extraction = app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios); });
     });
     EXPECT_EQ(out.out, c.out);
     EXPECT_EQ(out.err, c.err);

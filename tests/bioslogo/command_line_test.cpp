@@ -196,7 +196,7 @@ TEST(PlacementSuffix, EverySuffixInAnyCase) {
       {"a3", 16, 0x0130},
   };
   for (const SuffixCase& c : cases) {
-    for (std::string token : {std::string(c.suffix), ToUpperAscii(c.suffix)}) {
+    for (std::string token : {std::string(c.suffix), files::ToUpperAscii(c.suffix)}) {
       RunOptions options;
       options.placement_index = -5;
       EXPECT_EQ(FindPlacementSuffix(token, options), 0) << token;

@@ -9,10 +9,10 @@
 
 #include "core/result.h"
 #include "engine/engine.h"
-#include "support/picture_test_bitmaps.h"
 #include "support/bios_image.h"
+#include "support/picture_test_bitmaps.h"
 
-namespace bioslogo::app {
+namespace bioslogo::engine {
 namespace {
 
 using core::ErrorCode;
@@ -252,4 +252,4 @@ TEST(EngineListMembers, EveryMemberOnPastALogoThatIsNotLast) {
 }
 
 }  // namespace
-}  // namespace bioslogo::app
+}  // namespace bioslogo::engine

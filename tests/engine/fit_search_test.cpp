@@ -12,12 +12,12 @@
 namespace bioslogo::testing {
 namespace {
 
-using app::FindLargestFit;
-using app::FitRequest;
-using app::FitResult;
-using app::FitStep;
-using app::SizeWithLongerSide;
 using core::ErrorCode;
+using engine::FindLargestFit;
+using engine::FitRequest;
+using engine::FitResult;
+using engine::FitStep;
+using engine::SizeWithLongerSide;
 
 // A bitmap whose bytes carry its size, and a member length that grows with the pixels as a
 // packed logo does: a fixed part plus a share of each pixel.
@@ -70,7 +70,7 @@ TEST(FitSearchTest, SizeWithLongerSideKeepsTheAspect) {
         // The shorter side rounded, not cut: 215.68 is 216, 240.5 is 241, 320.5 is 321.
         Case{1000, 337, 640, 640, 216}, Case{1280, 481, 640, 640, 241},
         Case{641, 960, 480, 321, 480}}) {
-    app::FitSize s = SizeWithLongerSide(c.w, c.h, c.longer);
+    engine::FitSize s = SizeWithLongerSide(c.w, c.h, c.longer);
     EXPECT_EQ(s.width, c.want_w) << c.w << "x" << c.h << " at " << c.longer;
     EXPECT_EQ(s.height, c.want_h) << c.w << "x" << c.h << " at " << c.longer;
   }
@@ -110,10 +110,10 @@ TEST_P(FitSearchRoomTest, FindsTheLargestSizeThatFits) {
 
   uint32_t best = 0;
   for (uint32_t side = 1; side <= std::max(c.width, c.height); ++side) {
-    app::FitSize s = SizeWithLongerSide(c.width, c.height, side);
+    engine::FitSize s = SizeWithLongerSide(c.width, c.height, side);
     if (fake.LengthOf(s.width, s.height) < c.room) best = side;
   }
-  const app::FitSize want = SizeWithLongerSide(c.width, c.height, best);
+  const engine::FitSize want = SizeWithLongerSide(c.width, c.height, best);
   EXPECT_EQ(r->width, want.width);
   EXPECT_EQ(r->height, want.height);
   EXPECT_LT(r->member_length, c.room);
@@ -197,7 +197,7 @@ TEST(FitSearchTest, WorksOnRealBitmaps) {
   ASSERT_TRUE(r) << core::ErrorName(r.error().code);
   EXPECT_LT(r->bitmap.size(), room);
   EXPECT_EQ(r->height, SizeWithLongerSide(400, 300, r->width).height);
-  const app::FitSize next = SizeWithLongerSide(400, 300, r->width + 1);
+  const engine::FitSize next = SizeWithLongerSide(400, 300, r->width + 1);
   core::Result<std::vector<uint8_t>> larger = make(next.width, next.height);
   ASSERT_TRUE(larger);
   EXPECT_GE(larger->size(), room);

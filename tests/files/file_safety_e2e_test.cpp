@@ -372,7 +372,7 @@ TEST(EscapedTexts, PrintableNameEscapesControlsAndBytesThatAreNoUtf8) {
       {"\xc0\xaf\xed\xa0\x80\xff", "\\xC0\\xAF\\xED\\xA0\\x80\\xFF"},    // no UTF-8
       {"back\\slash", "back\\slash"},
   };
-  for (const auto& c : cases) EXPECT_EQ(app::PrintableName(c.name), c.shown) << c.shown;
+  for (const auto& c : cases) EXPECT_EQ(engine::PrintableName(c.name), c.shown) << c.shown;
 }
 
 TEST(HardLinks, TheOtherNamesOfAnEditedImageAreToldAbout) {

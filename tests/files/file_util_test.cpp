@@ -49,12 +49,12 @@ TEST(TempName, ReservedRegisteredAndDistinct) {
     EXPECT_TRUE(fs::is_regular_file(name)) << name;
     EXPECT_EQ(fs::file_size(name), 0u) << name;
     EXPECT_EQ(ModeOf(name), 0600u) << name;
-    EXPECT_TRUE(IsTempFileRegistered(name)) << name;
+    EXPECT_TRUE(files::IsTempFileRegistered(name)) << name;
   }
-  RemoveTempFile(first);
-  RemoveTempFile(second);
+  files::RemoveTempFile(first);
+  files::RemoveTempFile(second);
   EXPECT_FALSE(fs::exists(first));
-  EXPECT_FALSE(IsTempFileRegistered(first));
+  EXPECT_FALSE(files::IsTempFileRegistered(first));
 }
 
 // Root writes into any directory: as root, the check runs as nobody.
@@ -82,7 +82,7 @@ TEST(DirectoryPrefix, UpToTheLastSeparator) {
       {"", ""},
   };
   for (const auto& [pattern, prefix] : cases) {
-    EXPECT_EQ(DirectoryPrefix(pattern), prefix) << pattern;
+    EXPECT_EQ(files::DirectoryPrefix(pattern), prefix) << pattern;
   }
 }
 
@@ -96,17 +96,17 @@ TEST(BaseName, WhatFollowsTheLastSeparator) {
       {"pics/", ""},
       {"", ""},
   };
-  for (const auto& [name, base] : cases) EXPECT_EQ(BaseName(name), base) << name;
+  for (const auto& [name, base] : cases) EXPECT_EQ(files::BaseName(name), base) << name;
 }
 
 TEST(FileLength, KeepsThePosition) {
   FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(FileLength(f), 0);
+  EXPECT_EQ(files::FileLength(f), 0);
   EXPECT_EQ(std::ftell(f), 0);
   std::fputs("0123456789", f);
   std::fseek(f, 3, SEEK_SET);
-  EXPECT_EQ(FileLength(f), 10);
+  EXPECT_EQ(files::FileLength(f), 10);
   EXPECT_EQ(std::ftell(f), 3);
   std::fclose(f);
 }
@@ -134,21 +134,21 @@ TEST(LoadWholeFile, MissingFileEndsWithZero) {
 TEST(OpenExisting, CaseBlindWhenExactlyOneEntryMatches) {
   ScratchDir dir;
   testing::WriteBytes(dir / "Bios.Bin", {'o', 'n', 'e'});
-  FilePtr f = OpenExisting((dir / "BIOS.BIN").string(), "rb");
+  files::FilePtr f = files::OpenExisting((dir / "BIOS.BIN").string(), "rb");
   ASSERT_TRUE(f);
   char text[4] = {};
   EXPECT_EQ(std::fread(text, 1, 3, f.get()), 3u);
   EXPECT_STREQ(text, "one");
-  EXPECT_EQ(ResolveExistingName((dir / "bios.bin").string()), (dir / "Bios.Bin").string());
+  EXPECT_EQ(files::ResolveExistingName((dir / "bios.bin").string()), (dir / "Bios.Bin").string());
 
   testing::WriteBytes(dir / "BIOS.bin", {'t', 'w', 'o'});
-  EXPECT_FALSE(OpenExisting((dir / "bios.BIN").string(), "rb"));
-  EXPECT_EQ(ResolveExistingName((dir / "bios.BIN").string()), "");
+  EXPECT_FALSE(files::OpenExisting((dir / "bios.BIN").string(), "rb"));
+  EXPECT_EQ(files::ResolveExistingName((dir / "bios.BIN").string()), "");
   // The exact name wins over its case-blind twins.
-  EXPECT_TRUE(OpenExisting((dir / "BIOS.bin").string(), "rb"));
+  EXPECT_TRUE(files::OpenExisting((dir / "BIOS.bin").string(), "rb"));
   // A directory is not a file to open.
   fs::create_directory(dir / "Roms");
-  EXPECT_FALSE(OpenExisting((dir / "roms").string(), "rb"));
+  EXPECT_FALSE(files::OpenExisting((dir / "roms").string(), "rb"));
 }
 
 // AskOverwrite with the keys read from a pipe that holds `keys`.
@@ -209,7 +209,7 @@ TEST(AskOverwrite, ReadOnlyFileIsWritableOnceAsked) {
   Answer a = AskWithKeys("logo.bmp", "N");
   EXPECT_EQ(a.result, 0);
   EXPECT_EQ(ModeOf("logo.bmp"), 0640u);
-  EXPECT_EQ(PrepareOverwrite("logo.bmp"), 1);
+  EXPECT_EQ(files::PrepareOverwrite("logo.bmp"), 1);
 }
 
 TEST(AskOverwrite, MissingFileAsksNothing) {
@@ -220,7 +220,7 @@ TEST(AskOverwrite, MissingFileAsksNothing) {
     Answer a = AskWithKeys(name, "n");
     EXPECT_EQ(a.result, -1) << name;
     EXPECT_EQ(a.console.out, "") << name;
-    EXPECT_EQ(PrepareOverwrite(name), 0) << name;
+    EXPECT_EQ(files::PrepareOverwrite(name), 0) << name;
   }
 }
 
@@ -239,7 +239,7 @@ TEST(ReplaceFile, NewContentKeepsThePermissionBits) {
   EXPECT_EQ(testing::ReadBytes("out/bios.bin"), (std::vector<uint8_t>{9, 8, 7, 6}));
   EXPECT_EQ(ModeOf("out/bios.bin"), 0640u);
   EXPECT_FALSE(fs::exists(source));
-  EXPECT_FALSE(IsTempFileRegistered(source));
+  EXPECT_FALSE(files::IsTempFileRegistered(source));
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out"});
   EXPECT_EQ(fs::directory_iterator("out")->path().filename(), "bios.bin");
 }
@@ -265,7 +265,7 @@ TEST(ReplaceFile, UnwritableDirectoryLeavesTheTargetAlone) {
     for (const auto& e : fs::directory_iterator("locked")) left.push_back(e.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"bios.bin"});
     EXPECT_TRUE(fs::exists(source));
-    RemoveTempFile(source);
+    files::RemoveTempFile(source);
   });
 }
 

@@ -37,8 +37,8 @@ TEST(TempFiles, AFileTheRegistryCannotKeepIsRemovedAndEndsTheRun) {
   ASSERT_EQ(c.exit_code, 1);
   EXPECT_EQ(c.out, "Too many temporary files, cannot keep " + last + "!\n");
   EXPECT_FALSE(fs::exists(last));
-  EXPECT_FALSE(IsTempFileRegistered(last));
-  for (const std::string& name : kept) EXPECT_TRUE(IsTempFileRegistered(name)) << name;
+  EXPECT_FALSE(files::IsTempFileRegistered(last));
+  for (const std::string& name : kept) EXPECT_TRUE(files::IsTempFileRegistered(name)) << name;
   EndOfRunCleanup();
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
 }
@@ -48,7 +48,7 @@ TEST(TempFiles, ANameLongerThanAnyPathIsNotKept) {
   const std::string name = (dir / std::string(5000, 'n')).string();
   Captured c = Capture([&] { RegisterTempFile(name); });
   EXPECT_EQ(c.exit_code, 1);
-  EXPECT_FALSE(IsTempFileRegistered(name));
+  EXPECT_FALSE(files::IsTempFileRegistered(name));
 }
 
 // A child registers and releases names without pause while the parent signals it: the
@@ -70,7 +70,7 @@ TEST(TempFiles, SignalWhileSlotsChange) {
       for (unsigned long i = 0;; ++i) {
         std::string name = churn + std::to_string(i % 7);
         RegisterTempFile(name);
-        ForgetTempFile(name);
+        files::ForgetTempFile(name);
       }
     }
     close(ready[1]);

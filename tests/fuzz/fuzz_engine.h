@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/engine.h"
 #include "core/byte_order.h"
+#include "engine/engine.h"
 
 namespace bioslogo::fuzz {
 
@@ -43,38 +43,38 @@ inline std::vector<uint8_t> EngineBitmap(uint32_t side) {
 }
 
 inline void FuzzEngine(const uint8_t* data, size_t size) {
-  const app::ByteView image(data, size);
+  const engine::ByteView image(data, size);
   const uint8_t choice = size > 0 ? data[0] : 0;
 
-  core::Result<app::ImageFacts> facts = app::InspectImage(image);
-  core::Result<std::vector<app::MemberFacts>> members = app::ListMembers(image);
-  core::Result<app::Frame> frame = app::RenderImageLogo(image);
+  core::Result<engine::ImageFacts> facts = engine::InspectImage(image);
+  core::Result<std::vector<engine::MemberFacts>> members = engine::ListMembers(image);
+  core::Result<engine::Frame> frame = engine::RenderImageLogo(image);
   if (frame) EngineCheck(frame->indices.size() == 640u * 480u && frame->rgb.size() == 768u);
-  core::Result<app::Bytes> bitmap = app::GetLogoBitmap(image);
+  core::Result<engine::Bytes> bitmap = engine::GetLogoBitmap(image);
   if (bitmap) EngineCheck(bitmap->size() >= 2 && (*bitmap)[0] == 'B' && (*bitmap)[1] == 'M');
   if (facts && facts->logo) {
     EngineCheck(members.ok());
     EngineCheck(facts->logo->offset < size);
   }
 
-  core::Result<app::Bytes> cleared = app::ClearLogo(image);
+  core::Result<engine::Bytes> cleared = engine::ClearLogo(image);
   if (cleared) {
     EngineCheck(cleared->size() == size);
-    core::Result<app::ImageFacts> after = app::InspectImage(*cleared);
+    core::Result<engine::ImageFacts> after = engine::InspectImage(*cleared);
     EngineCheck(!after || !after->has_logo);
   }
 
-  const std::span<const app::PlacementChoice> choices = app::PlacementChoices();
-  app::InsertOptions options;
+  const std::span<const engine::PlacementChoice> choices = engine::PlacementChoices();
+  engine::InsertOptions options;
   options.placement = choices[choice % choices.size()].word;
   options.gray = (choice & 0x80) != 0;
   const std::vector<uint8_t> picture = EngineBitmap(8 + (choice & 0x0F));
-  core::Result<app::Bytes> inserted = app::InsertLogo(image, picture, options);
+  core::Result<engine::Bytes> inserted = engine::InsertLogo(image, picture, options);
   if (inserted) {
     EngineCheck(inserted->size() == size);
-    core::Result<app::ImageFacts> after = app::InspectImage(*inserted);
+    core::Result<engine::ImageFacts> after = engine::InspectImage(*inserted);
     EngineCheck(after && after->has_logo);
-    core::Result<app::Bytes> back = app::GetLogoBitmap(*inserted);
+    core::Result<engine::Bytes> back = engine::GetLogoBitmap(*inserted);
     EngineCheck(back.ok());
   }
 }

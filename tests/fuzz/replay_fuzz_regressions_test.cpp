@@ -55,21 +55,21 @@ TEST(FuzzRegressions, Engine) {
   ReplayFuzzRegressions("fuzz_engine", [&](const Input& data, const ScratchDir&) {
     fuzz::FuzzEngine(data.data(), data.size());
     const uint8_t choice = data.empty() ? 0 : data[0];
-    const std::span<const app::PlacementChoice> choices = app::PlacementChoices();
-    app::InsertOptions options;
+    const std::span<const engine::PlacementChoice> choices = engine::PlacementChoices();
+    engine::InsertOptions options;
     options.placement = choices[choice % choices.size()].word;
     options.gray = (choice & 0x80) != 0;
     const uint32_t side = 8 + (choice & 0x0F);
     const std::vector<uint8_t> picture = fuzz::EngineBitmap(side);
-    core::Result<app::Bytes> inserted = app::InsertLogo(data, picture, options);
+    core::Result<engine::Bytes> inserted = engine::InsertLogo(data, picture, options);
     if (!inserted) return;
     ++accepted;
-    core::Result<app::ImageFacts> before = app::InspectImage(data);
+    core::Result<engine::ImageFacts> before = engine::InspectImage(data);
     ASSERT_TRUE(before);
-    core::Result<std::vector<app::MemberFacts>> members = app::ListMembers(*inserted);
+    core::Result<std::vector<engine::MemberFacts>> members = engine::ListMembers(*inserted);
     ASSERT_TRUE(members);
     ASSERT_FALSE(members->empty());
-    const app::MemberFacts& last = members->back();
+    const engine::MemberFacts& last = members->back();
     EXPECT_TRUE(last.is_logo);
     EXPECT_EQ(last.offset, before->new_logo_offset);
     core::Result<lzh::UnpackedMember> logo = lzh::UnpackMember(*inserted, last.offset);
@@ -77,7 +77,7 @@ TEST(FuzzRegressions, Engine) {
     EXPECT_EQ(logo->data.size(), last.original_size);
     // The logo comes back as the bitmap up to its last pixel: the headers, the 256-entry
     // table, the rows but the last padded to 4 bytes, and the last row.
-    core::Result<app::Bytes> back = app::GetLogoBitmap(*inserted);
+    core::Result<engine::Bytes> back = engine::GetLogoBitmap(*inserted);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->size(), 54 + 1024 + (side + 3) / 4 * 4 * (side - 1) + side);
   });

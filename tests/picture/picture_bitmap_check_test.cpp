@@ -54,8 +54,8 @@ CheckRun RunCheck(const ScratchDir& dir, const std::string& path, const RunOptio
   }
   if (!run.logo_name.empty()) {
     run.logo = testing::ReadBytes(dir.path() / run.logo_name);
-    EXPECT_TRUE(IsTempFileRegistered(run.logo_name));
-    RemoveTempFile(run.logo_name);
+    EXPECT_TRUE(files::IsTempFileRegistered(run.logo_name));
+    files::RemoveTempFile(run.logo_name);
   }
   return run;
 }
