@@ -167,11 +167,22 @@ std::set<std::string> KeysOf(const json& object) {
   return keys;
 }
 
-const std::set<std::string> kInfoKeys = {
-    "file",         "image_size",     "has_logo",        "logo",
-    "picture",      "room",           "new_logo_offset", "new_logo_offset_hex",
-    "member_limit", "resynced",       "can_take_logo",   "problem",
-    "problem_text", "problem_message"};
+const std::set<std::string> kInfoKeys = {"file",
+                                         "image_size",
+                                         "has_logo",
+                                         "logo",
+                                         "picture",
+                                         "room",
+                                         "new_logo_offset",
+                                         "new_logo_offset_hex",
+                                         "member_limit",
+                                         "resynced",
+                                         "can_take_logo",
+                                         "problem",
+                                         "problem_text",
+                                         "problem_message",
+                                         "free_space",
+                                         "largest_member"};
 const std::set<std::string> kMemberKeys = {
     "offset",       "offset_hex",  "method",       "packed_size", "original_size",
     "load_segment", "load_offset", "load_address", "name",        "is_logo"};
@@ -195,6 +206,10 @@ TEST(BiostoolInfo, TellsTheLogoThePictureAndTheRoomAsJson) {
   EXPECT_EQ(none["new_logo_offset"], chain_end);
   EXPECT_EQ(none["room"], room);
   EXPECT_EQ(none["member_limit"], 84736);
+  // The free space and the largest member under their own names: a member must be shorter
+  // than the size limit.
+  EXPECT_EQ(none["free_space"], room);
+  EXPECT_EQ(none["largest_member"], 84735);
   EXPECT_EQ(none["can_take_logo"], true);
   EXPECT_TRUE(none["problem"].is_null());
 
@@ -226,6 +241,8 @@ TEST(BiostoolInfo, TellsTheLogoThePictureAndTheRoomAsJson) {
   // Little room.
   json small = RunJson({"info", "--json", "bios.bin"}, WithRoom(sample, 2000));
   EXPECT_EQ(small["room"], 2000);
+  EXPECT_EQ(small["free_space"], 2000);
+  EXPECT_EQ(small["largest_member"], 1999);
   EXPECT_EQ(small["can_take_logo"], true);
 
   // A logo that is not the last member: no new logo, and why.
@@ -250,6 +267,22 @@ TEST(BiostoolInfo, TellsTheLogoThePictureAndTheRoomAsJson) {
       << text.out;
   EXPECT_NE(text.out.find("named logo.bmp"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("new logo: can be put in\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nlargest:  84,735 bytes is the largest logo member this image takes\n"),
+            std::string::npos)
+      << text.out;
+  // The free space is told as free space, nowhere as room.
+  EXPECT_NE(text.out.find("\nfree:     "), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("room"), std::string::npos) << text.out;
+
+  WriteBytes(dir / "small.bin", WithRoom(sample, 2000));
+  ProcessResult little = RunBiostool({"info", "small.bin"}, dir.path());
+  EXPECT_EQ(little.exit_code, 0);
+  EXPECT_NE(little.out.find("\nfree:     2,000 bytes of free space at offset "), std::string::npos)
+      << little.out;
+  EXPECT_NE(
+      little.out.find("\nlargest:  1,999 bytes is the largest logo member this image takes\n"),
+      std::string::npos)
+      << little.out;
 }
 
 TEST(BiostoolWalk, ListsEveryMemberAsJsonPastALogoThatIsNotLast) {

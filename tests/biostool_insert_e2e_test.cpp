@@ -316,7 +316,9 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
   ProcessResult r = RunBiostool({"insert", "bios.bin", "photo.png"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "bios.bin: not even a small picture fits: the image has room for 400 bytes\n");
+  EXPECT_EQ(r.err,
+            "bios.bin: not even a small picture fits: the largest logo this image takes is 399 "
+            "bytes\n");
   EXPECT_TRUE(ReadBytes(dir / "bios.bin") == WithRoom(SampleImage(), 400));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "photo.png"}));
 }

@@ -18,6 +18,8 @@
 #include "app/file_util.h"
 #include "app/plain_words.h"
 #include "app/terminal_surface.h"
+#include "convert/decode.h"
+#include "convert/picture.h"
 #include "core/byte_order.h"
 #include "core/format.h"
 #include "preview/logo_preview.h"
@@ -219,16 +221,78 @@ std::string PlacementText(uint16_t word) {
   return choice ? std::string(choice->code) + " (" + choice->words + ")" : "an unknown placement";
 }
 
+// Whether a command ends with a line of what it did: on a terminal, without --quiet. Into a
+// pipe or a file nothing is added.
+bool SaysWhatWasDone(bool quiet) {
+  return !quiet && isatty(STDERR_FILENO) == 1;
+}
+
+void SayDone(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// What insert did: "bios.bin: logo photo.png in as 412 x 309 (converted from 1024 x 768),
+// 256 colours, f0 (centre); the member takes 84,100 of 84,735 bytes".
+std::string InsertDoneLine(const std::string& target, const std::string& picture,
+                           const app::PictureFacts& logo,
+                           const std::optional<convert::Size>& converted_from,
+                           uint64_t member_length, uint64_t largest_member) {
+  std::string line = Shown(target) + ": logo " + Shown(picture) + " in as " +
+                     std::to_string(logo.width) + " x " + std::to_string(logo.height);
+  if (converted_from) {
+    line += " (converted from " + std::to_string(converted_from->width) + " x " +
+            std::to_string(converted_from->height) + ")";
+  }
+  line += ", " + std::to_string(logo.colours) + " colours, " + PlacementText(logo.placement_word) +
+          "; the member takes " + app::GroupedNumber(member_length) + " of " +
+          app::GroupedNumber(largest_member) + " bytes";
+  return line;
+}
+
+// What clear did: "bios.bin: logo taken out", or that there was none.
+std::string ClearDoneLine(const std::string& target, bool had_logo) {
+  return Shown(target) + (had_logo ? ": logo taken out" : " has no logo; nothing to take out");
+}
+
+// `insert PICTURE IMAGE`: the first file is a picture and no BIOS image, the second a BIOS
+// image.
+bool SwappedArguments(const Bytes& first, const Bytes& second) {
+  if (app::InspectImage(first) || !app::InspectImage(second)) return false;
+  if (IsEightBitBitmap(first)) return true;
+  convert::DecodeOptions small;
+  small.box = convert::Box{16, 16};
+  return static_cast<bool>(convert::DecodePicture(first, small));
+}
+
+// A logo that is not the last member cannot be taken out: the chain behind it would have to
+// move.
+std::string ClearReason(const core::Error& error) {
+  if (error.code == ErrorCode::kLogoNotLast) {
+    return "the logo cannot be taken out: it is not the last member of the image (at offset " +
+           app::GroupedNumber(error.offset) + "), and the members behind it would have to move";
+  }
+  return app::PlainReason(error);
+}
+
 }  // namespace
 
 int RunInsert(const InsertArgs& args) {
   std::optional<uint16_t> word = app::PlacementFromCode(args.placement);
-  if (!word) return Fail(args.placement, "not a placement code (f0 to f4, f00 to f41, a, a2, a3)");
+  if (!word) {
+    return Fail(args.placement, "is not a placement code; the codes are f0-f4, f00-f41, a, a2, a3");
+  }
   std::string reason;
   std::optional<Bytes> image = ReadFile(args.image, reason);
   if (!image) return Fail(args.image, reason);
   std::optional<Bytes> picture = ReadFile(args.picture, reason);
   if (!picture) return Fail(args.picture, reason);
+  if (SwappedArguments(*image, *picture)) {
+    std::fprintf(stderr,
+                 "%s is a picture, not a BIOS image: the image comes first (biostool insert IMAGE "
+                 "PICTURE)\n",
+                 Shown(args.image).c_str());
+    return 1;
+  }
 
   app::InsertOptions options;
   options.placement = *word;
@@ -237,13 +301,16 @@ int RunInsert(const InsertArgs& args) {
   // a converted picture's name ends in ".bmp".
   options.member_name = BaseName(args.picture);
   Bytes bitmap;
+  std::optional<convert::Size> converted_from;
   if (IsEightBitBitmap(*picture)) {
     bitmap = std::move(*picture);
   } else {
     options.member_name = BitmapNameFor(options.member_name);
     FitProgressLine line(!args.quiet);
-    core::Result<Bytes> converted =
-        ConvertToFit(*picture, *image, options, [&](const app::FitStep& step) { line.Show(step); });
+    convert::Size source;
+    core::Result<Bytes> converted = ConvertToFit(
+        *picture, *image, options, [&](const app::FitStep& step) { line.Show(step); }, &source);
+    converted_from = source;
     line.Clear();
     if (!converted) {
       return Fail(AboutPicture(converted.error().code) ? args.picture : args.image,
@@ -251,26 +318,40 @@ int RunInsert(const InsertArgs& args) {
     }
     bitmap = std::move(*converted);
   }
+  uint64_t member_length = 0;
   core::Result<Bytes> inserted = [&] {
     ProgressLine progress(!args.quiet, bitmap.size());
     options.observer = &progress;
-    core::Result<Bytes> result = app::InsertLogo(*image, bitmap, options);
+    core::Result<Bytes> result = app::InsertLogo(*image, bitmap, options, &member_length);
     options.observer = nullptr;
     return result;
   }();
   if (!inserted) {
     return Fail(AboutPicture(inserted.error().code) ? args.picture : args.image, inserted.error());
   }
-  return WriteOut(args.has_output ? args.output : args.image, *inserted);
+  const std::string& target = args.has_output ? args.output : args.image;
+  const int code = WriteOut(target, *inserted);
+  if (code != 0 || !SaysWhatWasDone(args.quiet)) return code;
+  core::Result<app::ImageFacts> before = app::InspectImage(*image);
+  core::Result<app::ImageFacts> after = app::InspectImage(*inserted);
+  if (before && after && after->picture) {
+    SayDone(InsertDoneLine(target, args.picture, *after->picture, converted_from, member_length,
+                           app::LargestLogoMember(*before)));
+  }
+  return code;
 }
 
-int RunClear(const std::string& image_name, const std::string* output) {
+int RunClear(const std::string& image_name, const std::string* output, bool quiet) {
   std::string reason;
   std::optional<Bytes> image = ReadFile(image_name, reason);
   if (!image) return Fail(image_name, reason);
   core::Result<Bytes> cleared = app::ClearLogo(*image);
-  if (!cleared) return Fail(image_name, cleared.error());
-  return WriteOut(output != nullptr ? *output : image_name, *cleared);
+  if (!cleared) return Fail(image_name, ClearReason(cleared.error()));
+  const int code = WriteOut(output != nullptr ? *output : image_name, *cleared);
+  if (code != 0 || !SaysWhatWasDone(quiet)) return code;
+  core::Result<app::ImageFacts> facts = app::InspectImage(*image);
+  if (facts) SayDone(ClearDoneLine(image_name, facts->has_logo));
+  return code;
 }
 
 int RunGet(const std::string& image_name, const std::string& out, bool force) {
@@ -388,12 +469,17 @@ int RunInfo(const std::string& image_name, bool json) {
     std::printf("picture:  cannot be read\n");
   }
   if (f.problem == ErrorCode::kNone || f.problem == ErrorCode::kNoRoom) {
-    std::printf("room:     %s bytes for a new logo at offset %s (%s)%s\n",
+    // The free space behind the chain, and the largest logo member that it and the image's
+    // size limit take: two numbers under their own names.
+    std::printf("free:     %s bytes of free space at offset %s (%s)%s\n",
                 app::GroupedNumber(f.room).c_str(), app::GroupedNumber(f.new_logo_offset).c_str(),
                 hex(f.new_logo_offset).c_str(), f.resynced ? ", found by resynchronisation" : "");
-    if (!f.resynced && f.room > core::kLogoMemberLimit) {
-      std::printf("limit:    a logo member of this image must be shorter than %s bytes\n",
-                  app::GroupedNumber(core::kLogoMemberLimit).c_str());
+    const uint64_t largest = app::LargestLogoMember(f);
+    if (largest > 0) {
+      std::printf("largest:  %s bytes is the largest logo member this image takes\n",
+                  app::GroupedNumber(largest).c_str());
+    } else {
+      std::printf("largest:  this image takes no logo member at all\n");
     }
   }
   if (f.can_take_logo) {

@@ -69,11 +69,12 @@ core::Result<app::FitResult> FitPicture(const convert::RgbaPicture& picture,
 
 core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Bytes& image,
                                       const app::InsertOptions& options,
-                                      const app::FitProgress& progress) {
+                                      const app::FitProgress& progress, convert::Size* source) {
   core::Result<FitTarget> target = FitTargetOf(image, options);
   if (!target) return target.error();
   core::Result<convert::RgbaPicture> decoded = convert::DecodePicture(picture, {});
   if (!decoded) return decoded.error();
+  if (source != nullptr) *source = decoded->source;
   convert::QuantiseOptions quantise;
   quantise.message_colours = (options.placement & core::kPlacementWithMessages) != 0;
   core::Result<app::FitResult> found = FitPicture(*decoded, *target, quantise, progress);
@@ -107,9 +108,10 @@ FitProgressLine::~FitProgressLine() {
 
 void FitProgressLine::Show(const app::FitStep& step) {
   if (!shown_) return;
-  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, room %s", step.pack,
-               step.width, step.height, app::GroupedNumber(step.member_length).c_str(),
-               app::GroupedNumber(step.room).c_str());
+  // A member fits when it is shorter than step.room: the largest that fits is one byte less.
+  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, largest %s",
+               step.pack, step.width, step.height, app::GroupedNumber(step.member_length).c_str(),
+               app::GroupedNumber(step.room > 0 ? step.room - 1 : 0).c_str());
   std::fflush(stderr);
   drawn_ = true;
 }

@@ -34,10 +34,12 @@ core::Result<app::FitResult> FitPicture(const convert::RgbaPicture& picture,
 
 // The picture converted into an 8-bit bitmap whose logo member fits `image`, as
 // `biostool convert --fit IMAGE --placement CODE` makes it (the message colours kept for
-// the codes that show the boot messages). `progress` shows each candidate.
+// the codes that show the boot messages). `progress` shows each candidate; `source`, when
+// given, receives the picture's own size.
 core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Bytes& image,
                                       const app::InsertOptions& options,
-                                      const app::FitProgress& progress = {});
+                                      const app::FitProgress& progress = {},
+                                      convert::Size* source = nullptr);
 
 // The screen as the preview draws the logo data that the insertion makes of `bitmap` with
 // `placement`, as a 640 x 480 PNG file.
