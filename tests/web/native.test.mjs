@@ -95,7 +95,7 @@ describe('the page and the native programs', () => {
     await page.setChecked('#gray', false);
     const [state, text] = await press(page, 'insert');
     assert.equal(state, 'error');
-    assert.match(text, /noisy\.bmp cannot go in: the new logo needs [\d,]+ bytes, the image has room for [\d,]+\./);
+    assert.match(text, /noisy\.bmp cannot go in: the new logo needs [\d,]+ bytes; the largest logo this image takes is [\d,]+ bytes\./);
     // The same plain words as biostool's.
     const tool = run(BIOSTOOL, ['insert', '--quiet', '--output', 'unused.bin', files.image, files.noisy], dir.dir);
     assert.equal(tool.code, 1);
