@@ -44,7 +44,7 @@ _biostool() {
   local options=
   case $command in
     insert) options="--placement --gray --output --quiet" ;;
-    clear) options="--output" ;;
+    clear) options="--output --quiet" ;;
     get) options="--force" ;;
     info) options="--json" ;;
     walk) options="--json --insertion" ;;
@@ -62,7 +62,7 @@ _biostool() {
       COMPREPLY=($(compgen -W "$placements" -- "$cur"))
       return 0
       ;;
-    --colours)
+    --colours | --colors)
       COMPREPLY=($(compgen -W "2 4 8 16 32 64 128 256" -- "$cur"))
       return 0
       ;;
@@ -98,7 +98,7 @@ _biostool() {
   local i arg=0
   for ((i = 2; i < COMP_CWORD; i = i + 1)); do
     case ${COMP_WORDS[i]} in
-      --placement | --output | --size | --colours | --fit | --preview) i=$((i + 1)) ;;
+      --placement | --output | --size | --colours | --colors | --fit | --preview) i=$((i + 1)) ;;
       -*) ;;
       *) arg=$((arg + 1)) ;;
     esac
