@@ -51,18 +51,27 @@ bool ReadInto(FILE* stream, std::vector<uint8_t>& bytes, uint64_t limit) {
 }
 
 DecodedLogoHook g_decoded_logo_hook = nullptr;
+ReadBackHook g_read_back_hook = nullptr;
+
+// The working copy's file as it is read back for the check, or nothing when it cannot be.
+std::optional<std::vector<uint8_t>> ReadBack(const ChangeNames& names) {
+  FilePtr work(std::fopen(names.work_name.c_str(), "rb"));
+  if (!work) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  if (!ReadInto(work.get(), bytes, UINT64_MAX)) return std::nullopt;
+  if (g_read_back_hook != nullptr) g_read_back_hook(bytes);
+  return bytes;
+}
 
 // Whether the working copy's file gives back `logo_data` as its logo, read as /g reads an
-// image.
-bool WorkingCopyGivesBack(const ChangeNames& names, const std::vector<uint8_t>& logo_data) {
-  FilePtr work(std::fopen(names.work_name.c_str(), "rb"));
-  if (!work) return false;
-  std::vector<uint8_t> bytes;
-  if (!ReadInto(work.get(), bytes, core::kMaxImageLength)) return false;
-  work.reset();
-  const bios::WalkResult walk = bios::Walk(bytes, bios::WalkMode::kRead);
+// image, and has the 8-bit sum `image_sum` of the image it replaces.
+bool WorkingCopyGivesBack(const ChangeNames& names, const std::vector<uint8_t>& logo_data,
+                          uint8_t image_sum) {
+  std::optional<std::vector<uint8_t>> bytes = ReadBack(names);
+  if (!bytes || bios::ByteSum8(*bytes) != image_sum) return false;
+  const bios::WalkResult walk = bios::Walk(*bytes, bios::WalkMode::kRead);
   if (!walk.Clean()) return false;
-  core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(bytes, walk);
+  core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(*bytes, walk);
   if (!logo || logo->unknown_method) return false;
   if (g_decoded_logo_hook != nullptr) g_decoded_logo_hook(logo->data);
   return logo->data == logo_data;
@@ -153,6 +162,8 @@ InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy
   member.reset();
   // The member was measured to fit.
   if (!bios::PlaceLogoMember(copy, bytes)) WorkCopyFailure(names, "write", EINVAL);
+  // The member's trailer, the last of the bytes written below, keeps the image's sum.
+  (void)bios::KeepImageSum(copy);
 
   std::span<const uint8_t> placed(copy.bytes.data() + copy.logo_pos, bytes.size());
   if (fseeko(work.get(), static_cast<off_t>(copy.logo_pos), SEEK_SET) != 0 ||
@@ -160,7 +171,8 @@ InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy
     WorkCopyFailure(names, "write", errno);
   }
 
-  if (input.logo_data != nullptr && !WorkingCopyGivesBack(names, *input.logo_data)) {
+  if (input.logo_data != nullptr &&
+      !WorkingCopyGivesBack(names, *input.logo_data, copy.image_sum)) {
     PrintInternalCheckFailed(names.bios_name);
     RemoveTempFile(names.work_name);
     EndRun(1);
@@ -176,6 +188,29 @@ InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy
 
 void SetDecodedLogoHookForTesting(DecodedLogoHook hook) {
   g_decoded_logo_hook = hook;
+}
+
+void SetReadBackHookForTesting(ReadBackHook hook) {
+  g_read_back_hook = hook;
+}
+
+void KeepSumOfClearedCopy(const ChangeNames& names, bios::WorkingCopy& copy) {
+  std::optional<uint64_t> at = bios::KeepImageSum(copy);
+  if (at) {
+    FilePtr work(std::fopen(names.work_name.c_str(), "r+b"));
+    if (!work) WorkCopyNotOpened(names);
+    std::span<const uint8_t> balance(copy.bytes.data() + *at, 1);
+    if (fseeko(work.get(), static_cast<off_t>(*at), SEEK_SET) != 0 ||
+        !WriteAll(work.get(), balance) || std::fclose(work.release()) != 0) {
+      WorkCopyFailure(names, "write", errno);
+    }
+  }
+  std::optional<std::vector<uint8_t>> bytes = ReadBack(names);
+  if (!bytes || bios::ByteSum8(*bytes) != copy.image_sum) {
+    PrintInternalCheckFailed(names.bios_name);
+    RemoveTempFile(names.work_name);
+    EndRun(1);
+  }
 }
 
 Extraction ExtractLogoFile(FilePtr image, const std::string& bios_name) {

@@ -54,16 +54,28 @@ enum class InsertionOutcome {
 // but success. The run ends at once with exit code 1 when the working copy cannot be opened
 // again or written, or the image cannot be replaced; the image is then unchanged.
 //
-// Before the image is replaced, the working copy is read back from its file, walked as /g
-// walks it and its logo member decoded: anything but the logo data that was packed prints
-// "Internal check failed: %s is unchanged.\n" and ends the run with exit code 1, the image
-// as it was.
+// The member's trailer is set so that the new image keeps the 8-bit sum of the old one
+// (bios::KeepImageSum). Before the image is replaced, the working copy is read back from its
+// file, its sum compared, it is walked as /g walks it and its logo member decoded: another
+// sum, or anything but the logo data that was packed, prints "Internal check failed: %s is
+// unchanged.\n" and ends the run with exit code 1, the image as it was.
 InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy& copy);
 
 // For the tests of that check: a function that may change the logo data decoded from the
 // working copy before it is compared (nullptr: none).
 using DecodedLogoHook = void (*)(std::vector<uint8_t>& decoded);
 void SetDecodedLogoHookForTesting(DecodedLogoHook hook);
+// A function that may change the working copy's bytes as they are read back for the checks
+// of the insertion and the clear (nullptr: none).
+using ReadBackHook = void (*)(std::vector<uint8_t>& bytes);
+void SetReadBackHookForTesting(ReadBackHook hook);
+
+// For the clear run: sets the last byte of the free run where the logo was so that the
+// working copy keeps the image's 8-bit sum (bios::KeepImageSum), in memory and in its file,
+// and reads the file back: another sum prints "Internal check failed: %s is unchanged.\n",
+// removes the working copy and ends the run with exit code 1. A working copy that cannot be
+// opened again or written ends the run with exit code 1 as for the insertion.
+void KeepSumOfClearedCopy(const ChangeNames& names, bios::WorkingCopy& copy);
 
 enum class ExtractionOutcome {
   kExtracted,  // the logo's data is in the temporary file

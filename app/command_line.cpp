@@ -334,6 +334,7 @@ RunOptions ParseCommandLine(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "--version") == 0) {
       ShowUsage(options.program_path, true);
+      Print("%s", BIOSLOGO_LICENCE_NOTICE);
       EndRun(0);
     }
   }

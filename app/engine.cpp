@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "bios/bitmap_logo_code.h"
 #include "bios/logo_extraction.h"
 #include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
@@ -71,6 +72,17 @@ core::Result<Bytes> MakeLogoData(ByteView bitmap, const InsertOptions& options) 
   return logo;
 }
 
+BitmapLogoSupport SupportOf(bios::BitmapLogoCode code) {
+  switch (code) {
+    case bios::BitmapLogoCode::kFound:
+      return BitmapLogoSupport::kShows;
+    case bios::BitmapLogoCode::kMissing:
+      return BitmapLogoSupport::kShowsNone;
+    default:
+      return BitmapLogoSupport::kNotKnown;
+  }
+}
+
 }  // namespace
 
 std::vector<uint8_t> Frame::ToRgba() const {
@@ -91,6 +103,8 @@ core::Result<ImageFacts> InspectImage(ByteView image) {
   const bios::WalkResult read = bios::Walk(image, bios::WalkMode::kRead);
   std::optional<core::Error> header = HeaderFinding(read);
   if (header && read.members.empty()) return *header;
+  facts.sum8 = bios::ByteSum8(image);
+  facts.bitmap_logo = SupportOf(bios::FindBitmapLogoCode(image, read));
   facts.resynced = read.resynced;
   if (header) {
     facts.problem = header->code;
@@ -157,21 +171,30 @@ core::Result<std::vector<MemberFacts>> ListMembers(ByteView image) {
   return list;
 }
 
+BitmapLogoSupport BiosBitmapLogoSupport(ByteView image) {
+  return SupportOf(bios::FindBitmapLogoCode(image, bios::Walk(image, bios::WalkMode::kRead)));
+}
+
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
                                uint64_t* member_length) {
   core::Result<Bytes> logo = MakeLogoData(bitmap, options);
   if (!logo) return logo.error();
   core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
   if (!copy) return copy.error();
+  if (options.bios_check && BiosBitmapLogoSupport(image) == BitmapLogoSupport::kShowsNone) {
+    return MakeError(ErrorCode::kNoBitmapLogoCode);
+  }
   core::Result<lzh::PackedMember> member =
       lzh::PackMember(*logo, options.member_name, options.observer);
   if (!member) return member.error();
   if (member_length != nullptr) *member_length = member->bytes.size();
   core::Status placed = bios::PlaceLogoMember(*copy, member->bytes);
   if (!placed) return placed.error();
-  // The new image must give back exactly the logo data that went in.
+  (void)bios::KeepImageSum(*copy);
+  // The new image must give back exactly the logo data that went in, and keep the sum.
   core::Result<bios::ExtractedLogo> back = bios::ExtractLogo(copy->bytes);
-  if (!back || back->unknown_method || back->data != *logo) {
+  if (!back || back->unknown_method || back->data != *logo ||
+      bios::ByteSum8(copy->bytes) != bios::ByteSum8(image)) {
     return MakeError(ErrorCode::kVerifyFailed);
   }
   return std::move(copy->bytes);
@@ -188,6 +211,10 @@ uint64_t LargestLogoMember(const ImageFacts& facts) {
 core::Result<Bytes> ClearLogo(ByteView image) {
   core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
   if (!copy) return copy.error();
+  (void)bios::KeepImageSum(*copy);
+  if (bios::ByteSum8(copy->bytes) != bios::ByteSum8(image)) {
+    return MakeError(ErrorCode::kVerifyFailed);
+  }
   return std::move(copy->bytes);
 }
 

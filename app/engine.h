@@ -53,6 +53,11 @@ struct PictureFacts {
   uint16_t placement_word = 0;
 };
 
+// Whether the image's BIOS shows a bitmap logo: its system module (5000:0000) decoded holds
+// the code that does (kShows), decodes without it (kShowsNone), or there is no system module
+// or it does not decode (kNotKnown).
+enum class BitmapLogoSupport { kShows, kShowsNone, kNotKnown };
+
 struct ImageFacts {
   uint64_t image_size = 0;
   bool has_logo = false;
@@ -69,6 +74,8 @@ struct ImageFacts {
   // The same problem with the numbers that its error carries (the offset of a logo that is
   // not the last member ...), for the words of the faces.
   core::Error problem_error;
+  BitmapLogoSupport bitmap_logo = BitmapLogoSupport::kNotKnown;
+  uint8_t sum8 = 0;  // the 8-bit sum of every byte of the image; insert and clear keep it
 };
 
 // The facts `biostool info` shows. An image that is not a BIOS image of this kind gives an
@@ -80,6 +87,9 @@ core::Result<ImageFacts> InspectImage(ByteView image);
 uint64_t LargestLogoMember(const ImageFacts& facts);
 // Every member of the chain, on past a logo that is not the last member.
 core::Result<std::vector<MemberFacts>> ListMembers(ByteView image);
+// Whether the image's BIOS shows a bitmap logo (kNotKnown for an image whose chain has no
+// system module).
+BitmapLogoSupport BiosBitmapLogoSupport(ByteView image);
 
 // ---- changes ----
 struct InsertOptions {
@@ -88,13 +98,18 @@ struct InsertOptions {
   bool accept_unsigned = false;          // /n: a bitmap without "BM"
   std::string member_name = "LOGO.BMP";  // stored as the member's name (cut as the header needs)
   core::PackObserver* observer = nullptr;
+  // Refuse (kNoBitmapLogoCode) an image whose BIOS shows no bitmap logo. bioslogo's
+  // insertion does not look at the BIOS's code.
+  bool bios_check = false;
 };
 // The image with the bitmap as its logo member, or why it cannot be. `member_length`, when
 // given, receives the length of the member file made (header, data and its 0x00 end); a
-// member that does not fit gives it as the error's size (kNoRoom, kOverSizeLimit).
+// member that does not fit gives it as the error's size (kNoRoom, kOverSizeLimit). The
+// member's trailer balances the 8-bit sum: the new image has the old one's.
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
                                uint64_t* member_length = nullptr);
-// The image without its logo member.
+// The image without its logo member, the last byte of the free run there set so that the
+// 8-bit sum stays the old image's.
 core::Result<Bytes> ClearLogo(ByteView image);
 // The logo as the bitmap file that /g writes.
 core::Result<Bytes> GetLogoBitmap(ByteView image);

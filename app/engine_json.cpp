@@ -96,6 +96,11 @@ std::string ImageFactsJson(const std::string& file, const ImageFacts& facts) {
   out["member_limit"] = facts.resynced ? json(nullptr) : json(core::kLogoMemberLimit);
   out["resynced"] = facts.resynced;
   out["can_take_logo"] = facts.can_take_logo;
+  out["sum8"] = facts.sum8;
+  out["bios_shows_bitmap_logo"] = facts.bitmap_logo == BitmapLogoSupport::kShows ? json(true)
+                                  : facts.bitmap_logo == BitmapLogoSupport::kShowsNone
+                                      ? json(false)
+                                      : json(nullptr);
   if (facts.problem != core::ErrorCode::kNone) {
     out["problem"] = core::ErrorName(facts.problem);
     out["problem_text"] = core::ErrorText(facts.problem);

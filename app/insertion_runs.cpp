@@ -83,6 +83,7 @@ void RunInsertion(const RunOptions& options) {
 
 void RunClear(const RunOptions& options) {
   OpenedForChange opened = OpenBiosForChange(options, std::string());
+  app::KeepSumOfClearedCopy(opened.names, opened.copy);
   if (!ReplaceFile(options.bios_name, opened.names.work_name)) EndRun(1);
 }
 

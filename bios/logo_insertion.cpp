@@ -7,6 +7,12 @@
 
 namespace bioslogo::bios {
 
+uint8_t ByteSum8(std::span<const uint8_t> bytes) {
+  uint32_t sum = 0;
+  for (uint8_t b : bytes) sum += b;
+  return static_cast<uint8_t>(sum);
+}
+
 core::Result<WorkingCopy> PrepareInsertion(std::span<const uint8_t> image, const WalkResult& walk) {
   if (!walk.Clean()) return walk.findings.front();
   // A walk in read mode does not call a logo that is not last a finding.
@@ -17,6 +23,7 @@ core::Result<WorkingCopy> PrepareInsertion(std::span<const uint8_t> image, const
   copy.bytes.assign(image.begin(), image.end());
   copy.logo_pos = walk.logo_pos;
   copy.resynced = walk.resynced;
+  copy.image_sum = ByteSum8(image);
   // The walk looks at the first 4 GiB only; so does the room.
   const size_t end = static_cast<size_t>(std::min<uint64_t>(image.size(), core::kMaxImageLength));
   if (copy.logo_pos >= end) return core::MakeError(core::ErrorCode::kTruncated);
@@ -56,7 +63,18 @@ core::Status PlaceLogoMember(WorkingCopy& copy, std::span<const uint8_t> member)
   // The room lies inside the copy, and the member is shorter than the room.
   std::copy(member.begin(), member.end(),
             copy.bytes.begin() + static_cast<std::ptrdiff_t>(copy.logo_pos));
+  copy.placed_length = member.size();
   return {};
+}
+
+std::optional<uint64_t> KeepImageSum(WorkingCopy& copy) {
+  // The member lies inside the room, and the room inside the copy.
+  const uint64_t span = copy.placed_length > 0 ? copy.placed_length : copy.room;
+  if (span == 0 || copy.logo_pos + span > copy.bytes.size()) return std::nullopt;
+  const uint64_t at = copy.logo_pos + span - 1;
+  uint8_t& balance = copy.bytes[static_cast<size_t>(at)];
+  balance = static_cast<uint8_t>(balance + copy.image_sum - ByteSum8(copy.bytes));
+  return at;
 }
 
 }  // namespace bioslogo::bios

@@ -5,6 +5,9 @@ include(GNUInstallDirs)
 
 install(TARGETS bioslogo biostool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The licence: Debian's machine-readable copyright file, where Debian keeps it.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # Manual pages, written in scdoc (docs/*.scd) and turned into roff by the build.
 option(BIOSLOGO_MANPAGES "Build and install the manual pages (needs scdoc)" ON)
 if(BIOSLOGO_MANPAGES)

@@ -44,6 +44,9 @@ constexpr CodeWords kWords[] = {
      "the new image does not give back the logo that was put in"},
     {ErrorCode::kLogoDoesNotFit, "logo_does_not_fit",
      "not even a small picture fits the room of the image"},
+    {ErrorCode::kNoBitmapLogoCode, "no_bitmap_logo_code",
+     "this BIOS has no code that shows a bitmap logo: the board would not show it, and some "
+     "boards stop on it"},
 };
 
 const CodeWords* Find(ErrorCode code) {

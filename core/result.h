@@ -49,8 +49,10 @@ enum class ErrorCode : uint8_t {
   // ---- operations over files and the checks of the faces ----
   kCannotOpen,
   kCannotWrite,
-  kVerifyFailed,   // a new image does not give back the logo data that was packed
-  kLogoDoesNotFit  // size: the smallest member's length, value: the room
+  kVerifyFailed,     // a new image does not give back the logo data that was packed, or its
+                     // 8-bit sum is not the old image's
+  kLogoDoesNotFit,   // size: the smallest member's length, value: the room
+  kNoBitmapLogoCode  // the image's BIOS has no code that shows a bitmap logo
 };
 
 struct Error {

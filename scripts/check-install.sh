@@ -45,9 +45,15 @@ programs() {
   cd "$dir"
   out=$(run "$bin/bioslogo" --version) || true
   expect "$label: bioslogo --version" \
-    "bioslogo Version 2.0  Copyright (C) 2026 The bioslogo Authors" "$out"
+    "bioslogo Version 2.0  Copyright (C) 2026 The bioslogo Authors" "$(head -n 1 <<<"$out")"
+  expect "$label: bioslogo --version names the licence" \
+    "Licence GPL-3.0-or-later: the GNU General Public License, version 3 or later." \
+    "$(sed -n 2p <<<"$out")"
   out=$(run "$bin/biostool" --version) || true
-  expect "$label: biostool --version" "biostool $version" "$out"
+  expect "$label: biostool --version" "biostool $version" "$(head -n 1 <<<"$out")"
+  expect "$label: biostool --version names the licence" \
+    "Licence GPL-3.0-or-later: the GNU General Public License, version 3 or later." \
+    "$(sed -n 2p <<<"$out")"
   status=0
   out=$(run "$bin/bioslogo" --help) || status=$?
   expect "$label: bioslogo --help exit code" 0 "$status"
@@ -101,6 +107,7 @@ expect "installed tree" "bin/bioslogo
 bin/biostool
 share/bash-completion/completions/bioslogo
 share/bash-completion/completions/biostool
+share/doc/bioslogo/copyright
 share/man/man1/bioslogo.1
 share/man/man1/biostool.1" "$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
 for program in bioslogo biostool; do
@@ -150,10 +157,14 @@ expect "package contents" "./usr/bin/bioslogo
 ./usr/bin/biostool
 ./usr/share/bash-completion/completions/bioslogo
 ./usr/share/bash-completion/completions/biostool
+./usr/share/doc/bioslogo/copyright
 ./usr/share/man/man1/bioslogo.1.gz
 ./usr/share/man/man1/biostool.1.gz" "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort)"
 unpacked="$work/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
+expect "package copyright file in Debian's format" \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  "$(head -n 1 "$unpacked/usr/share/doc/bioslogo/copyright")"
 for program in bioslogo biostool; do
   if grep -qF "$root" "$unpacked/usr/bin/$program"; then fail "packaged $program names the source tree"; else pass; fi
 done
@@ -175,7 +186,7 @@ fi
 expect "dpkg: package state" "install ok installed" \
   "$(dpkg-query --admindir="$dpkg_root/var/lib/dpkg" -W -f='${Status}' bioslogo 2>/dev/null)"
 out=$(run "$dpkg_root/usr/bin/biostool" --version) || true
-expect "dpkg: installed biostool --version" "biostool $version" "$out"
+expect "dpkg: installed biostool --version" "biostool $version" "$(head -n 1 <<<"$out")"
 # Each dependency "NAME (>= VERSION)" is installed here in such a version.
 IFS=',' read -r -a depends <<<"$(field Depends)"
 for depend in "${depends[@]}"; do

@@ -240,7 +240,9 @@ TEST(InsertLogoMember, OutcomesAndMessages) {
     if (c.outcome == O::kInserted) {
       std::vector<uint8_t> expected = image;
       std::copy(member.begin(), member.end(), expected.begin() + kSystemRecord);
-      EXPECT_EQ(run.image_after, expected);
+      // The member's trailer, its last byte, keeps the image's sum.
+      EXPECT_EQ(run.image_after,
+                testing::SumKept(expected, image, kSystemRecord + member.size() - 1));
     } else {
       EXPECT_EQ(run.image_after, image);
     }
@@ -324,19 +326,25 @@ TEST(InsertLogoMember, ANewImageMustGiveBackTheLogoData) {
     const char* name;
     app::DecodedLogoHook hook;
     bool inserted;
+    app::ReadBackHook read_back = nullptr;
   };
   const Case cases[] = {
       {"the logo comes back", nullptr, true},
       {"one byte differs", [](std::vector<uint8_t>& d) { d[100] ^= 1; }, false},
       {"the data is shorter", [](std::vector<uint8_t>& d) { d.pop_back(); }, false},
+      // The chain and the logo are as they were; only the image's 8-bit sum is not.
+      {"a free byte differs", nullptr, false,
+       [](std::vector<uint8_t>& bytes) { bytes.back() = 0xFE; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const std::vector<uint8_t> image = ImageWithRoom(20000);
     app::SetDecodedLogoHookForTesting(c.hook);
+    app::SetReadBackHookForTesting(c.read_back);
     Insertion run = Insert(dir, image, member->bytes, {}, &logo);
     app::SetDecodedLogoHookForTesting(nullptr);
+    app::SetReadBackHookForTesting(nullptr);
     if (c.inserted) {
       EXPECT_EQ(run.console.out, "Successfully!\n");
       EXPECT_FALSE(run.console.exit_code.has_value());

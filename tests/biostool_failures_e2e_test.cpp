@@ -171,7 +171,7 @@ TEST(BiostoolFailures, HelpAndVersionOnStandardOutput) {
   EXPECT_TRUE(std::regex_match(
       r.out,
       std::regex("biostool " + std::regex_replace(version[1].str(), std::regex("\\."), "\\.") +
-                 "\\.[0-9]+\n")))
+                 "\\.[0-9]+\n" + testing::kLicenceNotice)))
       << r.out;
   EXPECT_EQ(r.err, "");
   struct Case {

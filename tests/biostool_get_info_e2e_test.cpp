@@ -182,7 +182,9 @@ const std::set<std::string> kInfoKeys = {"file",
                                          "problem_text",
                                          "problem_message",
                                          "free_space",
-                                         "largest_member"};
+                                         "largest_member",
+                                         "sum8",
+                                         "bios_shows_bitmap_logo"};
 const std::set<std::string> kMemberKeys = {
     "offset",       "offset_hex",  "method",       "packed_size", "original_size",
     "load_segment", "load_offset", "load_address", "name",        "is_logo"};
@@ -212,6 +214,10 @@ TEST(BiostoolInfo, TellsTheLogoThePictureAndTheRoomAsJson) {
   EXPECT_EQ(none["largest_member"], 84735);
   EXPECT_EQ(none["can_take_logo"], true);
   EXPECT_TRUE(none["problem"].is_null());
+  // The sample's 8-bit sum, added up once outside this system; its system module holds the
+  // code that shows bitmap logos.
+  EXPECT_EQ(none["sum8"], 32);
+  EXPECT_EQ(none["bios_shows_bitmap_logo"], true);
 
   // With a logo: its member and picture; the room counts the old logo as erased.
   const Bytes with_logo = Inserted(sample, SampleBitmap(), {"--placement", "a3"});
@@ -237,6 +243,7 @@ TEST(BiostoolInfo, TellsTheLogoThePictureAndTheRoomAsJson) {
   EXPECT_EQ(logo["picture"]["placement"], "bottom right, with the boot messages");
   EXPECT_EQ(logo["room"], room);
   EXPECT_EQ(logo["can_take_logo"], true);
+  EXPECT_EQ(logo["sum8"], 32);
 
   // Little room.
   json small = RunJson({"info", "--json", "bios.bin"}, WithRoom(sample, 2000));
@@ -252,6 +259,9 @@ TEST(BiostoolInfo, TellsTheLogoThePictureAndTheRoomAsJson) {
   EXPECT_EQ(KeysOf(stuck), kInfoKeys);
   EXPECT_EQ(stuck["has_logo"], true);
   EXPECT_EQ(stuck["can_take_logo"], false);
+  // Its system module is stored 0x5A bytes: it decodes, without the code.
+  EXPECT_EQ(stuck["bios_shows_bitmap_logo"], false);
+  EXPECT_EQ(stuck["sum8"], testing::Sum8(not_last));
   EXPECT_EQ(stuck["problem"], "logo_not_last");
   EXPECT_EQ(stuck["problem_message"], "the logo is not the last member of the image (at offset " +
                                           std::to_string(stuck["logo"]["offset"].get<uint32_t>()) +

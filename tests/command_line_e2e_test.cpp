@@ -14,6 +14,7 @@ using testing::RunBioslogo;
 using testing::ScratchDir;
 
 using testing::kBanner;
+using testing::kLicenceNotice;
 using testing::UsageText;
 
 const std::string kUsage = UsageText("bioslogo", "bioslogo");
@@ -36,7 +37,7 @@ TEST(CommandLineEndToEnd, RefusalsHelpAndVersion) {
       {{}, kUsage, 1},
       {{"--help"}, kUsage, 0},
       {{"-h"}, kUsage, 0},
-      {{"--version"}, kBanner, 0},
+      {{"--version"}, kBanner + kLicenceNotice, 0},
       {{""}, kNoName + kUsage, 1},
       {{"/d"}, kNoName + kUsage, 1},
       {{"/", "/"}, kNoName + kUsage, 1},
@@ -109,7 +110,10 @@ TEST(CommandLineEndToEnd, NamesOfExistingFilesAreTakenAsWritten) {
   const std::vector<uint8_t> member =
       testing::PackWithBiostool(testing::LogoDataOf(testing::SmallBitmap(), 0), "LOGO.BMP").bytes;
   const std::vector<uint8_t> with_logo = testing::ImageWithMember(member, 100);
-  const std::vector<uint8_t> cleared = testing::ImageWithoutLogo(member.size() + 100);
+  // The last 0xFF where the logo was keeps the image's sum.
+  const std::vector<uint8_t> cleared =
+      testing::SumKept(testing::ImageWithoutLogo(member.size() + 100), with_logo,
+                       testing::kChainEnd + member.size() + 100 - 1);
   struct Case {
     std::vector<std::string> files;  // each holds the image with a logo
     std::vector<std::string> args;

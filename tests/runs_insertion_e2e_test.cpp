@@ -64,6 +64,18 @@ ProcessResult RunOn(const Files& files, const std::vector<std::string>& args,
   return r;
 }
 
+// The image the insertion gives: the member file at `at` (WithMemberAt, as the description
+// lays it out) and its trailer, the member file's last byte, keeping the sum of `before`.
+std::vector<uint8_t> Inserted(const std::vector<uint8_t>& before, uint32_t at,
+                              const std::vector<uint8_t>& member,
+                              const std::vector<uint8_t>& from) {
+  return testing::SumKept(WithMemberAt(before, at, member), from, at + member.size() - 1);
+}
+std::vector<uint8_t> Inserted(const std::vector<uint8_t>& before, uint32_t at,
+                              const std::vector<uint8_t>& member) {
+  return Inserted(before, at, member, before);
+}
+
 // A bitmap whose pixels do not compress: its member is stored and longer than 84,736 bytes.
 TestBitmap NoisyBitmap() {
   TestBitmap t = testing::PlainBitmap(320, 272);
@@ -238,7 +250,7 @@ TEST(InsertionRun, PutsTheMemberWhereTheFillerBegins) {
     std::vector<std::string> args = {"bios.bin", "logo.bmp"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     ProcessResult r = RunOn({{"bios.bin", before}, {"logo.bmp", bitmap.Bytes()}}, args,
-                            {{"bios.bin", WithMemberAt(before, kChainEnd, member.bytes)}});
+                            {{"bios.bin", Inserted(before, kChainEnd, member.bytes)}});
     EXPECT_EQ(r.out, kBanner + CheckingLine("logo.bmp") + member.out + "Successfully!\n");
     EXPECT_EQ(r.exit_code, 0);
   }
@@ -248,7 +260,7 @@ TEST(InsertionRun, TheLongestMemberThatFitsLeavesOneFillerByte) {
   const TestBitmap bitmap = SmallBitmap();
   const PackedMember member = PackWithBiostool(LogoDataOf(bitmap, 0), "logo.bmp");
   const std::vector<uint8_t> before = ImageWithoutLogo(member.bytes.size() + 1);
-  std::vector<uint8_t> after = WithMemberAt(before, kChainEnd, member.bytes);
+  std::vector<uint8_t> after = Inserted(before, kChainEnd, member.bytes);
   EXPECT_EQ(after[kChainEnd + member.bytes.size()], 0xFF);
   ProcessResult r = RunOn({{"bios.bin", before}, {"logo.bmp", bitmap.Bytes()}},
                           {"bios.bin", "logo.bmp"}, {{"bios.bin", after}});
@@ -267,7 +279,7 @@ TEST(InsertionRun, ResynchronisedImageTakesAMemberOverTheSizeLimit) {
   before.insert(before.end(), chain.begin(), chain.end());
   ProcessResult r =
       RunOn({{"bios.bin", before}, {"noisy.bmp", bitmap.Bytes()}}, {"bios.bin", "noisy.bmp"},
-            {{"bios.bin", WithMemberAt(before, 0x10000 + kChainEnd, member.bytes)}});
+            {{"bios.bin", Inserted(before, 0x10000 + kChainEnd, member.bytes)}});
   EXPECT_EQ(r.out, kBanner + CheckingLine("noisy.bmp") + member.out + "Successfully!\n");
   EXPECT_EQ(r.exit_code, 0);
 }
@@ -304,7 +316,7 @@ TEST(InsertionRun, ReplacesALongerOldLogoAndFillsItsRest) {
   const std::vector<uint8_t> before = ImageWithMember(old_logo, 100);
   std::vector<uint8_t> after = before;
   std::fill(after.begin() + kChainEnd, after.begin() + kChainEnd + old_logo.size(), 0xFF);
-  after = WithMemberAt(after, kChainEnd, member.bytes);
+  after = Inserted(after, kChainEnd, member.bytes, before);
   ProcessResult r = RunOn({{"bios.bin", before}, {"logo.bmp", bitmap.Bytes()}},
                           {"bios.bin", "logo.bmp", "/f2"}, {{"bios.bin", after}});
   EXPECT_EQ(r.out, kBanner + CheckingLine("logo.bmp") + member.out + "Successfully!\n");
@@ -320,6 +332,8 @@ TEST(ClearRun, WipesTheLogoMemberAndKeepsTheLength) {
   with_logo.Fill(4, 0x00);
   std::vector<uint8_t> wiped = with_logo.bytes;
   std::fill(wiped.begin() + logo_pos, wiped.begin() + logo_end, 0xFF);
+  // The last 0xFF of the free run, before the four 0x00 bytes, keeps the sum.
+  wiped = testing::SumKept(wiped, with_logo.bytes, with_logo.size() - 5);
 
   struct Case {
     const char* what;
@@ -396,7 +410,7 @@ TEST(Runs, WorkOnFilesInAnotherDirectory) {
                      c.args,
                      "",
                      kBanner + CheckingLine(c.typed) + member.out + "Successfully!\n",
-                     {{"sub/bios.bin", WithMemberAt(before, kChainEnd, member.bytes)},
+                     {{"sub/bios.bin", Inserted(before, kChainEnd, member.bytes)},
                       {c.bitmap_file, bitmap.Bytes()}}});
   }
 
@@ -459,7 +473,7 @@ TEST(InsertionRun, LongBitmapNamesKeepTheLogo) {
     EXPECT_EQ(std::string(after.begin() + kChainEnd + 22,
                           after.begin() + kChainEnd + 22 + after[kChainEnd + 21]),
               stored);
-    EXPECT_EQ(after, WithMemberAt(before, kChainEnd, member.bytes));
+    EXPECT_EQ(after, Inserted(before, kChainEnd, member.bytes));
 
     testing::ProcessOptions in_dir;
     in_dir.cwd = dir.path();
@@ -496,7 +510,7 @@ TEST(InsertionRun, MatchesTheReferenceMembers) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     ProcessResult r =
         RunOn({{"bios.bin", before}, {"LOGO.BMP", ReadBytes(corpus / "bmp" / c.bitmap)}}, args,
-              {{"bios.bin", WithMemberAt(before, kChainEnd, reference)}});
+              {{"bios.bin", Inserted(before, kChainEnd, reference)}});
     EXPECT_EQ(r.out, kBanner + CheckingLine("LOGO.BMP") + "Adding LOGO.BMP " + c.ratio + "\n" +
                          "Successfully!\n");
     EXPECT_EQ(r.exit_code, 0);

@@ -55,7 +55,7 @@ std::vector<EndCase> EndCases() {
       {{"-h"}, usage, 0},
       {{}, usage, 1},
       {{"bios.bin", "/h"}, usage, 1},
-      {{"--version"}, kBanner, 0},
+      {{"--version"}, kBanner + kLicenceNotice, 0},
       {{"none.bin", "/d"}, kBanner + "No such NONE.BIN file(s) found \n", 0},
   };
 }

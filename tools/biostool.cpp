@@ -93,7 +93,10 @@ int Main(int argc, char** argv) {
   CLI::App app{"biostool: put a boot logo into a BIOS image, take it out, look inside.",
                "biostool"};
   tools::UsePlainHelp(app);
-  app.set_version_flag("--version", "biostool " BIOSLOGO_VERSION, "show the version");
+  // CLI11 ends the version text with its own line end.
+  std::string version = "biostool " BIOSLOGO_VERSION "\n" BIOSLOGO_LICENCE_NOTICE;
+  version.pop_back();
+  app.set_version_flag("--version", version, "show the version");
   app.require_subcommand(1);
   app.fallthrough(false);
   // Each command's words: what its options and arguments take.
@@ -117,6 +120,8 @@ int Main(int argc, char** argv) {
       insert_cmd->add_option("--output", insert.output, "write the new image here, IMAGE stays"),
       "FILE", kFileTakes);
   insert_cmd->add_flag("--quiet", insert.quiet, "no progress line and no line of what was done");
+  insert_cmd->add_flag("--no-bios-check", insert.no_bios_check,
+                       "put the logo in also where the BIOS shows no bitmap logo");
 
   std::string clear_image, clear_output;
   bool clear_quiet = false;

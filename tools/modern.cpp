@@ -221,14 +221,28 @@ std::string PlacementText(uint16_t word) {
   return choice ? std::string(choice->code) + " (" + choice->words + ")" : "an unknown placement";
 }
 
+// The board line of `info`: what the board will show.
+const char* BoardWords(app::BitmapLogoSupport support) {
+  switch (support) {
+    case app::BitmapLogoSupport::kShows:
+      return "this BIOS shows bitmap logos";
+    case app::BitmapLogoSupport::kShowsNone:
+      return "this BIOS shows no bitmap logo: a logo put in would not be shown, and some boards "
+             "stop on it";
+    default:
+      return "whether this BIOS shows a bitmap logo is not known";
+  }
+}
+
 // Whether a command ends with a line of what it did: on a terminal, without --quiet. Into a
 // pipe or a file nothing is added.
 bool SaysWhatWasDone(bool quiet) {
   return !quiet && isatty(STDERR_FILENO) == 1;
 }
 
-void SayDone(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+// The line of what was done; an image that was changed kept its 8-bit sum, and says so.
+void SayDone(const std::string& line, bool image_changed) {
+  std::fprintf(stderr, "%s%s\n", line.c_str(), image_changed ? ", sum kept" : "");
 }
 
 // What insert did: "bios.bin: logo photo.png in as 412 x 309 (converted from 1024 x 768),
@@ -294,9 +308,26 @@ int RunInsert(const InsertArgs& args) {
     return 1;
   }
 
+  // What the board does with a bitmap logo, told before a picture is converted; an image
+  // that cannot take a logo at all says why further on.
+  core::Result<app::ImageFacts> facts = app::InspectImage(*image);
+  if (facts && facts->can_take_logo && !args.no_bios_check) {
+    if (facts->bitmap_logo == app::BitmapLogoSupport::kShowsNone) {
+      return Fail(args.image, std::string(core::ErrorText(ErrorCode::kNoBitmapLogoCode)) +
+                                  "; --no-bios-check puts it in anyway");
+    }
+    if (facts->bitmap_logo == app::BitmapLogoSupport::kNotKnown) {
+      std::fprintf(stderr,
+                   "%s: warning: whether this BIOS shows a bitmap logo is not known; the logo "
+                   "is put in all the same\n",
+                   Shown(args.image).c_str());
+    }
+  }
+
   app::InsertOptions options;
   options.placement = *word;
   options.gray = args.gray;
+  options.bios_check = !args.no_bios_check;
   // The member carries the picture's name without its directory, as the insertion's does;
   // a converted picture's name ends in ".bmp".
   options.member_name = BaseName(args.picture);
@@ -332,11 +363,11 @@ int RunInsert(const InsertArgs& args) {
   const std::string& target = args.has_output ? args.output : args.image;
   const int code = WriteOut(target, *inserted);
   if (code != 0 || !SaysWhatWasDone(args.quiet)) return code;
-  core::Result<app::ImageFacts> before = app::InspectImage(*image);
   core::Result<app::ImageFacts> after = app::InspectImage(*inserted);
-  if (before && after && after->picture) {
+  if (facts && after && after->picture) {
     SayDone(InsertDoneLine(target, args.picture, *after->picture, converted_from, member_length,
-                           app::LargestLogoMember(*before)));
+                           app::LargestLogoMember(*facts)),
+            true);
   }
   return code;
 }
@@ -347,10 +378,14 @@ int RunClear(const std::string& image_name, const std::string* output, bool quie
   if (!image) return Fail(image_name, reason);
   core::Result<Bytes> cleared = app::ClearLogo(*image);
   if (!cleared) return Fail(image_name, ClearReason(cleared.error()));
-  const int code = WriteOut(output != nullptr ? *output : image_name, *cleared);
+  const std::string& target = output != nullptr ? *output : image_name;
+  const int code = WriteOut(target, *cleared);
   if (code != 0 || !SaysWhatWasDone(quiet)) return code;
   core::Result<app::ImageFacts> facts = app::InspectImage(*image);
-  if (facts) SayDone(ClearDoneLine(image_name, facts->has_logo));
+  if (facts) {
+    SayDone(facts->has_logo ? ClearDoneLine(target, true) : ClearDoneLine(image_name, false),
+            facts->has_logo);
+  }
   return code;
 }
 
@@ -452,6 +487,9 @@ int RunInfo(const std::string& image_name, bool json) {
   };
   std::printf("image:    %s, %s bytes\n", image_name.c_str(),
               app::GroupedNumber(f.image_size).c_str());
+  std::printf("sum:      0x%02X, the 8-bit sum of all its bytes (insert and clear keep it)\n",
+              f.sum8);
+  std::printf("board:    %s\n", BoardWords(f.bitmap_logo));
   if (f.logo) {
     const app::MemberFacts& m = *f.logo;
     std::printf("logo:     at offset %s (%s), %s, %s bytes packed, %s bytes unpacked, named %s\n",
@@ -482,7 +520,9 @@ int RunInfo(const std::string& image_name, bool json) {
       std::printf("largest:  this image takes no logo member at all\n");
     }
   }
-  if (f.can_take_logo) {
+  if (f.can_take_logo && f.bitmap_logo == app::BitmapLogoSupport::kShowsNone) {
+    std::printf("new logo: refused, the board would not show it (--no-bios-check puts it in)\n");
+  } else if (f.can_take_logo) {
     std::printf("new logo: can be put in\n");
   } else {
     std::printf("new logo: cannot be put in: %s\n", app::ProblemWords(f).c_str());

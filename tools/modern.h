@@ -14,15 +14,16 @@ struct InsertArgs {
   std::string placement = "f0";
   bool gray = false;
   std::string output;
-  bool has_output = false;  // --output given: the new image goes to `output`, as written
-  bool quiet = false;       // no progress line and no line of what was done
+  bool has_output = false;     // --output given: the new image goes to `output`, as written
+  bool quiet = false;          // no progress line and no line of what was done
+  bool no_bios_check = false;  // insert also where the BIOS shows no bitmap logo
 };
 // On a terminal and without `quiet`, ends with a line of what was done.
 int RunInsert(const InsertArgs& args);
 
 // `output`: where the new image goes (nullptr: in the place of `image`). On a terminal and
 // without `quiet` a line says what was done.
-int RunClear(const std::string& image, const std::string* output, bool quiet = false);
+int RunClear(const std::string& image, const std::string* output, bool quiet);
 
 int RunGet(const std::string& image, const std::string& out, bool force);
 

@@ -2,7 +2,10 @@
 // BIOS image is a chain of LZH members of generated content, laid out as real images are
 // (a 0x5000:0000 member first with its two-byte trailer, other modules behind it, 0xFF free
 // space, and a block of other bytes at the end where a real image keeps its boot block); the
-// bitmap is a 256-colour picture drawn by code.
+// bitmap is a 256-colour picture drawn by code. The system module holds the three pieces of
+// code by which a BIOS is known to show bitmap logos, so that biostool puts a logo into it.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -75,6 +78,25 @@ std::vector<uint8_t> ModuleContent(size_t size, uint32_t seed) {
   return data;
 }
 
+// The calls of a BIOS that shows bitmap logos: set the 640 x 480 x 256 mode, ask for its
+// facts, check that the bitmap has 8 bits per pixel.
+const std::vector<uint8_t> kBitmapLogoCode[] = {
+    {0xB8, 0x02, 0x4F, 0xBB, 0x01, 0x01, 0xCD, 0x10},
+    {0xB8, 0x01, 0x4F, 0xB9, 0x01, 0x01, 0xCD, 0x10},
+    {0x26, 0x8B, 0x45, 0x0E, 0x3D, 0x08, 0x00},
+};
+
+// The system module's content: generated, with that code at three places.
+std::vector<uint8_t> SystemContent(size_t size, uint32_t seed) {
+  std::vector<uint8_t> data = ModuleContent(size, seed);
+  size_t at = size / 4;
+  for (const std::vector<uint8_t>& code : kBitmapLogoCode) {
+    std::copy(code.begin(), code.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
+    at += size / 4;
+  }
+  return data;
+}
+
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   FilePtr f(std::fopen(path.c_str(), "wb"));
   if (!f) return false;
@@ -84,7 +106,9 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
 
 // One member of the image: the member file that PackMember makes, its load address put in.
 std::vector<uint8_t> MakeMember(const SampleModule& m) {
-  core::Result<lzh::PackedMember> packed = lzh::PackMember(ModuleContent(m.size, m.seed), m.name);
+  const bool system = m.segment == core::kTrailer2LoadSegment && m.offset == 0;
+  core::Result<lzh::PackedMember> packed = lzh::PackMember(
+      system ? SystemContent(m.size, m.seed) : ModuleContent(m.size, m.seed), m.name);
   if (!packed) return {};
   std::vector<uint8_t> member = std::move(packed->bytes);
   core::WriteLe16(member.data() + core::kLzhLoadOffsetAt, m.offset);
@@ -93,7 +117,7 @@ std::vector<uint8_t> MakeMember(const SampleModule& m) {
       lzh::HeaderChecksum(member.data() + core::kLzhMethodAt, member[core::kLzhSizeAt]);
   // The member file ends with one 0x00 byte, the member's trailer in the image; the
   // 0x5000:0000 module has a trailer of two bytes.
-  if (m.segment == core::kTrailer2LoadSegment && m.offset == 0) member.push_back(0x00);
+  if (system) member.push_back(0x00);
   return member;
 }
 

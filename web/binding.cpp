@@ -74,8 +74,9 @@ std::string Placements() {
   return out + "]";
 }
 
+// `bios_check`: refuse an image whose BIOS shows no bitmap logo (no_bitmap_logo_code).
 val Insert(const std::string& image, const std::string& bitmap, const std::string& code, bool gray,
-           const std::string& member_name) {
+           const std::string& member_name, bool bios_check) {
   const std::optional<uint16_t> word = app::PlacementFromCode(code);
   if (!word) {
     val out = val::object();
@@ -87,6 +88,7 @@ val Insert(const std::string& image, const std::string& bitmap, const std::strin
   app::InsertOptions options;
   options.placement = *word;
   options.gray = gray;
+  options.bios_check = bios_check;
   if (!member_name.empty()) options.member_name = member_name;
   return BytesResult(app::InsertLogo(View(image), View(bitmap), options));
 }

@@ -8,6 +8,10 @@
 namespace bioslogo::testing {
 
 const std::string kBanner = "bioslogo Version 2.0  Copyright (C) 2026 The bioslogo Authors\n";
+const std::string kLicenceNotice =
+    "Licence GPL-3.0-or-later: the GNU General Public License, version 3 or later.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 std::string UsageText(const std::string& base, const std::string& path) {
   return base + " Version 2.0  Copyright (C) 2026 The bioslogo Authors\n" + "Usage:" + base +

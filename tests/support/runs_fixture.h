@@ -13,6 +13,8 @@
 namespace bioslogo::testing {
 
 extern const std::string kBanner;
+// What --version prints after the version line of either program.
+extern const std::string kLicenceNotice;
 // The usage text, banner included: `base` is the program's base name, `path` its path as
 // the system gave it (the examples show the path).
 std::string UsageText(const std::string& base, const std::string& path);

@@ -139,6 +139,19 @@ ProcessResult RunBioslogo(const std::vector<std::string>& args, const fs::path& 
   return RunProcess(BioslogoBinary(), args, o);
 }
 
+unsigned Sum8(const std::vector<uint8_t>& bytes) {
+  unsigned sum = 0;
+  for (uint8_t b : bytes) sum = (sum + b) % 256;
+  return sum;
+}
+
+std::vector<uint8_t> SumKept(std::vector<uint8_t> described, const std::vector<uint8_t>& before,
+                             size_t at) {
+  const unsigned rest = (Sum8(described) + 256 - described.at(at)) % 256;
+  described.at(at) = static_cast<uint8_t>((Sum8(before) + 256 - rest) % 256);
+  return described;
+}
+
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

@@ -75,6 +75,13 @@ ProcessResult RunBioslogo(const std::vector<std::string>& args, const fs::path& 
 std::vector<uint8_t> ReadBytes(const fs::path& path);
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes);
 std::string ReadText(const fs::path& path);
+// The 8-bit sum of all the bytes, added up here for the tests.
+unsigned Sum8(const std::vector<uint8_t>& bytes);
+// `described` with the byte at `at` set so that its 8-bit sum is that of `before`: an
+// image as the description lays it out, with the one balance byte of a change that keeps
+// the sum.
+std::vector<uint8_t> SumKept(std::vector<uint8_t> described, const std::vector<uint8_t>& before,
+                             size_t at);
 
 // Captures what library code prints through the console, and the exit code when it ends
 // the run. Streams are restored when the capture ends.

@@ -17,6 +17,8 @@ const el = {
   info: $('info'),
   status: $('status'),
   dropHint: $('drop-hint'),
+  biosCheck: $('bios-check'),
+  insertAnyway: $('insert-anyway'),
 };
 
 const state = {
@@ -70,7 +72,11 @@ function setStatus(stateName, text) {
 
 function updateButtons() {
   const idle = state.pending === 0 && !state.engineFailed;
-  el.insert.disabled = !(idle && state.image && state.picture);
+  // A BIOS that shows no bitmap logo: Insert is off, with the reason beside it, until
+  // "insert anyway" is ticked.
+  const refused = !!state.image && state.image.info.bios_shows_bitmap_logo === false;
+  el.biosCheck.hidden = !refused;
+  el.insert.disabled = !(idle && state.image && state.picture) || (refused && !el.insertAnyway.checked);
   el.clear.disabled = !(idle && state.image && state.image.info.has_logo);
   el.get.disabled = !(idle && state.image && state.image.info.has_logo);
   el.save.disabled = !(idle && state.image);
@@ -264,17 +270,18 @@ function insert() {
   if (!image || !picture) return null;
   const code = el.placement.value;
   const gray = el.gray.checked;
+  const biosCheck = !el.insertAnyway.checked;
   const where = placementWords(code);
   return act(`Inserting ${picture.name}…`, async () => {
     let answer;
     if (picture.kind === 'bitmap') {
-      answer = await engine('insert', { image: image.bytes, bitmap: picture.bytes, code, gray, name: picture.name, imageName: image.name });
+      answer = await engine('insert', { image: image.bytes, bitmap: picture.bytes, code, gray, name: picture.name, imageName: image.name, biosCheck });
     } else {
       // The picture was decoded by the worker; it is decoded again when the worker has
       // another one (a later choice of the picture input).
       const decoded = await engine('picture', { blob: picture.file });
       if (!decoded.ok) return ['error', `${picture.name} cannot be used: ${decoded.message}.`];
-      answer = await engine('fit', { image: image.bytes, code, gray, name: `${stem(picture.name)}.bmp`, imageName: image.name },
+      answer = await engine('fit', { image: image.bytes, code, gray, name: `${stem(picture.name)}.bmp`, imageName: image.name, biosCheck },
         (progress) => setStatus('busy', `Fitting ${picture.name} into the image: ${progress}…`));
     }
     if (!answer.ok) return ['error', `${picture.name} cannot go in: ${answer.message}.`];
@@ -329,6 +336,7 @@ el.picture.addEventListener('change', () => {
   if (el.picture.files[0]) loadPicture(el.picture.files[0]);
 });
 el.insert.addEventListener('click', insert);
+el.insertAnyway.addEventListener('change', updateButtons);
 el.clear.addEventListener('click', clear);
 el.save.addEventListener('click', save);
 el.get.addEventListener('click', getLogo);

@@ -72,9 +72,9 @@ const ops = {
     return describe(await loadEngine(), image, name);
   },
 
-  async insert({ image, bitmap, code, gray, name, imageName }) {
+  async insert({ image, bitmap, code, gray, name, imageName, biosCheck = true }) {
     const m = await loadEngine();
-    const r = m.insert(image, bitmap, code, gray, name);
+    const r = m.insert(image, bitmap, code, gray, name, biosCheck);
     if (!r.ok) return r;
     return { ...describe(m, r.bytes, imageName), bytes: r.bytes };
   },
@@ -102,7 +102,7 @@ const ops = {
   },
 
   // Fits the last decoded picture into the image and inserts it.
-  async fit({ id, image, code, gray, name, imageName }) {
+  async fit({ id, image, code, gray, name, imageName, biosCheck = true }) {
     const m = await loadEngine();
     if (!picture) return { ok: false, error: 'picture_unreadable', message: 'choose the picture again' };
     // One palette for every size tried, made from a copy of at most 320 x 240.
@@ -112,7 +112,7 @@ const ops = {
     const found = await fitLargest(picture.width, picture.height, async ({ width, height }) => {
       const rgba = await pixelsAt(picture, width, height);
       const bitmap = bitmapFile(dither(rgba, width, height, palette), width, height, palette.colours);
-      const r = m.insert(image, bitmap, code, gray, name);
+      const r = m.insert(image, bitmap, code, gray, name, biosCheck);
       if (r.ok) {
         return { fits: true, size: logoMemberLength(m, r.bytes), bytes: r.bytes };
       }
