@@ -4,6 +4,7 @@
 #include "app/engine.h"
 
 #include <algorithm>
+#include <array>
 
 #include "bios/bitmap_logo_code.h"
 #include "bios/logo_extraction.h"
@@ -171,6 +172,25 @@ core::Result<std::vector<MemberFacts>> ListMembers(ByteView image) {
   return list;
 }
 
+core::Result<uint32_t> MergedMessageColours(ByteView bitmap, const InsertOptions& options) {
+  if ((options.placement & core::kPlacementWithMessages) == 0) return 0u;
+  core::Result<Bytes> reserved = MakeLogoData(bitmap, options);
+  if (!reserved) return reserved.error();
+  InsertOptions plain = options;
+  plain.placement = static_cast<uint16_t>(options.placement & ~core::kPlacementWithMessages);
+  core::Result<Bytes> kept = MakeLogoData(bitmap, plain);
+  if (!kept) return kept.error();
+  if (kept->size() < core::kBitmapHeadersBytes) return 0u;
+  // Both have the same headers; the reservation changes pixel values only after them.
+  const size_t pixels = core::ReadLe32(kept->data() + 10);
+  const size_t end = std::min(kept->size(), reserved->size());
+  std::array<bool, 256> merged{};
+  for (size_t i = pixels; i < end; ++i) {
+    if ((*kept)[i] != (*reserved)[i]) merged[(*kept)[i]] = true;
+  }
+  return static_cast<uint32_t>(std::count(merged.begin(), merged.end(), true));
+}
+
 BitmapLogoSupport BiosBitmapLogoSupport(ByteView image) {
   return SupportOf(bios::FindBitmapLogoCode(image, bios::Walk(image, bios::WalkMode::kRead)));
 }
@@ -226,6 +246,13 @@ core::Result<Bytes> GetLogoBitmap(ByteView image) {
   if (!header) return header.error();
   if (header->bit_count != 8) return MakeError(ErrorCode::kBitmapDepth, header->bit_count);
   picture::RestoreSignature(logo->data);
+  return std::move(logo->data);
+}
+
+core::Result<Bytes> GetLogoData(ByteView image) {
+  core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(image);
+  if (!logo) return logo.error();
+  if (logo->unknown_method) return MakeError(ErrorCode::kUnknownMethod, logo->method_byte);
   return std::move(logo->data);
 }
 

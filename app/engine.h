@@ -32,6 +32,11 @@ std::span<const PlacementChoice> PlacementChoices();
 std::optional<uint16_t> PlacementFromCode(std::string_view code);
 // The first code of the table whose word this is, or nothing for a word no code gives.
 const PlacementChoice* PlacementForWord(uint16_t word);
+// Each placement once (the first code of its word), in the order of the words: each place
+// without and then with the "Booting Progress" label, the places with the boot messages last.
+std::vector<PlacementChoice> DistinctPlacements();
+// Whether the placement puts the logo together with the boot messages.
+bool WithBootMessages(uint16_t word);
 
 // ---- inspection ----
 struct MemberFacts {
@@ -108,11 +113,19 @@ struct InsertOptions {
 // member's trailer balances the 8-bit sum: the new image has the old one's.
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
                                uint64_t* member_length = nullptr);
+// How many colours of the bitmap the insertion with `options` merges into another to make
+// room for the boot messages' black, white and gray (placements with the boot messages
+// only): the pixel values whose pixels it changes. 0 when it changes no pixel. Errors: those
+// of InsertLogo about the bitmap.
+core::Result<uint32_t> MergedMessageColours(ByteView bitmap, const InsertOptions& options);
 // The image without its logo member, the last byte of the free run there set so that the
 // 8-bit sum stays the old image's.
 core::Result<Bytes> ClearLogo(ByteView image);
 // The logo as the bitmap file that /g writes.
 core::Result<Bytes> GetLogoBitmap(ByteView image);
+// The logo member's content as it is, unpacked (what `biostool unpack` writes of it), also
+// when it is not a picture.
+core::Result<Bytes> GetLogoData(ByteView image);
 
 // ---- the screen ----
 struct Frame {

@@ -1,5 +1,6 @@
 // The placement codes of the modern faces: the insertion's suffixes without the slash, with
 // their LogoPlacement words from the command line's tables and their meaning in words.
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -68,6 +69,21 @@ const PlacementChoice* PlacementForWord(uint16_t word) {
     if (c.word == word) return &c;
   }
   return nullptr;
+}
+
+std::vector<PlacementChoice> DistinctPlacements() {
+  std::vector<PlacementChoice> out;
+  for (const PlacementChoice& c : kChoices) {
+    if (PlacementForWord(c.word) == &c) out.push_back(c);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const PlacementChoice& a, const PlacementChoice& b) {
+    return a.word < b.word;
+  });
+  return out;
+}
+
+bool WithBootMessages(uint16_t word) {
+  return (word & 0x0100) != 0;
 }
 
 }  // namespace bioslogo::app

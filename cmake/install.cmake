@@ -1,9 +1,11 @@
-# What `cmake --install` puts under the prefix: the two programs, their manual pages and
+# What `cmake --install` puts under the prefix: the two programs, biostool's picture decoder, their manual pages and
 # their bash completions, in the places that GNUInstallDirs names. Tests, benchmarks, fuzz
 # targets and the sample stay in the build folder.
 include(GNUInstallDirs)
 
 install(TARGETS bioslogo biostool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# biostool's picture decoder, which only biostool runs.
+install(TARGETS bioslogo-picture-decoder RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/bioslogo)
 
 # The licence: Debian's machine-readable copyright file, where Debian keeps it.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

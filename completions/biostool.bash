@@ -43,7 +43,7 @@ _biostool() {
   local command=${COMP_WORDS[1]}
   local options=
   case $command in
-    insert) options="--placement --gray --output --quiet --no-bios-check" ;;
+    insert) options="--placement --gray --fit --output --quiet --no-bios-check" ;;
     clear) options="--output --quiet" ;;
     get) options="--force" ;;
     info) options="--json" ;;

@@ -56,6 +56,103 @@ core::Error Unreadable() {
   return MakeError(ErrorCode::kPictureUnreadable);
 }
 
+// How the colours of a file become sRGB.
+enum class Colours {
+  kSrgb,       // no profile: the values are taken as sRGB (gray as gray)
+  kProfile,    // through the embedded ICC profile
+  kPlainCmyk,  // CMYK without a profile: red = 255 x (1 - C) x (1 - K), and so on
+};
+
+Colours ColoursOf(VipsImage* header) {
+  const bool profile = vips_image_get_typeof(header, VIPS_META_ICC_NAME) != 0;
+  if (vips_image_guess_interpretation(header) == VIPS_INTERPRETATION_CMYK) {
+    return profile ? Colours::kProfile : Colours::kPlainCmyk;
+  }
+  // A profile of an RGB picture (Adobe RGB, Display P3, sRGB); a gray picture is gray.
+  return profile && vips_image_get_bands(header) >= 3 ? Colours::kProfile : Colours::kSrgb;
+}
+
+// libvips's thumbnail of the file at the target size; with `profile`, turned into sRGB
+// through the embedded profile (a profile that does not suit the picture is left aside).
+bool Thumbnail(std::span<const uint8_t> file, Size target, bool profile, VipsImage** out) {
+  void* data = const_cast<uint8_t*>(file.data());
+  const int w = static_cast<int>(target.width);
+  const int h = static_cast<int>(target.height);
+  if (profile &&
+      vips_thumbnail_buffer(data, file.size(), out, w, "height", h, "size", VIPS_SIZE_FORCE,
+                            "option_string", "fail_on=error", "export_profile", "srgb", "intent",
+                            VIPS_INTENT_RELATIVE, nullptr) == 0) {
+    return true;
+  }
+  ClearVipsError();
+  return vips_thumbnail_buffer(data, file.size(), out, w, "height", h, "size", VIPS_SIZE_FORCE,
+                               "option_string", "fail_on=error", nullptr) == 0;
+}
+
+// A CMYK picture without a profile in sRGB by the plain formula that browsers use: each of
+// red, green and blue is full x (1 - C) x (1 - K) with the cyan, magenta or yellow ink. The
+// JPEG loader has already turned the inverted inks of files with an APP14 marker the right
+// way round. A JPEG is shrunk while it loads, to no less than the target (width and height
+// upright, as the target); a band after the four inks is kept as alpha.
+VipsImagePtr PlainCmykAsSrgb(std::span<const uint8_t> file, uint32_t width, uint32_t height,
+                             Size target) {
+  uint32_t shrink = 1;
+  while (shrink < 8 && width / (2 * shrink) >= target.width &&
+         height / (2 * shrink) >= target.height) {
+    shrink *= 2;
+  }
+  const char* loader = vips_foreign_find_load_buffer(file.data(), file.size());
+  const bool jpeg = loader != nullptr && std::strcmp(loader, "VipsForeignLoadJpegBuffer") == 0;
+  VipsImagePtr in(jpeg ? vips_image_new_from_buffer(file.data(), file.size(), "", "shrink",
+                                                    static_cast<int>(shrink), "fail_on",
+                                                    VIPS_FAIL_ON_ERROR, nullptr)
+                       : vips_image_new_from_buffer(file.data(), file.size(), "", "fail_on",
+                                                    VIPS_FAIL_ON_ERROR, nullptr));
+  if (!in || vips_image_get_bands(in.get()) < 4) return nullptr;
+  const double full = vips_image_get_format(in.get()) == VIPS_FORMAT_USHORT ? 65535.0 : 255.0;
+  VipsImage* inks = nullptr;
+  VipsImage* black = nullptr;
+  VipsImage* rgb = nullptr;
+  // (full - ink) x (full - K) x 255 / full^2: a linear step, times, a linear step.
+  const double minus_one[] = {-1.0, -1.0, -1.0};
+  const double fulls[] = {full, full, full};
+  bool ok = vips_extract_band(in.get(), &inks, 0, "n", 3, nullptr) == 0 &&
+            vips_extract_band(in.get(), &black, 3, nullptr) == 0;
+  VipsImagePtr own_inks(inks), own_black(black);
+  VipsImage* left = nullptr;
+  VipsImage* kept = nullptr;
+  ok = ok && vips_linear(inks, &left, minus_one, fulls, 3, nullptr) == 0;
+  VipsImagePtr own_left(left);
+  ok = ok && vips_linear1(black, &kept, -255.0 / (full * full), 255.0 / full, nullptr) == 0;
+  VipsImagePtr own_kept(kept);
+  ok = ok && vips_multiply(left, kept, &rgb, nullptr) == 0;
+  VipsImagePtr product(rgb);
+  VipsImage* rounded = nullptr;  // the cast to bytes below cuts the fraction off
+  ok = ok && vips_linear1(rgb, &rounded, 1.0, 0.5, nullptr) == 0;
+  VipsImagePtr out(rounded);
+  if (!ok) return nullptr;
+  if (vips_image_get_bands(in.get()) > 4) {
+    // The alpha band, scaled to 8 bits like the colours.
+    VipsImage* alpha = nullptr;
+    VipsImage* joined = nullptr;
+    if (vips_extract_band(in.get(), &alpha, 4, nullptr) != 0) return nullptr;
+    VipsImagePtr own_alpha(alpha);
+    VipsImage* scaled = nullptr;
+    if (vips_linear1(alpha, &scaled, 255.0 / full, 0.0, nullptr) != 0) return nullptr;
+    VipsImagePtr own_scaled(scaled);
+    if (vips_bandjoin2(out.get(), scaled, &joined, nullptr) != 0) return nullptr;
+    out.reset(joined);
+  }
+  VipsImage* bytes = nullptr;
+  if (vips_cast(out.get(), &bytes, VIPS_FORMAT_UCHAR, "shift", FALSE, nullptr) != 0) return nullptr;
+  VipsImagePtr own_bytes(bytes);
+  VipsImage* tagged = nullptr;
+  if (vips_copy(bytes, &tagged, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+    return nullptr;
+  }
+  return VipsImagePtr(tagged);
+}
+
 // Replaces `image` by the result of an operation, or tells that it failed.
 template <class Operation>
 bool Step(VipsImagePtr& image, Operation operation) {
@@ -71,11 +168,21 @@ bool MakeOpaqueSrgb8(VipsImagePtr& image) {
     const bool wide =
         image->Type == VIPS_INTERPRETATION_RGB16 || image->Type == VIPS_INTERPRETATION_GREY16;
     const double max_alpha = wide ? 65535.0 : 255.0;
-    if (!Step(image, [&](VipsImage* in, VipsImage** out) {
-          return vips_flatten(in, out, "max_alpha", max_alpha, nullptr);
-        })) {
-      return false;
-    }
+    // Integer bands in floating point, rounded back: flattening the integer bands themselves
+    // cuts the results (1 at alpha 128 would come out 0, not 1).
+    const VipsBandFormat format = image->BandFmt;
+    const bool integer = format == VIPS_FORMAT_UCHAR || format == VIPS_FORMAT_USHORT;
+    auto to_float = [](VipsImage* in, VipsImage** out) {
+      return vips_cast(in, out, VIPS_FORMAT_FLOAT, nullptr);
+    };
+    auto flatten = [&](VipsImage* in, VipsImage** out) {
+      return vips_flatten(in, out, "max_alpha", max_alpha, nullptr);
+    };
+    auto round = [](VipsImage* in, VipsImage** out) { return vips_rint(in, out, nullptr); };
+    auto back = [&](VipsImage* in, VipsImage** out) { return vips_cast(in, out, format, nullptr); };
+    if (integer && !Step(image, to_float)) return false;
+    if (!Step(image, flatten)) return false;
+    if (integer && (!Step(image, round) || !Step(image, back))) return false;
   }
   if (image->Type != VIPS_INTERPRETATION_sRGB && vips_colourspace_issupported(image.get())) {
     if (!Step(image, [](VipsImage* in, VipsImage** out) {
@@ -129,6 +236,7 @@ core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
 
   // The header alone: the declared size decides before any pixel is decoded.
   uint32_t width = 0, height = 0;
+  Colours colours = Colours::kSrgb;
   {
     VipsImagePtr header(vips_image_new_from_buffer(file.data(), file.size(), "", "access",
                                                    VIPS_ACCESS_SEQUENTIAL, nullptr));
@@ -137,6 +245,7 @@ core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
     const uint64_t h = static_cast<uint64_t>(vips_image_get_height(header.get()));
     if (w * h > options.max_source_pixels) return MakeError(ErrorCode::kPictureTooLarge, w * h);
     const bool swap = vips_image_get_orientation_swap(header.get()) != 0;
+    colours = ColoursOf(header.get());
     width = static_cast<uint32_t>(swap ? h : w);
     height = static_cast<uint32_t>(swap ? w : h);
   }
@@ -144,12 +253,16 @@ core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
   if (target.width == 0 || target.height == 0) return Unreadable();
 
   // Shrunk while loading where the format allows it (JPEG, WebP, TIFF pyramids), then
-  // resampled to the exact size; the embedded colour profile, if any, is applied.
+  // resampled to the exact size, in sRGB: through the embedded profile when there is one.
   VipsImage* thumbnail = nullptr;
-  if (vips_thumbnail_buffer(const_cast<uint8_t*>(file.data()), file.size(), &thumbnail,
-                            static_cast<int>(target.width), "height",
-                            static_cast<int>(target.height), "size", VIPS_SIZE_FORCE,
-                            "option_string", "fail_on=error", nullptr) != 0) {
+  if (colours == Colours::kPlainCmyk) {
+    VipsImagePtr rgb = PlainCmykAsSrgb(file, width, height, target);
+    if (!rgb || vips_thumbnail_image(rgb.get(), &thumbnail, static_cast<int>(target.width),
+                                     "height", static_cast<int>(target.height), "size",
+                                     VIPS_SIZE_FORCE, nullptr) != 0) {
+      return Unreadable();
+    }
+  } else if (!Thumbnail(file, target, colours == Colours::kProfile, &thumbnail)) {
     return Unreadable();
   }
   VipsImagePtr image(thumbnail);

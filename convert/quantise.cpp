@@ -217,9 +217,9 @@ core::Result<std::vector<uint8_t>> QuantiseToBitmap(const RgbaPicture& picture,
   }
   int colours = std::clamp(options.colours, kMinColours, kMaxColours);
   if (options.message_colours) colours = std::max(colours, kMinColoursWithMessages);
+  // Black is always entry 0: the screen around the logo is filled with it.
   static constexpr Colour kFixed[] = {kMessageBlack, kMessageWhite, kMessageGray};
-  std::span<const Colour> fixed;
-  if (options.message_colours) fixed = kFixed;
+  std::span<const Colour> fixed(kFixed, options.message_colours ? 3 : 1);
 
   try {
     std::vector<uint8_t> rgba = Prepared(picture, options.gray);
@@ -232,7 +232,7 @@ core::Result<std::vector<uint8_t>> QuantiseToBitmap(const RgbaPicture& picture,
       if (!q) return q.error();
       indexed = std::move(q.value());
     }
-    if (!fixed.empty()) PlaceFixedColoursFirst(indexed, fixed, static_cast<size_t>(colours));
+    PlaceFixedColoursFirst(indexed, fixed, static_cast<size_t>(colours));
     return WriteBitmap8(indexed);
   } catch (const std::bad_alloc&) {
     return MakeError(ErrorCode::kOutOfMemory);

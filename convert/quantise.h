@@ -1,6 +1,10 @@
 // The decoded picture as an 8-bit Windows bitmap: a colour table of at most 256 entries
 // chosen for the picture (libimagequant, with dithering), and the pixels as indices.
 //
+// Entry 0 is always black (0, 0, 0), whether the picture uses it or not: the preview and a
+// BIOS fill the screen around the logo with the table's black (or entry 0), so the logo
+// stands on black.
+//
 // With message_colours, black (0, 0, 0), white (252, 252, 252) and gray (168, 168, 168) are
 // fixed colours of the table, in its first three entries in that order. The insertion
 // looks for the boot messages' colours as the first entry whose 6-bit components are all

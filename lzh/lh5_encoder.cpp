@@ -28,11 +28,13 @@ void StepWindow(Lh5Encoder& e) {
   if (e.observer != nullptr) e.observer->OnWindowStep();
 }
 
-// The encoder's position and remaining count live in locals while it runs: the byte stores
-// of the tree and the item buffer would otherwise send them back to memory every time.
+// The encoder's position, remaining count and last match live in locals while it runs: the
+// byte stores of the tree and the item buffer would otherwise send them back to memory every
+// time.
 struct Cursor {
   size_t pos;
   int remaining;
+  Match match;
 };
 
 [[gnu::always_inline]] inline void Advance(Lh5Encoder& e, Cursor& c) {
@@ -44,13 +46,13 @@ struct Cursor {
     c.remaining = e.remaining;
   }
   DeleteLeaf(e.tree, e.text, c.pos);
-  InsertPosition(e.tree, e.text, c.pos);
+  InsertPosition(e.tree, e.text, c.pos, c.match);
 }
 
 // Match lengths never reach past the end of the input.
-[[gnu::always_inline]] inline void CutMatch(Lh5Encoder& e, const Cursor& c) {
-  if (c.remaining >= 0 && e.tree.match_length > static_cast<unsigned>(c.remaining)) {
-    e.tree.match_length = static_cast<unsigned>(c.remaining);
+[[gnu::always_inline]] inline void CutMatch(Cursor& c) {
+  if (c.remaining >= 0 && c.match.length > static_cast<size_t>(c.remaining)) {
+    c.match.length = static_cast<size_t>(c.remaining);
   }
 }
 
@@ -67,26 +69,25 @@ bool Lh5Encode(Lh5Encoder& e, std::span<const uint8_t> input, std::span<uint8_t>
   e.observer = observer;
 
   e.remaining = ReadText(e, kWindowSize, kWindowSize + kMaxMatch);
-  e.tree.match_length = 0;
   e.pos = kWindowSize;
-  InsertPosition(e.tree, e.text, e.pos);
-  Cursor c{e.pos, e.remaining};
-  CutMatch(e, c);
+  Cursor c{e.pos, e.remaining, Match{0, 0}};
+  InsertPosition(e.tree, e.text, c.pos, c.match);
+  CutMatch(c);
 
   while (c.remaining > 0 && !e.counters.unpackable) {
-    unsigned last_length = e.tree.match_length;
-    const unsigned last_position = e.tree.match_position;
+    size_t last_length = c.match.length;
+    const size_t last_position = c.match.position;
     Advance(e, c);
-    CutMatch(e, c);
-    if (e.tree.match_length > last_length || last_length < kMinMatch) {
+    CutMatch(c);
+    if (c.match.length > last_length || last_length < kMinMatch) {
       AddLiteral(e.blocks, e.text[c.pos - 1]);
     } else {
       // The earlier match wins ties; the distance is taken modulo the window, which also
       // covers a window step in between.
-      AddMatch(e.blocks, last_length + (256 - kMinMatch),
-               (c.pos - last_position - 2) & (kWindowSize - 1));
+      AddMatch(e.blocks, static_cast<unsigned>(last_length + (256 - kMinMatch)),
+               static_cast<unsigned>((c.pos - last_position - 2) & (kWindowSize - 1)));
       while (--last_length > 0) Advance(e, c);
-      CutMatch(e, c);
+      CutMatch(c);
     }
   }
   e.pos = static_cast<unsigned>(c.pos);

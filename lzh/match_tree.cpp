@@ -6,19 +6,14 @@ namespace bioslogo::lzh {
 
 void InitMatchTree(MatchTree& t) {
   for (unsigned i = kWindowSize; i < kTreeRoots; ++i) t.level[i] = 1;
-  ClearBytes(t.parent + kWindowSize, kWindowSize * sizeof t.parent[0]);
+  ClearBytes(t.slot + kWindowSize, kWindowSize * sizeof t.slot[0]);
   ClearBytes(t.position, sizeof t.position);
-  ClearBytes(t.child + match_tree_detail::Slot(kWindowSize, 0),
-             (kTreeRoots - kWindowSize) * 256 * sizeof t.child[0]);
-  for (unsigned i = 1; i < kWindowSize - 1; ++i) t.next[i] = static_cast<uint16_t>(i + 1);
-  t.next[kWindowSize - 1] = 0;
-  t.free_head = 1;
+  ClearBytes(t.child + kRootSlots, (kTreeChildSlots - kRootSlots) * sizeof t.child[0]);
+  t.free_head = 0;
   t.first_untaken = 1;
-  t.group_active = false;
+  t.group_top_slot = 0;
   t.group_anchor = 0;
   t.group_position = 0;
-  t.match_length = 0;
-  t.match_position = 0;
 }
 
 void MoveTreePositions(MatchTree& t) {
@@ -38,42 +33,51 @@ void MoveTreePositions(MatchTree& t) {
 
 namespace match_tree_detail {
 
-void ClearRow(MatchTree& t, size_t branch) {
-  // The free list hands out untaken branches in increasing order.
-  ClearBytes(t.child + Slot(branch, 0), 256 * sizeof t.child[0]);
-  t.first_untaken = static_cast<uint16_t>(branch + 1);
+size_t TakeUntakenBranch(MatchTree& t) {
+  // At most 8190 branches are in the tree at once, so there is always one.
+  const size_t branch = t.first_untaken++;
+  using Block = uint8_t __attribute__((vector_size(16)));
+  constexpr size_t kRowBytes = 256 * sizeof t.child[0];
+  uint8_t* row = reinterpret_cast<uint8_t*>(t.child + Slot(branch, 0));
+  const Block zero = {};
+#pragma GCC unroll 32
+  for (size_t at = 0; at < kRowBytes; at += sizeof zero) std::memcpy(row + at, &zero, sizeof zero);
+  return branch;
 }
 
 void DissolveGroup(MatchTree& t) {
-  for (unsigned a = t.group_anchor; a < kWindowSize; a = t.parent[a]) {
+  for (size_t a = t.group_anchor; a < kWindowSize; a = ParentOf(t, a)) {
     t.position[a] = t.group_position;
   }
-  t.group_active = false;
+  t.group_anchor = 0;
+  t.group_top_slot = 0;
 }
 
 void SetLongPathPosition(MatchTree& t, size_t q, size_t pos) {
   // Up from q, writing directly, until the group's path or the root.
   unsigned steps = 0;
   size_t meet = q;
+  size_t top_slot = 0;
   while (meet < kWindowSize && t.position[meet] != 0) {
     t.position[meet] = static_cast<uint16_t>(pos);
-    meet = t.parent[meet];
+    top_slot = t.slot[meet];
+    meet = top_slot >> 8;
     ++steps;
   }
   if (meet < kWindowSize) {
     // The group's branches below the meeting point keep the old position; the path from q
-    // to the meeting point joins the group, which now stands for q's path.
-    for (unsigned a = t.group_anchor; a != meet; a = t.parent[a]) {
+    // to the meeting point joins the group, which now stands for q's path and keeps its top.
+    for (size_t a = t.group_anchor; a != meet; a = ParentOf(t, a)) {
       t.position[a] = t.group_position;
     }
   } else if (steps >= kGroupMinimumPath) {
     // A long path of its own becomes the group, in the place of the old one.
-    if (t.group_active) DissolveGroup(t);
+    if (t.group_top_slot != 0) DissolveGroup(t);
+    t.group_top_slot = static_cast<uint32_t>(top_slot);
   } else {
     return;  // a short path of its own stays written out
   }
-  for (size_t a = q; a != meet; a = t.parent[a]) t.position[a] = 0;
-  t.group_active = true;
+  for (size_t a = q; a != meet; a = ParentOf(t, a)) t.position[a] = 0;
   t.group_anchor = static_cast<uint16_t>(q);
   t.group_position = static_cast<uint16_t>(pos);
 }

@@ -6,11 +6,15 @@
 // for the string at text position p when p < pos, else at p - 8192 (inserted before the last
 // window step). Branch positions are text positions: the window step moves them along.
 //
-// Every root and branch q has a row of 256 child slots, one per byte: the child of q whose
-// edge starts with byte c is child[q * 256 + c], or 0. A node's own byte under its parent q
-// is the byte at offset level[q] of any string below it, so unlinking and replacing a node
-// need no sibling lists. A branch's row is all zero while the branch is free; rows of
-// branches never taken since the tree was initialised are cleared when first taken.
+// Every branch q has a row of 256 child slots, one per byte: the child of q whose edge starts
+// with byte c is child[q * 256 + c], or 0. The roots' rows lie behind the branches' and are
+// turned around: the child of root 8192 + c under byte d is in slot kRootSlots + d * 256 + c,
+// so that the two bytes of a string, read as a little-endian word, name it. Every node in
+// the tree keeps the number of its own slot, 0 when it is not in the tree; its parent is that
+// slot / 256 (for a child of a root: some root, which is all the tree asks of it), and
+// unlinking or replacing it needs no byte of the text. A branch's row is all zero while the
+// branch is free. Branches given back are taken again first; the others, never taken since
+// the tree was initialised, follow in order and have their rows cleared when first taken.
 //
 // A branch's position is the most recent position whose string passes through it. After a
 // match of 4 or more the search starts below the root, and every branch above the starting
@@ -18,7 +22,9 @@
 // and again, so those positions are kept as a group: the branches on the path from
 // `group_anchor` up to its root hold position 0 and all stand for `group_position`. Moving
 // the whole path to a newer position is then one store; the group is written out into
-// `position` before anything would make it differ from the path.
+// `position` before anything would make it differ from the path. A search from a root meets
+// the group only through the slot of its topmost branch, `group_top_slot`; a search that
+// starts below the root starts at or below the group, so no step of a search looks for it.
 #pragma once
 
 #include <cstddef>
@@ -38,36 +44,46 @@ constexpr unsigned kTextBufferSlack = 8;
 
 constexpr unsigned kTreeRoots = kWindowSize + 256;  // branches and roots
 constexpr unsigned kTreeNodes = 2 * kWindowSize;    // branches and leaves
+constexpr unsigned kRootSlots = kWindowSize * 256;  // the first slot of the roots' rows
 constexpr unsigned kTreeChildSlots = kTreeRoots * 256;
 
 struct MatchTree {
   uint8_t level[kTreeRoots];  // roots 1, branches 2 to 255
-  uint16_t child_count[kWindowSize];
+  // For a branch in the tree: its number of children less one (1 to 255).
+  uint8_t more_children[kWindowSize];
   uint16_t position[kWindowSize];  // 0 for the branches of the group
-  uint16_t parent[kTreeNodes];     // 0 when the leaf or branch is not in the tree
+  // A branch's or leaf's slot in `child`; 0 when the leaf is not in the tree. The slot of a
+  // leaf whose position is deleted is left as it was: the insertion of that same position
+  // follows at once and sets it, and no search reaches the number in between.
+  uint32_t slot[kTreeNodes];
   // For a free branch the next free branch; for a leaf replaced by a newer one, that leaf.
   uint16_t next[kTreeNodes];
   uint16_t child[kTreeChildSlots];
-  uint16_t free_head;
+  uint16_t free_head;      // 0 when no branch given back is free
   uint16_t first_untaken;  // branches from here on were never taken: rows not cleared yet
-  bool group_active;
-  uint16_t group_anchor;
+  uint16_t group_anchor;   // 0 when there is no group
   uint16_t group_position;
-  // The result of the last insertion.
-  unsigned match_length;
-  unsigned match_position;
+  uint32_t group_top_slot;  // 0 when there is no group
+};
+
+// The result of an insertion: the longest match and where it starts. Kept by the caller, in
+// locals: the byte stores into the tree could otherwise alias it.
+struct Match {
+  size_t length;
+  size_t position;
 };
 
 // An empty tree: root levels 1, no leaf in the tree, every branch free, every root row empty.
 void InitMatchTree(MatchTree& tree);
 
 // Inserts the string at `pos` (8192 to 16383) of `text` (kTextBufferSize bytes plus
-// kTextBufferSlack) and sets match_length and match_position to its longest match, at most
-// 256 bytes, ties to the most recent position. Uses the previous match_length and
-// match_position (those of pos - 1) for the shortcut after a match of 4 or more.
-inline void InsertPosition(MatchTree& tree, const uint8_t* text, size_t pos);
+// kTextBufferSlack) and sets `match` to its longest match, at most 256 bytes, ties to the
+// most recent position. Uses the previous `match` (that of pos - 1, its length possibly cut
+// shorter) for the shortcut after a match of 4 or more; a length of 0 before the first.
+inline void InsertPosition(MatchTree& tree, const uint8_t* text, size_t pos, Match& match);
 
 // Takes leaf `pos` out of the tree (its string starts 8192 bytes back and leaves the window).
+// The insertion of `pos` follows before any other insertion or deletion.
 inline void DeleteLeaf(MatchTree& tree, const uint8_t* text, size_t pos);
 
 // After the window step has moved the text 8192 bytes down: the branch positions follow.
@@ -80,8 +96,8 @@ namespace match_tree_detail {
 void SetLongPathPosition(MatchTree& t, size_t q, size_t pos);
 // Writes the group's position into its branches and ends the group.
 void DissolveGroup(MatchTree& t);
-// Clears the row of a branch taken for the first time.
-void ClearRow(MatchTree& t, size_t branch);
+// The first branch never taken, with its row cleared.
+size_t TakeUntakenBranch(MatchTree& t);
 }  // namespace match_tree_detail
 
 // ---- inline definitions ----
@@ -92,20 +108,21 @@ inline size_t Slot(size_t q, size_t c) {
   return (q << 8) | c;
 }
 
+// The slot under the root of text[at] for the byte text[at + 1]. Any order of the two bytes
+// in the word would do: root slots are made here alone.
+inline size_t RootSlot(const uint8_t* text, size_t at) {
+  uint16_t word;
+  std::memcpy(&word, text + at, 2);
+  return kRootSlots + word;
+}
+
+inline size_t ParentOf(const MatchTree& t, size_t node) {
+  return t.slot[node] >> 8;
+}
+
 // A leaf's text position: leaves at or above pos were inserted before the last window step.
 inline size_t TextPosition(size_t stored, size_t pos) {
   return stored >= pos ? stored - kWindowSize : stored;
-}
-
-// A branch's position as stored; writes the group out first when the branch is on it, since
-// its position is about to differ from the path's.
-inline size_t TakeBranchPosition(MatchTree& t, size_t branch) {
-  size_t stored = t.position[branch];
-  if (stored == 0) {
-    stored = t.group_position;
-    DissolveGroup(t);
-  }
-  return stored;
 }
 
 // How many of the bytes at a[from] and b[from] onward agree, counted from `from` and
@@ -132,7 +149,7 @@ constexpr unsigned kGroupMinimumPath = 16;
 
 // Position `pos` for branch q and every branch above it.
 inline void SetPathPosition(MatchTree& t, size_t q, size_t pos) {
-  if (t.group_active && q == t.group_anchor) {
+  if (q == t.group_anchor) {
     t.group_position = static_cast<uint16_t>(pos);
     return;
   }
@@ -144,121 +161,131 @@ inline void SetPathPosition(MatchTree& t, size_t q, size_t pos) {
     if (a >= kWindowSize) return;
     if (t.position[a] == 0) break;  // the group's path
     t.position[a] = static_cast<uint16_t>(pos);
-    a = t.parent[a];
+    a = ParentOf(t, a);
   }
   SetLongPathPosition(t, q, pos);
 }
 
-inline void Link(MatchTree& t, size_t slot, size_t q, size_t r) {
-  t.child[slot] = static_cast<uint16_t>(r);
-  t.parent[r] = static_cast<uint16_t>(q);
+inline void Link(MatchTree& t, size_t slot, size_t node) {
+  t.child[slot] = static_cast<uint16_t>(node);
+  t.slot[node] = static_cast<uint32_t>(slot);
 }
 
-// `old`, the child of q in `slot`, gets a new parent branch of level m, whose other child is
-// leaf pos; `old_start` is where a string below `old` starts. `old` is on no group.
-inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t q, size_t slot, size_t old,
-                  size_t m, size_t old_start) {
-  const size_t fresh = t.free_head;
-  t.free_head = t.next[fresh];
-  if (fresh >= t.first_untaken) ClearRow(t, fresh);
-  Link(t, slot, q, fresh);
-  t.child_count[fresh] = 2;
+// `old`, in `slot`, gets a new parent branch of level m, whose other child is leaf pos;
+// `old_start` is where a string below `old` starts. `old` is on no group.
+inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t slot, size_t old, size_t m,
+                  size_t old_start) {
+  size_t fresh = t.free_head;
+  if (fresh != 0) {
+    t.free_head = t.next[fresh];
+  } else {
+    fresh = TakeUntakenBranch(t);
+  }
+  Link(t, slot, fresh);
+  t.more_children[fresh] = 1;
   t.level[fresh] = static_cast<uint8_t>(m);
   t.position[fresh] = static_cast<uint16_t>(pos);
-  Link(t, Slot(fresh, text[old_start + m]), fresh, old);
-  Link(t, Slot(fresh, text[pos + m]), fresh, pos);
+  Link(t, Slot(fresh, text[old_start + m]), old);
+  Link(t, Slot(fresh, text[pos + m]), pos);
 }
 
 }  // namespace match_tree_detail
 
-[[gnu::always_inline]] inline void InsertPosition(MatchTree& t, const uint8_t* text, size_t pos) {
+[[gnu::always_inline]] inline void InsertPosition(MatchTree& t, const uint8_t* text, size_t pos,
+                                                  Match& match) {
   using namespace match_tree_detail;
-  // Kept in locals: the byte stores into the tree could otherwise alias them.
-  size_t length = t.match_length;
-  size_t q;
+  size_t length = match.length;
   size_t r;
-  size_t slot;  // r's slot in q's row
+  size_t slot;  // r's slot
   if (length >= 4) {
     // The string at pos shares at least length - 1 bytes with the one at
     // match_position + 1: start below the deepest node that short.
     --length;
-    r = (t.match_position + 1) | kWindowSize;
-    while ((q = t.parent[r]) == 0) r = t.next[r];
+    r = (match.position + 1) | kWindowSize;
+    while ((slot = t.slot[r]) == 0) r = t.next[r];
+    size_t q = slot >> 8;
     while (t.level[q] >= length) {
       r = q;
-      q = t.parent[q];
+      slot = t.slot[q];
+      q = slot >> 8;
     }
-    SetPathPosition(t, q, pos);
-    slot = Slot(q, text[pos + t.level[q]]);
+    if (q < kWindowSize) {
+      SetPathPosition(t, q, pos);
+    } else if (slot == t.group_top_slot) {
+      DissolveGroup(t);  // the search goes down from the root, as below
+    }
   } else {
-    q = kWindowSize + text[pos];
-    slot = Slot(q, text[pos + 1]);
+    slot = RootSlot(text, pos);
     r = t.child[slot];
     if (r == 0) {
-      Link(t, slot, q, pos);
-      t.match_length = 1;
+      Link(t, slot, pos);
+      match.length = 1;
       return;
     }
+    // The search goes down from the root: through the group's branches, if it meets them.
+    if (slot == t.group_top_slot) DissolveGroup(t);
     length = 2;
   }
 
   // Here length <= the level of r (256 for a leaf): the bytes before it are known to agree.
-  for (;;) {
-    if (r >= kWindowSize) {
-      const size_t start = TextPosition(r, pos);
-      length = CommonLength(text + pos, text + start, static_cast<unsigned>(length), kMaxMatch);
-      t.match_position = static_cast<unsigned>(start);
-      if (length < kMaxMatch) {
-        t.match_length = static_cast<unsigned>(length);
-        Split(t, text, pos, q, slot, r, length, start);
+  // No branch below here is on the group.
+  if (r < kWindowSize) {
+    for (;;) {
+      const size_t limit = t.level[r];
+      if (length < limit) [[unlikely]] {
+        const size_t start = t.position[r];
+        length = CommonLength(text + pos, text + start, static_cast<unsigned>(length),
+                              static_cast<unsigned>(limit));
+        if (length < limit) {
+          match.length = length;
+          match.position = start;
+          Split(t, text, pos, slot, r, length, start);
+          return;
+        }
+      }
+      // A branch is at most 255 deep, so the search goes on below it. The branch's old
+      // position is wanted only when the search ends there.
+      const size_t q = r;
+      slot = Slot(q, text[pos + limit]);
+      r = t.child[slot];
+      length = limit + 1;
+      if (r - 1 >= kWindowSize - 1) {  // no child, or a leaf
+        const size_t start = t.position[q];
+        t.position[q] = static_cast<uint16_t>(pos);
+        if (r != 0) break;
+        Link(t, slot, pos);
+        ++t.more_children[q];
+        match.length = limit;
+        match.position = start;
         return;
       }
-      break;
+      t.position[q] = static_cast<uint16_t>(pos);
     }
-    const size_t limit = t.level[r];
-    const size_t start = TakeBranchPosition(t, r);
-    if (length < limit) {
-      length = CommonLength(text + pos, text + start, static_cast<unsigned>(length),
-                            static_cast<unsigned>(limit));
-      if (length < limit) {
-        t.match_length = static_cast<unsigned>(length);
-        t.match_position = static_cast<unsigned>(start);
-        Split(t, text, pos, q, slot, r, length, start);
-        return;
-      }
-    }
-    // A branch is at most 255 deep, so the search goes on below it.
-    t.position[r] = static_cast<uint16_t>(pos);
-    q = r;
-    slot = Slot(q, text[pos + length]);
-    r = t.child[slot];
-    if (r == 0) {
-      Link(t, slot, q, pos);
-      ++t.child_count[q];
-      t.match_length = static_cast<unsigned>(length);
-      t.match_position = static_cast<unsigned>(start);
-      return;
-    }
-    ++length;
   }
 
+  const size_t start = TextPosition(r, pos);
+  length = CommonLength(text + pos, text + start, static_cast<unsigned>(length), kMaxMatch);
+  match.position = start;
+  match.length = length;
+  if (length < kMaxMatch) {
+    Split(t, text, pos, slot, r, length, start);
+    return;
+  }
   // A full 256-byte match: leaf pos replaces leaf r, and a later shortcut through r is sent
   // on to pos.
-  t.match_length = kMaxMatch;
-  Link(t, slot, q, pos);
-  t.parent[r] = 0;
+  Link(t, slot, pos);
+  t.slot[r] = 0;
   t.next[r] = static_cast<uint16_t>(pos);
 }
 
 [[gnu::always_inline]] inline void DeleteLeaf(MatchTree& t, const uint8_t* text, size_t pos) {
   using namespace match_tree_detail;
-  const size_t r = t.parent[pos];
-  if (r == 0) return;
-  // Leaf pos stands for the string at pos - 8192.
-  t.child[Slot(r, text[pos - kWindowSize + t.level[r]])] = 0;
-  t.parent[pos] = 0;
-  if (r >= kWindowSize) return;
-  if (--t.child_count[r] > 1) return;
+  const size_t leaf_slot = t.slot[pos];
+  if (leaf_slot == 0) return;
+  t.child[leaf_slot] = 0;
+  if (leaf_slot >= kRootSlots) return;
+  const size_t r = leaf_slot >> 8;
+  if (--t.more_children[r] != 0) return;
   // One child left: it takes the branch's place and the branch goes back to the free list
   // with an empty row.
   const size_t stored = t.position[r];
@@ -267,17 +294,17 @@ inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t q, size_
   const size_t own = Slot(r, text[start + t.level[r]]);
   const size_t s = t.child[own];
   t.child[own] = 0;
-  const size_t p = t.parent[r];
-  Link(t, Slot(p, text[start + t.level[p]]), p, s);
+  const size_t r_slot = t.slot[r];
+  Link(t, r_slot, s);
   if (on_group && r == t.group_anchor) {
     // The path loses this branch; the branches above it stay in the group.
-    if (p < kWindowSize) {
-      t.group_anchor = static_cast<uint16_t>(p);
+    if (r_slot < kRootSlots) {
+      t.group_anchor = static_cast<uint16_t>(r_slot >> 8);
     } else {
-      t.group_active = false;
+      t.group_anchor = 0;
+      t.group_top_slot = 0;
     }
   }
-  t.parent[r] = 0;
   t.next[r] = t.free_head;
   t.free_head = static_cast<uint16_t>(r);
 }

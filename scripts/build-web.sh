@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser page into the folder OUT: index.html and every file it loads (the
-# engine in WebAssembly, the page's scripts and styles, the colour quantiser). The folder
-# can be served by any static server or opened offline; the page asks no other origin.
+# engine in WebAssembly, the page's scripts and styles, the colour quantiser), to be served
+# by any static server, and bioslogo.html, the same page in one file, which works opened
+# from disk. Neither asks any other origin for anything.
 #
 #   scripts/build-web.sh OUT
 #
@@ -41,7 +42,7 @@ ln -sfn /usr/include/nlohmann "$build/include/nlohmann"
 emcmake cmake -S "$root/web" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DJSON_INCLUDE="$build/include" >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; exit 1; }
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${BIOSLOGO_JOBS:-4}"
 
 # ---- the colour quantiser ----
 ( cd "$root/web" &&
@@ -58,4 +59,7 @@ cp "$build/engine.js" "$build/engine.wasm" "$out/"
 sed '/^\/\/# sourceMappingURL=/d' "$root/web/node_modules/image-q/dist/esm/image-q.mjs" \
   >"$out/image-q.js"
 cp "$root/web/node_modules/image-q/LICENSE" "$out/image-q.LICENSE.txt"
-echo "page: $out ($(du -sk "$out" | cut -f1) KiB)"
+# The page in one file, for opening from disk: bioslogo.html, beside the folder's page.
+node "$root/web/one-file.mjs" "$out" "$out/bioslogo.html"
+echo "page: $out ($(du -sk --exclude=bioslogo.html "$out" | cut -f1) KiB in $(find "$out" -type f ! -name bioslogo.html | wc -l) files)"
+echo "one file: $out/bioslogo.html ($(( ($(stat -c %s "$out/bioslogo.html") + 1023) / 1024 )) KiB)"

@@ -43,17 +43,16 @@ programs() {
   local dir="$work/run-$label"
   mkdir -p "$dir"
   cd "$dir"
-  out=$(run "$bin/bioslogo" --version) || true
-  expect "$label: bioslogo --version" \
-    "bioslogo Version 2.0  Copyright (C) 2026 The bioslogo Authors" "$(head -n 1 <<<"$out")"
-  expect "$label: bioslogo --version names the licence" \
-    "Licence GPL-3.0-or-later: the GNU General Public License, version 3 or later." \
-    "$(sed -n 2p <<<"$out")"
-  out=$(run "$bin/biostool" --version) || true
-  expect "$label: biostool --version" "biostool $version" "$(head -n 1 <<<"$out")"
-  expect "$label: biostool --version names the licence" \
-    "Licence GPL-3.0-or-later: the GNU General Public License, version 3 or later." \
-    "$(sed -n 2p <<<"$out")"
+  local program first
+  for program in bioslogo biostool; do
+    out=$(run "$bin/$program" --version) || true
+    first="biostool $version"
+    [ "$program" = bioslogo ] && first="bioslogo Version 2.0  Copyright (C) 2026 The bioslogo Authors"
+    expect "$label: $program --version" "$first" "$(head -n 1 <<<"$out")"
+    expect "$label: $program --version names the licence" \
+      "Licence GPL-3.0-or-later: the GNU General Public License, version 3 or later." \
+      "$(sed -n 2p <<<"$out")"
+  done
   status=0
   out=$(run "$bin/bioslogo" --help) || status=$?
   expect "$label: bioslogo --help exit code" 0 "$status"

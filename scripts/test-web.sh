@@ -15,7 +15,7 @@ install_packages "${packages[@]}"
 
 echo "=== native programs"
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target bioslogo biostool
+cmake --build --preset default -j "${BIOSLOGO_JOBS:-4}" --target bioslogo biostool
 
 echo "=== page"
 page="$root/build/web-page"

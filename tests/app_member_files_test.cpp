@@ -15,6 +15,7 @@
 #include "app/temp_files.h"
 #include "core/format.h"
 #include "lzh/header.h"
+#include "lzh/member_reader.h"
 #include "lzh/member_writer.h"
 #include "support/test_support.h"
 
@@ -197,6 +198,44 @@ Bytes Text(size_t n) {
   return {s.begin(), s.end()};
 }
 
+// The member file, field by field against the level-1 header's layout: its method and
+// packed size as given, the load address 4000:0000, the name as stored, the CRC-16 of the
+// whole input (the tests' own), the data (a stored one is the input itself, a packed one
+// decodes to it) and the end byte.
+void ExpectMemberFile(const Bytes& member, const Bytes& input, const std::string& name,
+                      const std::string& method, uint32_t packed_size) {
+  const size_t n = name.size();
+  const size_t total = 27 + n;  // size byte to the next extended header's size
+  ASSERT_EQ(member.size(), total + packed_size + 1);
+  EXPECT_EQ(member[0], 25 + n);
+  unsigned sum = 0;
+  for (size_t i = 2; i < total; ++i) sum += member[i];
+  EXPECT_EQ(member[1], sum & 0xFF);
+  EXPECT_EQ(std::string(member.begin() + 2, member.begin() + 7), method);
+  auto le32 = [&](size_t at) {
+    return member[at] | uint32_t{member[at + 1]} << 8 | uint32_t{member[at + 2]} << 16 |
+           uint32_t{member[at + 3]} << 24;
+  };
+  EXPECT_EQ(le32(7), packed_size);
+  EXPECT_EQ(le32(11), input.size());
+  EXPECT_EQ(Bytes(member.begin() + 15, member.begin() + 22),
+            (Bytes{0x00, 0x00, 0x00, 0x40, 0x20, 0x01, static_cast<uint8_t>(n)}));
+  EXPECT_EQ(std::string(member.begin() + 22, member.begin() + 22 + static_cast<long>(n)), name);
+  EXPECT_EQ(member[22 + n] | unsigned{member[23 + n]} << 8, testing::ReferenceCrc16(input));
+  EXPECT_EQ(
+      Bytes(member.begin() + 24 + static_cast<long>(n), member.begin() + 27 + static_cast<long>(n)),
+      (Bytes{0x20, 0x00, 0x00}));
+  EXPECT_EQ(member.back(), 0x00);
+  const Bytes data(member.begin() + static_cast<long>(total), member.end() - 1);
+  if (method == "-lh0-") {
+    EXPECT_TRUE(data == input);
+  } else {
+    core::Result<lzh::UnpackedMember> unpacked = lzh::UnpackMember(member, 0, 1u << 24);
+    ASSERT_TRUE(unpacked.ok());
+    EXPECT_TRUE(unpacked->data == input);
+  }
+}
+
 TEST(PackMemberToFile, WritesThePackedMemberWithItsConsoleLines) {
   const struct {
     const char* what;
@@ -204,22 +243,23 @@ TEST(PackMemberToFile, WritesThePackedMemberWithItsConsoleLines) {
     std::string name;
     std::string out;
     const char* err;
+    const char* method;
+    uint32_t packed_size;
   } cases[] = {
-      {"empty", {}, "LOGO.BMP", "Adding LOGO.BMP  0.0%\n", ""},
-      {"random", RandomBytes(10000, 1), "LOGO.BMP", "Adding LOGO.BMP  100.0%\n", "."},
+      {"empty", {}, "LOGO.BMP", "Adding LOGO.BMP  0.0%\n", "", "-lh0-", 0},
+      {"random", RandomBytes(10000, 1), "LOGO.BMP", "Adding LOGO.BMP  100.0%\n", ".", "-lh0-",
+       10000},
       // 394 packed bytes of 50000 (7.88 tenths of a percent) and 130 of 3000 (43.3), the
       // encoder's sizes, rounded by hand.
-      {"text", Text(50000), "LOGO.BMP", "Adding LOGO.BMP  0.8%\n", "......"},
+      {"text", Text(50000), "LOGO.BMP", "Adding LOGO.BMP  0.8%\n", "......", "-lh5-", 394},
       {"a long name, shown as stored", Text(3000), std::string(300, 'N'),
-       "Adding " + std::string(229, 'N') + "  4.3%\n", ""},
+       "Adding " + std::string(229, 'N') + "  4.3%\n", "", "-lh5-", 130},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     PackedFile p = PackInScratch(dir, c.input, c.name);
-    core::Result<lzh::PackedMember> expected = lzh::PackMember(c.input, c.name);
-    ASSERT_TRUE(expected.ok());
-    EXPECT_TRUE(p.member == expected->bytes);
+    ExpectMemberFile(p.member, c.input, c.name.substr(0, 229), c.method, c.packed_size);
     EXPECT_EQ(p.console.out, c.out);
     EXPECT_EQ(p.console.err, c.err);
     EXPECT_EQ(p.input_after, "input.bin");

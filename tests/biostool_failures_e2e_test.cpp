@@ -43,7 +43,12 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
       {"deep.bin", ImageWithMember(PackWithBiostool(BuildLogoData(deep), "DEEP.BMP").bytes)},
       {"logo.bmp", SampleBitmap()},
       {"noise.bmp", NoiseBitmap(320, 272).Bytes()},
-      {"wide.bmp", PlainBitmap(641, 2).Bytes()},
+      {"cut.bmp",
+       [] {
+         TestBitmap cut = PlainBitmap(641, 2);  // larger than the screen: it is converted
+         cut.truncate_to = 1200;
+         return cut.Bytes();
+       }()},
       {"notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'}},
       {"old.bmp", {'O', 'L', 'D'}},
   };
@@ -76,14 +81,12 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
       {{"insert", "small.bin", "logo.bmp"},
        1,
        "small\\.bin: the new logo needs [3-9],[0-9]{3} bytes; the largest logo this image takes "
-       "is 1,999 bytes\n"},
+       "is 1,999 bytes; `--fit` converts the picture to a size that fits\n"},
       {{"insert", "bios.bin", "noise.bmp"},
        1,
        "bios\\.bin: the new logo needs [0-9]{2,3},[0-9]{3} bytes; the largest logo this image "
-       "takes is 84,735 bytes\n"},
-      {{"insert", "bios.bin", "wide.bmp"},
-       1,
-       "wide\\.bmp: the bitmap is 641 pixels wide; a logo has at most 640\n"},
+       "takes is 84,735 bytes; `--fit` converts the picture to a size that fits\n"},
+      {{"insert", "bios.bin", "cut.bmp"}, 1, "cut\\.bmp: the picture cannot be read\n"},
       {{"insert", "bios.bin", "notes.txt"}, 1, "notes\\.txt: the picture cannot be read\n"},
       {{"insert", "bios.bin", "logo.bmp", "--output", "nodir/new.bin"},
        1,
@@ -153,7 +156,9 @@ TEST(BiostoolFailures, TooLargeANewLogoNamesTheImageWithTheNumbers) {
   };
   EXPECT_EQ(r.err, "b.bin: the new logo needs " + grouped(member_length) +
                        " bytes; the largest logo this image takes is " +
-                       grouped(member_length - 1) + " bytes\n");
+                       grouped(member_length - 1) +
+                       " bytes; `--fit` converts the picture to a "
+                       "size that fits\n");
   EXPECT_TRUE(ReadBytes(dir / "b.bin") == WithRoom(SampleImage(), member_length));
   // One byte more room, and it fits: the member is shorter than the room.
   WriteBytes(dir / "c.bin", WithRoom(SampleImage(), member_length + 1));
@@ -197,6 +202,31 @@ TEST(BiostoolFailures, HelpAndVersionOnStandardOutput) {
     EXPECT_EQ(h.err, "");
   }
   EXPECT_TRUE(dir.Entries().empty());
+}
+
+// insert --help lists each placement once, in two groups, each place without and with the
+// progress label; the page's placement list is made to match it.
+TEST(BiostoolFailures, InsertHelpListsEachPlacementOnceInTwoGroups) {
+  ScratchDir dir;
+  ProcessResult h = RunBiostool({"insert", "--help"}, dir.path());
+  EXPECT_EQ(h.exit_code, 0);
+  const std::string expected =
+      "Placements (--placement CODE):\n"
+      " The logo alone, while the machine boots:\n"
+      "  f0    centre\n"
+      "  f01   centre, with the \"Booting Progress\" label\n"
+      "  f1    top left\n"
+      "  f11   top left, with the \"Booting Progress\" label\n"
+      "  f2    top right\n"
+      "  f21   top right, with the \"Booting Progress\" label\n"
+      "  f3    bottom right\n"
+      "  f31   bottom right, with the \"Booting Progress\" label\n"
+      "  f4    bottom left\n"
+      "  f41   bottom left, with the \"Booting Progress\" label\n"
+      " The logo with the boot messages:\n"
+      "  a2    top right, with the boot messages\n"
+      "  a3    bottom right, with the boot messages\n";
+  EXPECT_NE(h.out.find(expected), std::string::npos) << h.out;
 }
 
 }  // namespace

@@ -295,6 +295,103 @@ TEST(BiostoolInfo, TellsTheLogoThePictureAndTheRoomAsJson) {
       << little.out;
 }
 
+// A 16-colour 8-bit logo: 32 x 16 pixels of 16 vertical bands, biClrUsed 16.
+Bytes SixteenColourBitmap() {
+  TestBitmap t;
+  t.Colours(PlainColours(16));
+  t.Picture(32, 16, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x / 2); });
+  return t.Bytes();
+}
+
+// Every line of `biostool info`'s text, as literals, for the images the face tells apart:
+// all of them in this one table. The sample image is 262,144 bytes; its chain ends at
+// 44,860 = 0xAF3C, where 209,092 bytes of 0xFF follow; its member limit is 84,736 bytes.
+TEST(BiostoolInfo, TellsEveryFactInWords) {
+  const Bytes with_logo = Inserted(SampleImage(), SampleBitmap(), {"--placement", "a3"});
+  const Bytes sixteen = Inserted(SampleImage(), SixteenColourBitmap(), {}, "bands.bmp");
+  const struct {
+    const char* what;
+    Bytes image;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"no logo",
+       SampleImage(),
+       {"image:    bios.bin, 262,144 bytes",
+        "sum:      0x20, the 8-bit sum of all its bytes (insert and clear keep it)",
+        "board:    this BIOS shows bitmap logos", "logo:     none",
+        "free:     209,066 bytes of free space at offset 44,886 (0x0000AF56)",
+        "largest:  84,735 bytes is the largest logo member this image takes",
+        "new logo: can be put in"}},
+      {"the sample logo at a3",
+       with_logo,
+       {"image:    bios.bin, 262,144 bytes",
+        "sum:      0x20, the 8-bit sum of all its bytes (insert and clear keep it)",
+        "board:    this BIOS shows bitmap logos",
+        "logo:     at offset 44,886 (0x0000AF56), -lh5-, 3,668 bytes packed, 39,478 bytes "
+        "unpacked, named logo.bmp",
+        "picture:  320 x 120, 8 bits per pixel, 256 colours, placement a3 (bottom right, with "
+        "the boot messages)",
+        "free:     209,066 bytes of free space at offset 44,886 (0x0000AF56)",
+        "largest:  84,735 bytes is the largest logo member this image takes",
+        "new logo: can be put in"}},
+      {"a 16-colour logo",
+       sixteen,
+       {"image:    bios.bin, 262,144 bytes",
+        "sum:      0x20, the 8-bit sum of all its bytes (insert and clear keep it)",
+        "board:    this BIOS shows bitmap logos",
+        "logo:     at offset 44,886 (0x0000AF56), -lh5-, 117 bytes packed, 630 bytes unpacked, "
+        "named bands.bmp",
+        "picture:  32 x 16, 8 bits per pixel, 16 colours, placement f0 (centre)",
+        "free:     209,066 bytes of free space at offset 44,886 (0x0000AF56)",
+        "largest:  84,735 bytes is the largest logo member this image takes",
+        "new logo: can be put in"}},
+      {"little room",
+       WithRoom(SampleImage(), 2000),
+       {"image:    bios.bin, 262,144 bytes",
+        "sum:      0x21, the 8-bit sum of all its bytes (insert and clear keep it)",
+        "board:    this BIOS shows bitmap logos", "logo:     none",
+        "free:     2,000 bytes of free space at offset 44,886 (0x0000AF56)",
+        "largest:  1,999 bytes is the largest logo member this image takes",
+        "new logo: can be put in"}},
+      {"a logo that is not the last member",
+       LogoNotLastImage(),
+       {"image:    bios.bin, 2,937 bytes",
+        "sum:      0xBF, the 8-bit sum of all its bytes (insert and clear keep it)",
+        "board:    this BIOS shows no bitmap logo: a logo put in would not be shown, and some "
+        "boards stop on it",
+        "logo:     at offset 339 (0x00000153), -lh0-, 500 bytes packed, 500 bytes unpacked, "
+        "named LOGO.BMP",
+        "picture:  cannot be read",
+        "new logo: cannot be put in: the logo is not the last member of the image (at offset "
+        "339), so a new one cannot be put in"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", c.image);
+    ProcessResult r = RunBiostool({"info", "bios.bin"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(LinesOf(r.out), c.lines) << r.out;
+  }
+}
+
+// The colours of a logo come from its biClrUsed: a 16-colour 8-bit logo has 16, in the
+// JSON of info and on show's line as in info's text (above).
+TEST(BiostoolInfo, ColoursOfALogoComeFromItsBitmap) {
+  const Bytes image = Inserted(SampleImage(), SixteenColourBitmap(), {}, "bands.bmp");
+  json facts = RunJson({"info", "--json", "bios.bin"}, image);
+  EXPECT_EQ(facts["picture"]["colours"], 16);
+  EXPECT_EQ(facts["picture"]["bits_per_pixel"], 8);
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", image);
+  ProcessResult shown = RunBiostool({"show", "bios.bin"}, dir.path());
+  EXPECT_EQ(shown.exit_code, 0) << shown.err;
+  const std::vector<std::string> lines = LinesOf(shown.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "bios.bin: 32 x 16, 16 colours, f0 (centre)");
+}
+
 TEST(BiostoolWalk, ListsEveryMemberAsJsonPastALogoThatIsNotLast) {
   const Bytes image = LogoNotLastImage();
   json walk = RunJson({"walk", "bios.bin", "--json"}, image);

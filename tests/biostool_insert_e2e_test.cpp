@@ -151,7 +151,6 @@ TEST(BiostoolInsert, MakesTheImageThatBioslogoMakes) {
        {},
        false,
        ""},
-      {"too wide", &sample, "wide.bmp", PlainBitmap(641, 2).Bytes(), {}, {}, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -321,6 +320,100 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
             "bytes\n");
   EXPECT_TRUE(ReadBytes(dir / "bios.bin") == WithRoom(SampleImage(), 400));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "photo.png"}));
+}
+
+// An 8-bit bitmap larger than the screen, and any 8-bit bitmap with --fit, is converted as
+// `biostool convert --fit IMAGE` converts it; one that fits the screen goes in as it is.
+TEST(BiostoolInsert, ConvertsEightBitBitmapsLargerThanTheScreenOrWithFit) {
+  struct Case {
+    const char* what;
+    std::string name;
+    Bytes bitmap;
+    std::vector<std::string> options;
+    std::string code;
+  };
+  const std::vector<Case> cases = {
+      {"800 x 600", "big.bmp", SmoothBitmap(800, 600).Bytes(), {}, "f0"},
+      {"641 x 2 with the boot messages", "wide.bmp", PlainBitmap(641, 2).Bytes(), {}, "a3"},
+      {"--fit on one that fits", "small.bmp", NoiseBitmap(320, 272).Bytes(), {"--fit"}, "f1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir by_hand;
+    WriteBytes(by_hand / "bios.bin", SampleImage());
+    WriteBytes(by_hand / c.name, c.bitmap);
+    fs::create_directory(by_hand / "conv");
+    ProcessResult converted = RunBiostool({"convert", c.name, "conv/" + c.name, "--quiet", "--fit",
+                                           "bios.bin", "--placement", c.code},
+                                          by_hand.path());
+    ASSERT_EQ(converted.exit_code, 0) << converted.err;
+    ProcessResult legacy =
+        RunBioslogo({"bios.bin", "conv/" + c.name, "/" + c.code}, by_hand.path());
+    ASSERT_TRUE(SaysSuccessfully(legacy.out)) << legacy.out;
+
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", SampleImage());
+    WriteBytes(dir / c.name, c.bitmap);
+    std::vector<std::string> args = {"insert", "bios.bin", c.name, "--placement", c.code};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessResult r = RunBiostool(args, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(ReadBytes(dir / "bios.bin") == ReadBytes(by_hand / "bios.bin"));
+    std::vector<std::string> entries = {"bios.bin", c.name};
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(dir.Entries(), entries);
+  }
+}
+
+// An 8-bit bitmap that fits the screen but whose member does not fit the room is refused,
+// with the way to make it fit; the image stays as it was.
+TEST(BiostoolInsert, ABitmapWhoseMemberDoesNotFitSaysHowToMakeItFit) {
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", SampleImage());
+  WriteBytes(dir / "noise.bmp", NoiseBitmap(320, 272).Bytes());
+  ProcessResult r = RunBiostool({"insert", "bios.bin", "noise.bmp"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  // A stored member: 88,118 bytes of bitmap, its header of 27 bytes and the 9 of the name,
+  // and the 0x00 that ends the chain.
+  EXPECT_EQ(
+      r.err,
+      "bios.bin: the new logo needs 88,155 bytes; the largest logo this image takes is 84,735 "
+      "bytes; `--fit` converts the picture to a size that fits\n");
+  EXPECT_TRUE(ReadBytes(dir / "bios.bin") == SampleImage());
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "noise.bmp"}));
+}
+
+// A bitmap without the boot messages' colours and without a free entry loses its darkest
+// colours to them with the a2 and a3 placements: the image is bioslogo's, and biostool says
+// how many colours were merged. Entries 0 to 3 are dark reds (brightness 0, 1, 1 and 2), the
+// others bright; one line of 256 pixels uses each entry once, so entries 1 to 3 merge into 0
+// and take gray, black and white.
+TEST(BiostoolInsert, SaysHowManyColoursTheBootMessagesTook) {
+  std::vector<Rgb> table = {{8, 0, 0}, {16, 0, 0}, {24, 0, 0}, {32, 0, 0}};
+  for (int i = 4; i < 256; ++i) table.push_back({200, static_cast<uint8_t>(i), 100});
+  TestBitmap dark;
+  dark.Colours(table).Picture(256, 1, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x); });
+  const std::string merged =
+      "dark.bmp: 3 colours were merged to make room for the boot messages' black, white and "
+      "gray; `--fit` keeps them apart\n";
+  struct Case {
+    const char* code;
+    std::string err;
+  };
+  for (const Case& c : {Case{"a2", merged}, Case{"a3", merged}, Case{"f0", ""}}) {
+    SCOPED_TRACE(c.code);
+    Peers p = RunBoth(SampleImage(), "dark.bmp", dark.Bytes(),
+                      {"bios.bin", "dark.bmp", "/" + std::string(c.code)},
+                      {"insert", "bios.bin", "dark.bmp", "--placement", c.code});
+    ASSERT_TRUE(SaysSuccessfully(p.legacy.out)) << p.legacy.out;
+    EXPECT_EQ(p.tool.exit_code, 0) << p.tool.err;
+    EXPECT_EQ(p.tool.out, "");
+    EXPECT_EQ(p.tool.err, c.err);
+    EXPECT_TRUE(p.tool_image == p.legacy_image);
+  }
 }
 
 }  // namespace

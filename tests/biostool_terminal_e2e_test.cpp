@@ -28,7 +28,8 @@ std::string GatedCommand(const fs::path& control, const std::string& then) {
 
 TEST(BiostoolTerminal, ProgressOfALargeLogoOnlyOnATerminal) {
   const std::optional<fs::path> tmux = FindTmux();
-  if (!tmux) GTEST_SKIP() << "tmux is not installed: skipping the terminal test";
+  if (!tmux)
+    BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("tmux is not installed: skipping the terminal test");
   const std::string tool = ShellQuoted(BiostoolBinary().string());
   struct Case {
     const char* what;
@@ -85,7 +86,8 @@ char StateOf(pid_t pid) {
 
 TEST(BiostoolTerminal, CtrlCWhileTheLogoIsPackedLeavesNothing) {
   const std::optional<fs::path> tmux = FindTmux();
-  if (!tmux) GTEST_SKIP() << "tmux is not installed: skipping the terminal test";
+  if (!tmux)
+    BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("tmux is not installed: skipping the terminal test");
   const std::string tool = ShellQuoted(BiostoolBinary().string());
   for (const char* options : {"", " --output new.bin"}) {
     SCOPED_TRACE(options);

@@ -4,7 +4,11 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "convert/bitmap_writer.h"
 #include "convert/decode.h"
@@ -157,14 +161,16 @@ TEST(DecodeBitmapTest, ReadsUncompressed8BitAndRle4Bitmaps) {
 TEST(DecodeHeifTest, ReadsHeifAndAvif) {
   BIOSLOGO_REQUIRE_IMAGEMAGICK();
   const fs::path vips = "/usr/bin/vips";
-  if (!fs::exists(vips)) GTEST_SKIP() << "the vips tool is not installed";
+  if (!fs::exists(vips)) BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("the vips tool is not installed");
   ScratchDir dir;
   std::vector<std::string> args = QuadrantsSource(kWidth, kHeight);
   args.push_back("PNG24:" + (dir / "a.png").string());
   ASSERT_TRUE(RunImageMagick(args));
   for (const char* name : {"a.avif", "a.heic"}) {
     ProcessResult r = RunProcess(vips, {"copy", (dir / "a.png").string(), (dir / name).string()});
-    if (r.exit_code != 0) GTEST_SKIP() << "libvips cannot write " << name << ": " << r.err;
+    if (r.exit_code != 0) {
+      BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("libvips cannot write " << name << ": " << r.err);
+    }
     core::Result<convert::RgbaPicture> p = DecodePicture(ReadBytes(dir / name), {});
     ASSERT_TRUE(p) << name << ": " << core::ErrorName(p.error().code);
     EXPECT_EQ(p->width, 64u);
@@ -173,6 +179,157 @@ TEST(DecodeHeifTest, ReadsHeifAndAvif) {
     ExpectNear(PixelAt(*p, 48, 36), {0, 0, 0}, 48, name);
   }
 }
+
+// ---- colours ----
+
+// A Display P3 profile as phones write them (ICC version 2, display class): the P3
+// primaries adapted to D50, the D50 white and the sRGB tone curve as a table of 1024 steps.
+std::vector<uint8_t> DisplayP3Profile() {
+  auto be32 = [](std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  };
+  auto text = [](std::vector<uint8_t>& out, const char* four) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(four[i]));
+  };
+  auto fixed = [&](std::vector<uint8_t>& out, double v) {
+    be32(out, static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536))));
+  };
+  auto xyz = [&](double x, double y, double z) {
+    std::vector<uint8_t> t;
+    text(t, "XYZ ");
+    be32(t, 0);
+    fixed(t, x);
+    fixed(t, y);
+    fixed(t, z);
+    return t;
+  };
+  std::vector<uint8_t> curve;
+  text(curve, "curv");
+  be32(curve, 0);
+  be32(curve, 1024);
+  for (int i = 0; i < 1024; ++i) {
+    const double v = i / 1023.0;
+    const double linear = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    const auto step = static_cast<uint16_t>(std::lround(linear * 65535));
+    curve.push_back(static_cast<uint8_t>(step >> 8));
+    curve.push_back(static_cast<uint8_t>(step));
+  }
+  std::vector<uint8_t> desc;
+  text(desc, "desc");
+  be32(desc, 0);
+  const std::string name = "Display P3";
+  be32(desc, static_cast<uint32_t>(name.size() + 1));
+  desc.insert(desc.end(), name.begin(), name.end());
+  desc.resize(desc.size() + 1 + 8 + 3 + 67, 0);
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> tags = {
+      {"desc", desc},
+      {"wtpt", xyz(0.964203, 1.0, 0.824905)},
+      {"rXYZ", xyz(0.515102, 0.241182, -0.001050)},
+      {"gXYZ", xyz(0.291965, 0.692236, 0.041881)},
+      {"bXYZ", xyz(0.157153, 0.066582, 0.784378)},
+      {"rTRC", curve}};
+  const char* shared_curve[] = {"gTRC", "bTRC"};
+  std::vector<uint8_t> table, data;
+  const uint32_t first = 128 + 4 + 12 * static_cast<uint32_t>(tags.size() + 2);
+  uint32_t curve_at = 0;
+  for (const auto& [sig, body] : tags) {
+    const uint32_t at = first + static_cast<uint32_t>(data.size());
+    if (std::string(sig) == "rTRC") curve_at = at;
+    text(table, sig);
+    be32(table, at);
+    be32(table, static_cast<uint32_t>(body.size()));
+    data.insert(data.end(), body.begin(), body.end());
+    data.resize((data.size() + 3) / 4 * 4, 0);
+  }
+  for (const char* sig : shared_curve) {
+    text(table, sig);
+    be32(table, curve_at);
+    be32(table, static_cast<uint32_t>(curve.size()));
+  }
+  std::vector<uint8_t> profile;
+  be32(profile, 128 + 4 + static_cast<uint32_t>(table.size() + data.size()));
+  be32(profile, 0);
+  be32(profile, 0x02100000);
+  text(profile, "mntr");
+  text(profile, "RGB ");
+  text(profile, "XYZ ");
+  profile.resize(36, 0);
+  text(profile, "acsp");
+  profile.resize(68, 0);
+  fixed(profile, 0.9642);
+  fixed(profile, 1.0);
+  fixed(profile, 0.8249);
+  profile.resize(128, 0);
+  be32(profile, static_cast<uint32_t>(tags.size() + 2));
+  profile.insert(profile.end(), table.begin(), table.end());
+  profile.insert(profile.end(), data.begin(), data.end());
+  return profile;
+}
+
+struct ColourCase {
+  const char* label;
+  std::vector<std::string> source;  // ImageMagick's arguments before the output
+  bool display_p3;                  // the Display P3 profile goes into the file
+  std::string output;               // FORMAT:name
+  PixelRgb srgb;                    // the colour in sRGB, as Pillow shows the file
+};
+
+class DecodeColourTest : public ::testing::TestWithParam<ColourCase> {};
+
+// Every picture comes out in sRGB: through its embedded profile, a CMYK one without a
+// profile by the plain formula (with the inverted inks of its APP14 marker read as meant),
+// one without a profile as sRGB. The expected colours are Pillow's (ImageCms from the same
+// profile to sRGB; CMYK to RGB), which ImageMagick gives as well.
+TEST_P(DecodeColourTest, GivesTheColoursInSrgb) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  const ColourCase& c = GetParam();
+  ScratchDir dir;
+  std::vector<std::string> args = c.source;
+  if (c.display_p3) {
+    WriteBytes(dir / "p3.icc", DisplayP3Profile());
+    args.insert(args.end(), {"-profile", (dir / "p3.icc").string()});
+  }
+  const std::string name = c.output.substr(c.output.find(':') + 1);
+  args.push_back(c.output.substr(0, c.output.find(':') + 1) + (dir / name).string());
+  ASSERT_TRUE(RunImageMagick(args));
+  core::Result<convert::RgbaPicture> picture = DecodePicture(ReadBytes(dir / name), {});
+  ASSERT_TRUE(picture) << core::ErrorName(picture.error().code);
+  ExpectNear(PixelAt(*picture, 8, 8), c.srgb, 2, c.label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, DecodeColourTest,
+    ::testing::Values(ColourCase{"cmyk_jpeg",
+                                 {"-size", "16x16", "xc:cmyk(0,124,184,130)", "-quality", "100"},
+                                 false,
+                                 "JPEG:c.jpg",
+                                 {125, 64, 35}},
+                      ColourCase{"cmyk_jpeg_cyan_and_black",
+                                 {"-size", "16x16", "xc:cmyk(200,30,90,20)", "-quality", "100"},
+                                 false,
+                                 "JPEG:c.jpg",
+                                 {51, 207, 152}},
+                      ColourCase{"display_p3_png",
+                                 {"-size", "16x16", "xc:rgb(200,100,50)"},
+                                 true,
+                                 "PNG24:p3.png",
+                                 {215, 93, 31}},
+                      ColourCase{"display_p3_png_beyond_srgb",
+                                 {"-size", "16x16", "xc:rgb(30,160,220)"},
+                                 true,
+                                 "PNG24:p3.png",
+                                 {0, 163, 226}},
+                      ColourCase{"display_p3_jpeg",
+                                 {"-size", "16x16", "xc:rgb(200,100,50)", "-quality", "100"},
+                                 true,
+                                 "JPEG:p3.jpg",
+                                 {215, 93, 31}},
+                      ColourCase{"no_profile_png",
+                                 {"-size", "16x16", "xc:rgb(200,100,50)"},
+                                 false,
+                                 "PNG24:plain.png",
+                                 {200, 100, 50}}),
+    [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.label; });
 
 // ---- transparency ----
 
@@ -204,6 +361,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AlphaCase{"png_clear_white", "rgba(255,255,255,0)", "PNG32:a.png", {0, 0, 0}, 0},
         AlphaCase{"png_half_red", "rgba(255,0,0,0.5)", "PNG32:a.png", {128, 0, 0}, 2},
+        // Alpha 128: 1, 3 and 200 give 0.502, 1.506 and 100.39, rounded (cut: 0, 1, 100).
+        AlphaCase{"png_alpha128_rounded", "rgba(1,3,200,0.50196)", "PNG32:a.png", {1, 2, 100}, 0},
+        AlphaCase{"bmp32_alpha128_rounded", "rgba(1,3,200,0.50196)", "BMP:a.bmp", {1, 2, 100}, 0},
         AlphaCase{"png16_quarter_white", "rgba(255,255,255,0.25)", "PNG64:a.png", {64, 64, 64}, 2},
         AlphaCase{"webp_half_green", "rgba(0,255,0,0.5)", "WEBP:a.webp", {0, 128, 0}, 8},
         AlphaCase{"bmp32_half_blue", "rgba(0,0,255,0.5)", "BMP:a.bmp", {0, 0, 128}, 2},
@@ -247,7 +407,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SizeCase{1024, 768, {}, 640, 480}, SizeCase{4096, 2048, {}, 640, 320},
                       SizeCase{200, 100, {}, 200, 100}, SizeCase{600, 1200, {}, 240, 480},
                       SizeCase{1024, 768, {320, 240}, 320, 240}, SizeCase{3000, 10, {}, 640, 2},
-                      SizeCase{640, 480, {}, 640, 480}));
+                      SizeCase{640, 480, {}, 640, 480},
+                      // The shorter side rounded to the nearest pixel, not cut: 215.68 is
+                      // 216, 240.5 is 241, 320.5 is 321.
+                      SizeCase{1000, 337, {}, 640, 216}, SizeCase{1280, 481, {}, 640, 241},
+                      SizeCase{641, 960, {}, 321, 480}));
 
 // An orientation tag that turns the picture a quarter is applied before the box.
 TEST(DecodeSizeTest, TurnsThePictureUprightFirst) {

@@ -2,7 +2,11 @@
 // standard output and error, and the files it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -33,13 +37,25 @@ struct FormatCase {
   const char* label;
   std::vector<std::string> options;
   std::string output;
+  bool lossy;  // the file's colours are near those drawn, not the same
 };
+
+// The colour of pixel (x, y) of an 8-bit bitmap file, y from the top.
+PixelRgb BitmapPixelAt(const std::vector<uint8_t>& bmp, uint32_t x, uint32_t y) {
+  const uint32_t width = core::ReadLe32(&bmp[18]);
+  const uint32_t height = core::ReadLe32(&bmp[22]);
+  const uint32_t stride = (width + 3) / 4 * 4;
+  const uint8_t index = bmp.at(core::ReadLe32(&bmp[10]) + (height - 1 - y) * stride + x);
+  const uint8_t* q = &bmp.at(54 + 4 * size_t{index});
+  return {q[2], q[1], q[0]};
+}
 
 class ConvertFormatE2eTest : public ::testing::TestWithParam<FormatCase> {};
 
-// Each kind of file converts, and the bitmap is byte for byte what the library functions
-// make of the same file.
-TEST_P(ConvertFormatE2eTest, WritesTheBitmapTheLibraryMakes) {
+// Each kind of file converts into the bitmap of the four quadrants: 64 x 48, and for a
+// lossless file 4 colours (a table of 16 bytes: 54 + 16 + 64 x 48 = 3,142 bytes), each
+// quadrant its colour exactly; a lossy file's quadrants are near their colours.
+TEST_P(ConvertFormatE2eTest, WritesTheBitmapOfThePicture) {
   BIOSLOGO_REQUIRE_IMAGEMAGICK();
   const FormatCase& c = GetParam();
   ScratchDir dir;
@@ -51,29 +67,104 @@ TEST_P(ConvertFormatE2eTest, WritesTheBitmapTheLibraryMakes) {
   ProcessResult r = Convert(dir, {input, "logo.bmp"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const std::vector<uint8_t> bmp = ReadBytes(dir / "logo.bmp");
-  std::string bytes = std::to_string(bmp.size());
-  if (bytes.size() > 3) bytes.insert(bytes.size() - 3, ",");
-  EXPECT_EQ(r.out, "logo.bmp: 64 x 48, " + std::to_string(core::ReadLe32(&bmp[46])) + " colours, " +
-                       bytes + " bytes\n");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{input, "logo.bmp"}));
-
-  core::Result<convert::RgbaPicture> picture = convert::DecodePicture(ReadBytes(dir / input), {});
-  ASSERT_TRUE(picture);
-  core::Result<std::vector<uint8_t>> expected = convert::QuantiseToBitmap(*picture, {});
-  ASSERT_TRUE(expected);
-  EXPECT_EQ(bmp, *expected);
+  const std::vector<uint8_t> bmp = ReadBytes(dir / "logo.bmp");
+  ASSERT_GE(bmp.size(), 1078u);
+  EXPECT_EQ(core::ReadLe32(&bmp[18]), 64u);
+  EXPECT_EQ(core::ReadLe32(&bmp[22]), 48u);
+  EXPECT_EQ(core::ReadLe16(&bmp[28]), 8u);
+  if (!c.lossy) {
+    EXPECT_EQ(r.out, "logo.bmp: 64 x 48, 4 colours, 3,142 bytes\n");
+    EXPECT_EQ(bmp.size(), 3142u);
+  } else {
+    EXPECT_EQ(r.out.rfind("logo.bmp: 64 x 48, ", 0), 0u) << r.out;
+  }
+  struct Quadrant {
+    uint32_t x0, y0;
+    PixelRgb colour;
+  };
+  const int tolerance = c.lossy ? 40 : 0;
+  for (const Quadrant& q : {Quadrant{0, 0, {255, 0, 0}}, Quadrant{32, 0, {0, 0, 255}},
+                            Quadrant{0, 24, {255, 255, 255}}, Quadrant{32, 24, {0, 0, 0}}}) {
+    // The lossy files blur the edges: their quadrants are looked at away from them.
+    const uint32_t margin = c.lossy ? 6 : 0;
+    for (uint32_t y = q.y0 + margin; y < q.y0 + 24 - margin; ++y) {
+      for (uint32_t x = q.x0 + margin; x < q.x0 + 32 - margin; ++x) {
+        const PixelRgb got = BitmapPixelAt(bmp, x, y);
+        ASSERT_LE(std::abs(got.r - q.colour.r), tolerance) << x << "," << y;
+        ASSERT_LE(std::abs(got.g - q.colour.g), tolerance) << x << "," << y;
+        ASSERT_LE(std::abs(got.b - q.colour.b), tolerance) << x << "," << y;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ConvertFormatE2eTest,
-    ::testing::Values(FormatCase{"png", {}, "PNG24:in.png"},
-                      FormatCase{"jpeg", {"-quality", "90"}, "JPEG:in.jpg"},
-                      FormatCase{"gif", {}, "GIF:in.gif"}, FormatCase{"webp", {}, "WEBP:in.webp"},
-                      FormatCase{"tiff", {}, "TIFF:in.tif"},
-                      FormatCase{
-                          "bmp_rle8", {"-type", "Palette", "-compress", "RLE"}, "BMP3:in.bmp"}),
+    ::testing::Values(
+        FormatCase{"png", {}, "PNG24:in.png", false},
+        FormatCase{"jpeg", {"-quality", "90"}, "JPEG:in.jpg", true},
+        FormatCase{"gif", {}, "GIF:in.gif", false}, FormatCase{"webp", {}, "WEBP:in.webp", true},
+        FormatCase{"tiff", {}, "TIFF:in.tif", false},
+        FormatCase{"bmp_rle8", {"-type", "Palette", "-compress", "RLE"}, "BMP3:in.bmp", false}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.label; });
+
+// Half-transparent pixels go over black with rounding: 1, 3 and 200 at alpha 128 make
+// 0.502, 1.506 and 100.39, that is 1, 2 and 100 (cut they would be 0, 1 and 100).
+TEST(ConvertE2eTest, PartialTransparencyOverBlackIsRounded) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  ScratchDir dir;
+  Make(dir, {"-size", "20x20", "xc:rgba(1,3,200,0.50196)", "-size", "20x20", "xc:white", "+append"},
+       "PNG32:in.png");
+  ProcessResult r = Convert(dir, {"in.png", "out.bmp"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<uint8_t> bmp = ReadBytes(dir / "out.bmp");
+  const PixelRgb half = BitmapPixelAt(bmp, 5, 10);
+  EXPECT_EQ(std::tie(half.r, half.g, half.b), std::make_tuple(1, 2, 100));
+  const PixelRgb white = BitmapPixelAt(bmp, 30, 10);
+  EXPECT_EQ(std::tie(white.r, white.g, white.b), std::make_tuple(255, 255, 255));
+}
+
+// Without dithering each pixel of a smooth gradient takes its nearest colour of the table.
+// The quantiser measures in its own colour space, which puts the border between two
+// colours a little apart from where plain RGB distance puts it: a pixel may be up to 2
+// levels farther from its colour than from the nearest (dithering is 20 and more off).
+TEST(ConvertE2eTest, NoDitherGivesEachPixelItsNearestColour) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  ScratchDir dir;
+  Make(dir, {"-size", "320x200", "gradient:orange-navy"}, "PNG24:in.png");
+  // The same pixels as plain text numbers, read here without the conversion.
+  Make(dir, {(dir / "in.png").string(), "-compress", "none"}, "PPM:in.ppm");
+  std::istringstream ppm(ReadText(dir / "in.ppm"));
+  std::string magic;
+  int width = 0, height = 0, max = 0;
+  ppm >> magic >> width >> height >> max;
+  ASSERT_EQ(magic, "P3");
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 200);
+  std::vector<PixelRgb> source(320 * 200);
+  for (PixelRgb& p : source) ppm >> p.r >> p.g >> p.b;
+  ASSERT_TRUE(ppm);
+
+  ProcessResult r = Convert(dir, {"in.png", "out.bmp", "--colours", "16", "--no-dither"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<uint8_t> bmp = ReadBytes(dir / "out.bmp");
+  const std::vector<PixelRgb> table = BitmapTable(bmp);
+  ASSERT_EQ(table.size(), 16u);
+  auto distance = [](const PixelRgb& a, const PixelRgb& b) {
+    return std::hypot(a.r - b.r, a.g - b.g, a.b - b.b);
+  };
+  int off = 0;
+  for (uint32_t y = 0; y < 200; ++y) {
+    for (uint32_t x = 0; x < 320; ++x) {
+      const PixelRgb& want = source[size_t{y} * 320 + x];
+      double nearest = 1e9;
+      for (const PixelRgb& e : table) nearest = std::min(nearest, distance(e, want));
+      off += distance(BitmapPixelAt(bmp, x, y), want) > nearest + 2.0;
+    }
+  }
+  EXPECT_EQ(off, 0) << "pixels that are not their nearest colour";
+}
 
 struct OptionCase {
   const char* label;
@@ -126,6 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"defaults", {}, "1024x768", 640, 480, 256, false, false},
         OptionCase{"wide", {}, "4096x2048", 640, 320, 256, false, false},
         OptionCase{"small", {}, "200x100", 200, 100, 256, false, false},
+        // 640 x 215.68 and 320.5 x 480: the shorter side is rounded, not cut.
+        OptionCase{"wide_rounded", {}, "1000x337", 640, 216, 256, false, false},
+        OptionCase{"tall_rounded", {}, "641x960", 321, 480, 256, false, false},
         OptionCase{"size", {"--size", "320x240"}, "1024x768", 320, 240, 256, false, false},
         OptionCase{"size_tall", {"--size", "100x480"}, "1024x768", 100, 75, 256, false, false},
         OptionCase{"colours16", {"--colours", "16"}, "300x200", 300, 200, 16, false, false},
@@ -279,7 +373,25 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"fit_without_image", {"in.png", "o.bmp", "--fit"}, "--fit takes a BIOS image"},
         UsageCase{"preview_without_name",
                   {"in.png", "o.bmp", "--preview"},
-                  "--preview takes a file name for the PNG picture of the screen"}),
+                  "--preview takes a file name for the PNG picture of the screen"},
+        UsageCase{"output_txt",
+                  {"in.png", "o.txt"},
+                  "OUTPUT: o.txt does not end in .bmp (an 8-bit bitmap) or .png (an 8-bit "
+                  "paletted PNG)"},
+        UsageCase{"output_no_ending",
+                  {"in.png", "logo"},
+                  "OUTPUT: logo does not end in .bmp (an 8-bit bitmap) or .png (an 8-bit "
+                  "paletted PNG)"},
+        UsageCase{"output_only_ending",
+                  {"in.png", ".bmp"},
+                  "OUTPUT: .bmp does not end in .bmp (an 8-bit bitmap) or .png (an 8-bit "
+                  "paletted PNG)"},
+        UsageCase{"preview_txt",
+                  {"in.png", "o.bmp", "--preview", "notes.txt"},
+                  "--preview: notes.txt does not end in .png"},
+        UsageCase{"preview_bmp",
+                  {"in.png", "o.bmp", "--preview", "s.bmp"},
+                  "--preview: s.bmp does not end in .png"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.label; });
 
 TEST(ConvertE2eTest, HelpListsTheOptions) {
@@ -308,7 +420,8 @@ TEST(ConvertE2eTest, QuietPrintsNothingAndAnOldOutputIsReplaced) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ReadBytes(dir / "out.bmp").size(), 54u + 4 + 32 * 20);
+  // Two entries, black and red, and rows of 32 bytes.
+  EXPECT_EQ(ReadBytes(dir / "out.bmp").size(), 54u + 2 * 4 + 32 * 20);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", "out.bmp"}));
 }
 
@@ -414,6 +527,82 @@ TEST(ConvertE2eTest, FitIntoWhatIsNotAnImageFails) {
   r = Convert(dir, {"in.png", "out.bmp", "--fit", "none.bin"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "none.bin: the file cannot be opened (No such file or directory)\n");
+}
+
+// OUTPUT's ending chooses the file: an 8-bit bitmap for .bmp, a paletted PNG of the same
+// table and pixels for .png (as `get` writes a logo); the usage error names both.
+TEST(ConvertE2eTest, TheEndingOfTheOutputChoosesItsKind) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  ScratchDir dir;
+  Make(dir, QuadrantsSource(40, 30), "PNG24:in.png");
+  ASSERT_EQ(Convert(dir, {"in.png", "logo.bmp", "--quiet"}).exit_code, 0);
+  ProcessResult r = Convert(dir, {"in.png", "logo.PNG"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<uint8_t> png = ReadBytes(dir / "logo.PNG");
+  EXPECT_EQ(r.out, "logo.PNG: 40 x 30, 4 colours, " + std::to_string(png.size()) + " bytes\n");
+  const std::vector<uint8_t> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png.begin()));
+  EXPECT_EQ(png[25], 3) << "colour type: paletted";
+  // The same picture as the bitmap, pixel for pixel; the same table.
+  const std::vector<uint8_t> bmp = ReadBytes(dir / "logo.bmp");
+  core::Result<convert::RgbaPicture> from_png = convert::DecodePicture(png, {});
+  core::Result<convert::RgbaPicture> from_bmp = convert::DecodePicture(bmp, {});
+  ASSERT_TRUE(from_png && from_bmp);
+  EXPECT_EQ(from_png->rgba, from_bmp->rgba);
+  const std::string text(png.begin(), png.end());
+  const size_t plte = text.find("PLTE");
+  ASSERT_NE(plte, std::string::npos);
+  const std::vector<PixelRgb> table = BitmapTable(bmp);
+  const uint8_t* length = &png[plte - 4];
+  ASSERT_EQ(size_t{length[0]} << 24 | size_t{length[1]} << 16 | size_t{length[2]} << 8 | length[3],
+            3 * table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    const uint8_t* e = &png[plte + 4 + 3 * i];
+    EXPECT_EQ(std::tie(e[0], e[1], e[2]), std::make_tuple(table[i].r, table[i].g, table[i].b));
+  }
+
+  r = Convert(dir, {"in.png", "logo.jpg"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err,
+            "biostool convert: OUTPUT: logo.jpg does not end in .bmp (an 8-bit bitmap) or .png "
+            "(an 8-bit paletted PNG)\nTry 'biostool convert --help'.\n");
+  r = Convert(dir, {"in.png", "o.bmp", "--preview", "notes.txt"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err,
+            "biostool convert: --preview: notes.txt does not end in .png\nTry 'biostool convert "
+            "--help'.\n");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", "logo.PNG", "logo.bmp"}));
+}
+
+// A picture without black still has black as entry 0 of its full table, and the screen
+// around the logo is black.
+TEST(ConvertE2eTest, TheScreenAroundTheLogoIsBlack) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  ScratchDir dir;
+  Make(dir, {"-size", "200x100", "gradient:rgb(255,140,0)-rgb(255,100,200)"}, "PNG24:in.png");
+  ProcessResult r = Convert(dir, {"in.png", "out.bmp", "--quiet", "--preview", "screen.png"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<PixelRgb> table = BitmapTable(ReadBytes(dir / "out.bmp"));
+  ASSERT_GT(table.size(), 64u);
+  EXPECT_EQ(std::tie(table[0].r, table[0].g, table[0].b), std::make_tuple(0, 0, 0));
+  core::Result<convert::RgbaPicture> screen =
+      convert::DecodePicture(ReadBytes(dir / "screen.png"), {});
+  ASSERT_TRUE(screen);
+  ASSERT_EQ(screen->width, 640u);
+  for (const auto& [x, y] : {std::pair{0u, 0u},
+                             {639u, 0u},
+                             {0u, 479u},
+                             {639u, 479u},
+                             {219u, 240u},
+                             {420u, 240u},
+                             {320u, 189u},
+                             {320u, 290u}}) {
+    const PixelRgb p = PixelAt(*screen, x, y);
+    EXPECT_EQ(std::tie(p.r, p.g, p.b), std::make_tuple(0, 0, 0)) << x << "," << y;
+  }
+  const PixelRgb inside = PixelAt(*screen, 320, 240);
+  EXPECT_EQ(inside.r, 252);
 }
 
 // The preview is the screen of the placement: the picture where the code puts it, black

@@ -66,7 +66,10 @@ TEST(FitSearchTest, SizeWithLongerSideKeepsTheAspect) {
   };
   for (const Case& c :
        {Case{640, 480, 320, 320, 240}, Case{640, 480, 641, 641, 481}, Case{480, 640, 100, 75, 100},
-        Case{640, 2, 64, 64, 1}, Case{640, 320, 333, 333, 167}}) {
+        Case{640, 2, 64, 64, 1}, Case{640, 320, 333, 333, 167},
+        // The shorter side rounded, not cut: 215.68 is 216, 240.5 is 241, 320.5 is 321.
+        Case{1000, 337, 640, 640, 216}, Case{1280, 481, 640, 640, 241},
+        Case{641, 960, 480, 321, 480}}) {
     app::FitSize s = SizeWithLongerSide(c.w, c.h, c.longer);
     EXPECT_EQ(s.width, c.want_w) << c.w << "x" << c.h << " at " << c.longer;
     EXPECT_EQ(s.height, c.want_h) << c.w << "x" << c.h << " at " << c.longer;
@@ -133,7 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RoomCase{640, 480, 84736, 0.3}, RoomCase{640, 480, 84736, 0.9},
                       RoomCase{640, 480, 30000, 0.5}, RoomCase{640, 320, 65536, 1.0},
                       RoomCase{300, 480, 20000, 0.25}, RoomCase{640, 480, 5000, 1.0},
-                      RoomCase{640, 480, 84736, 0.2757}));
+                      RoomCase{640, 480, 84736, 0.2757},
+                      // The full size makes a member of exactly the room's 308,400 bytes
+                      // (1,200 + 640 x 480): the insertion refuses it, so it is no fit.
+                      RoomCase{640, 480, 308400, 1.0}));
 
 TEST(FitSearchTest, NotEvenTheSmallestFits) {
   FakeInsertion fake;

@@ -87,7 +87,8 @@ RgbaPicture Flat(uint32_t width, uint32_t height, std::vector<PixelRgb> colours_
   return p;
 }
 
-// A picture of few colours comes out exactly, rows bottom-up and padded.
+// A picture of few colours comes out exactly, rows bottom-up and padded, with black as
+// entry 0 though no pixel is black.
 TEST(QuantiseTest, FewColoursComeOutExactlyInTheBitmapLayout) {
   const std::vector<PixelRgb> colours = {{255, 0, 0}, {0, 128, 0}, {10, 20, 30}, {250, 250, 0}};
   RgbaPicture p = Flat(13, 5, colours);
@@ -101,7 +102,9 @@ TEST(QuantiseTest, FewColoursComeOutExactlyInTheBitmapLayout) {
   BitmapFacts f = CheckBitmap(*bmp);
   EXPECT_EQ(f.width, 13u);
   EXPECT_EQ(f.height, 5u);
-  EXPECT_EQ(f.entries, 5u);
+  EXPECT_EQ(f.entries, 6u);
+  const PixelRgb first = BitmapTable(*bmp).at(0);
+  EXPECT_EQ(std::tie(first.r, first.g, first.b), std::make_tuple(0, 0, 0));
   for (uint32_t y = 0; y < 5; ++y) {
     for (uint32_t x = 0; x < 13; ++x) {
       const PixelRgb want = y == 0 ? PixelRgb{200, 200, 200} : colours[x * 4 / 13];
@@ -141,9 +144,11 @@ TEST_P(QuantiseColoursTest, KeepsToTheColoursAndTheirKind) {
       EXPECT_EQ(e.g, e.b);
     }
   }
+  // Every table starts with black, the colour of the screen around the logo.
+  ASSERT_GE(table.size(), 1u);
+  EXPECT_EQ(std::tie(table[0].r, table[0].g, table[0].b), std::make_tuple(0, 0, 0));
   if (c.messages) {
     ASSERT_GE(table.size(), 3u);
-    EXPECT_EQ(std::tie(table[0].r, table[0].g, table[0].b), std::make_tuple(0, 0, 0));
     EXPECT_EQ(std::tie(table[1].r, table[1].g, table[1].b), std::make_tuple(252, 252, 252));
     EXPECT_EQ(std::tie(table[2].r, table[2].g, table[2].b), std::make_tuple(168, 168, 168));
     picture::MessageColours found = picture::FindMessageColours(
@@ -248,6 +253,24 @@ TEST(QuantiseTest, TransparencyGoesOverBlack) {
   ASSERT_TRUE(bmp);
   const PixelRgb got = BitmapPixel(*bmp, 1, 1);
   EXPECT_EQ(std::tie(got.r, got.g, got.b), std::make_tuple(0, 0, 0));
+}
+
+// Partial transparency over black is rounded: 1, 3 and 200 at alpha 128 make 0.502, 1.506
+// and 100.39, that is 1, 2 and 100 (cut they would be 0, 1 and 100).
+TEST(QuantiseTest, PartialTransparencyOverBlackIsRounded) {
+  RgbaPicture p = Flat(4, 4, {{255, 255, 255}});
+  for (size_t i = 0; i < p.rgba.size() / 2; i += 4) {
+    p.rgba[i] = 1;
+    p.rgba[i + 1] = 3;
+    p.rgba[i + 2] = 200;
+    p.rgba[i + 3] = 128;
+  }
+  core::Result<std::vector<uint8_t>> bmp = QuantiseToBitmap(p, {});
+  ASSERT_TRUE(bmp);
+  const PixelRgb half = BitmapPixel(*bmp, 1, 0);
+  EXPECT_EQ(std::tie(half.r, half.g, half.b), std::make_tuple(1, 2, 100));
+  const PixelRgb opaque = BitmapPixel(*bmp, 1, 3);
+  EXPECT_EQ(std::tie(opaque.r, opaque.g, opaque.b), std::make_tuple(255, 255, 255));
 }
 
 TEST(QuantiseTest, RefusesPicturesOutsideTheLogoBox) {

@@ -241,7 +241,8 @@ bool CanMakeSmallFileSystem() {
 
 TEST(Faults, FullFileSystem) {
   if (!CanMakeSmallFileSystem()) {
-    GTEST_SKIP() << "a small file system needs root and a private mount namespace";
+    BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING(
+        "a small file system needs root and a private mount namespace");
   }
   const Inserted inserted = InsertedImage();
   const std::string no_space = R"(cannot write its new content: No space left on device\); )"
@@ -341,7 +342,7 @@ ProcessResult RunAs(const Unprivileged& u, const std::vector<std::string>& args,
 
 TEST(Faults, DirectoriesWithoutWritePermission) {
   const Unprivileged user = testing::FindUnprivileged();
-  if (!user.missing.empty()) GTEST_SKIP() << user.missing;
+  if (!user.missing.empty()) BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING(user.missing);
   const Inserted inserted = InsertedImage();
   struct Case {
     const char* what;
@@ -645,7 +646,7 @@ std::optional<fs::path> FindTmux() {
 
 TEST(Faults, SignalDuringTheDisplayWaitRestoresTheTerminal) {
   const std::optional<fs::path> tmux_binary = FindTmux();
-  if (!tmux_binary) GTEST_SKIP() << "tmux is not installed";
+  if (!tmux_binary) BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("tmux is not installed");
   const Inserted inserted = InsertedImage();
   for (int sig : {SIGINT, SIGTERM}) {
     ScratchDir dir;

@@ -170,7 +170,8 @@ TEST(ReadFaults, LogoDataThatCannotBeReadBackEndsTheInsertionAsAFailure) {
 
 TEST(TerminalPreview, EscLeavesTheInformationLineOnTheNormalScreen) {
   const std::string tmux = testing::FindTmux();
-  if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: skipping the terminal test";
+  if (tmux.empty())
+    BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("tmux is not installed: skipping the terminal test");
   const std::vector<uint8_t> image = ImageWithLogo();
   struct Case {
     const char* what;
@@ -228,9 +229,10 @@ ProcessResult RunAs(const Unprivileged& user, const std::vector<std::string>& ar
 // write: the file is left alone, with the reason.
 TEST(Permissions, AFileOfAnotherUserIsNotReplaced) {
   const Unprivileged user = testing::FindUnprivileged();
-  if (!user.missing.empty()) GTEST_SKIP() << user.missing;
+  if (!user.missing.empty()) BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING(user.missing);
   if (user.prefix.empty()) {
-    GTEST_SKIP() << "a file of another user needs root to make: runs when the tests run as root";
+    BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING(
+        "a file of another user needs root to make: runs when the tests run as root");
   }
   const std::vector<uint8_t> with_logo = ImageWithLogo();
   const std::string refused = "(it is not writable: Permission denied); it is unchanged.\n";

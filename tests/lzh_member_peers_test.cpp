@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -56,19 +57,21 @@ std::vector<Sample> Samples() {
   for (size_t i = 0; i < mixed.size(); ++i) {
     mixed[i] = i < 20000 ? static_cast<uint8_t>(text[i]) : noise[i - 20000];
   }
+  // A stored member of more than 150 KB: its header's CRC covers the whole data.
+  std::vector<uint8_t> large_noise(200 * 1024);
+  for (uint8_t& b : large_noise) b = static_cast<uint8_t>(rng() >> 7);
   return {
-      {"empty", {}, "-lh0-"},
-      {"noise", noise, "-lh0-"},
-      {"text", {text.begin(), text.end()}, "-lh5-"},
-      {"rows", rows, "-lh5-"},
-      {"run", std::vector<uint8_t>(100000, 0xFF), "-lh5-"},
+      {"empty", {}, "-lh0-"},    {"large noise", large_noise, "-lh0-"},
+      {"noise", noise, "-lh0-"}, {"text", {text.begin(), text.end()}, "-lh5-"},
+      {"rows", rows, "-lh5-"},   {"run", std::vector<uint8_t>(100000, 0xFF), "-lh5-"},
       {"mixed", mixed, "-lh5-"},
   };
 }
 
 void CheckPeer(const std::string& program, const std::vector<std::string>& args_before_file) {
   std::optional<fs::path> peer = FindProgram(program);
-  if (!peer) GTEST_SKIP() << program << " is not installed: skipping the peer check";
+  if (!peer)
+    BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING(program + " is not installed: skipping the peer check");
   for (const Sample& s : Samples()) {
     ScratchDir dir;
     WriteBytes(dir / "in.bin", s.bytes);
@@ -87,6 +90,32 @@ void CheckPeer(const std::string& program, const std::vector<std::string>& args_
     EXPECT_EQ(r.exit_code, 0) << program << " on " << s.name << ": " << r.err;
     EXPECT_TRUE(r.out == std::string(s.bytes.begin(), s.bytes.end()))
         << program << " on " << s.name << ": " << r.out.size() << " bytes for " << s.bytes.size();
+  }
+}
+
+// Each member's header carries the CRC-16 of its whole data, at 22 + the name's length;
+// the data of a stored member is the input itself.
+TEST(MemberPeers, TheHeaderCarriesTheCrcOfTheWholeData) {
+  EXPECT_EQ(testing::ReferenceCrc16({'1', '2', '3', '4', '5', '6', '7', '8', '9'}),
+            0xBB3D);  // its check value
+  for (const Sample& s : Samples()) {
+    ScratchDir dir;
+    WriteBytes(dir / "in.bin", s.bytes);
+    testing::ProcessOptions options;
+    options.cwd = dir.path();
+    ASSERT_EQ(RunProcess(BiostoolBinary(), {"pack", "in.bin", "member.lzh", "LOGO.BMP"}, options)
+                  .exit_code,
+              0);
+    const std::vector<uint8_t> member = ReadBytes(dir / "member.lzh");
+    ASSERT_GT(member.size(), 22u + 8u + 2u) << s.name;
+    ASSERT_EQ(member[21], 8) << s.name;  // "LOGO.BMP"
+    const unsigned crc = member[30] | unsigned{member[31]} << 8;
+    EXPECT_EQ(crc, testing::ReferenceCrc16(s.bytes)) << s.name;
+    if (std::string(s.method) == "-lh0-") {
+      const size_t data = member[0] + 2u;
+      ASSERT_EQ(member.size(), data + s.bytes.size() + 1) << s.name;
+      EXPECT_TRUE(std::equal(s.bytes.begin(), s.bytes.end(), member.begin() + data)) << s.name;
+    }
   }
 }
 

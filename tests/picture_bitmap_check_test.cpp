@@ -459,7 +459,7 @@ TEST(ExpandRle8, PublicRle8BitmapsWithoutDeltaMatchACommonDecoder) {
     const std::string path = (bmp / file).string();
     if (!testing::fs::exists(path)) GTEST_SKIP() << path << " is absent";
     std::optional<std::vector<uint8_t>> reference = DecodeWithPil(path);
-    if (!reference) GTEST_SKIP() << "python3 with PIL is not available";
+    if (!reference) BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("python3 with PIL is not available");
     std::vector<uint8_t> source = testing::ReadBytes(path);
     core::Result<std::vector<uint8_t>> copy = picture::ExpandRle8(source);
     ASSERT_TRUE(copy.ok());

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_bitmap_check.h"
 #include "fuzz/fuzz_command_line.h"
 #include "fuzz/fuzz_convert_decode.h"
+#include "fuzz/fuzz_decoder_protocol.h"
 #include "fuzz/fuzz_engine.h"
 #include "fuzz/fuzz_lh5_encoder.h"
 #include "fuzz/fuzz_module_walk.h"
 #include "fuzz/fuzz_unpack_member.h"
+#include "lzh/header.h"
+#include "lzh/member_reader.h"
 #include "support/regression_replay.h"
 
 namespace bioslogo {
@@ -28,22 +32,72 @@ TEST(FuzzRegressions, CommandLine) {
   });
 }
 
+// The decoder's requests and answers: each committed input parses and comes back the same
+// through its encoder (the target aborts otherwise).
+TEST(FuzzRegressions, DecoderProtocol) {
+  ReplayFuzzRegressions("fuzz_decoder_protocol", [](const Input& data, const ScratchDir&) {
+    fuzz::FuzzDecoderProtocol(data.data(), data.size());
+  });
+}
+
 TEST(FuzzRegressions, ConvertDecode) {
   ReplayFuzzRegressions("fuzz_convert_decode", [](const Input& data, const ScratchDir&) {
     fuzz::FuzzConvertDecode(data.data(), data.size());
   });
 }
 
+// Beyond not crashing: where the engine takes the target's logo into an input, the walk
+// of the new image ends with that logo, at the offset the inspection named, and the logo
+// member decodes to the size its header declares; the logo comes back as a bitmap of the
+// inserted one's pixels.
 TEST(FuzzRegressions, Engine) {
-  ReplayFuzzRegressions("fuzz_engine", [](const Input& data, const ScratchDir&) {
+  int accepted = 0;
+  ReplayFuzzRegressions("fuzz_engine", [&](const Input& data, const ScratchDir&) {
     fuzz::FuzzEngine(data.data(), data.size());
+    const uint8_t choice = data.empty() ? 0 : data[0];
+    const std::span<const app::PlacementChoice> choices = app::PlacementChoices();
+    app::InsertOptions options;
+    options.placement = choices[choice % choices.size()].word;
+    options.gray = (choice & 0x80) != 0;
+    const uint32_t side = 8 + (choice & 0x0F);
+    const std::vector<uint8_t> picture = fuzz::EngineBitmap(side);
+    core::Result<app::Bytes> inserted = app::InsertLogo(data, picture, options);
+    if (!inserted) return;
+    ++accepted;
+    core::Result<app::ImageFacts> before = app::InspectImage(data);
+    ASSERT_TRUE(before);
+    core::Result<std::vector<app::MemberFacts>> members = app::ListMembers(*inserted);
+    ASSERT_TRUE(members);
+    ASSERT_FALSE(members->empty());
+    const app::MemberFacts& last = members->back();
+    EXPECT_TRUE(last.is_logo);
+    EXPECT_EQ(last.offset, before->new_logo_offset);
+    core::Result<lzh::UnpackedMember> logo = lzh::UnpackMember(*inserted, last.offset);
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->data.size(), last.original_size);
+    // The logo comes back as the bitmap up to its last pixel: the headers, the 256-entry
+    // table, the rows but the last padded to 4 bytes, and the last row.
+    core::Result<app::Bytes> back = app::GetLogoBitmap(*inserted);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->size(), 54 + 1024 + (side + 3) / 4 * 4 * (side - 1) + side);
   });
+  EXPECT_GT(accepted, 0) << "no regression input takes a logo: the property is not exercised";
 }
 
+// A member that decodes gives as many bytes as its header declares.
 TEST(FuzzRegressions, UnpackMember) {
-  ReplayFuzzRegressions("fuzz_unpack_member", [](const Input& data, const ScratchDir&) {
+  int decoded = 0;
+  ReplayFuzzRegressions("fuzz_unpack_member", [&](const Input& data, const ScratchDir&) {
     fuzz::FuzzUnpackMember(data.data(), data.size());
+    core::Result<lzh::UnpackedMember> whole =
+        lzh::UnpackMember(data, 0, fuzz::kLargestUnpackOutput);
+    if (!whole || whole->end_of_archive || whole->unknown_method) return;
+    core::Result<lzh::LzhHeaderFields> header = lzh::ParseLzhHeader(data);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(whole->data.size(), header->original_size);
+    ++decoded;
   });
+  EXPECT_GT(decoded, 0) << "no regression input decodes: the property is not exercised";
 }
 
 TEST(FuzzRegressions, Lh5Encoder) {

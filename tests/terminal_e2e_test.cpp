@@ -62,7 +62,8 @@ std::vector<EndCase> EndCases() {
 
 TEST(TerminalEndToEnd, PromptStartsOnAFreshLineAfterTheRun) {
   const std::optional<fs::path> tmux = FindTmux();
-  if (!tmux) GTEST_SKIP() << "tmux is not installed: skipping the terminal test";
+  if (!tmux)
+    BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("tmux is not installed: skipping the terminal test");
   for (const EndCase& c : EndCases()) {
     const std::string command = CommandOf(c.args);
     SCOPED_TRACE(command);
@@ -130,7 +131,8 @@ Box PaintedBox(const std::vector<std::string>& cells) {
 
 TEST(TerminalEndToEnd, PreviewStandsInTheMiddleOfTheTerminal) {
   const std::optional<fs::path> tmux = FindTmux();
-  if (!tmux) GTEST_SKIP() << "tmux is not installed: skipping the terminal test";
+  if (!tmux)
+    BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("tmux is not installed: skipping the terminal test");
   // A logo that fills the screen: the painted cells are the whole drawn frame.
   const std::vector<uint8_t> image =
       ImageWithMember(PackWithBiostool(LogoDataOf(PlainBitmap(640, 480), 0), "LOGO.BMP").bytes);

@@ -54,7 +54,8 @@ bool HasVisibleText(const std::string& screen) {
 
 TEST(TerminalSurfaceTest, ViewDrawsOnTheAlternateScreenAndLeavesTheTextBefore) {
   std::string tmux = FindTmux();
-  if (tmux.empty()) GTEST_SKIP() << "tmux is not installed: skipping the terminal test";
+  if (tmux.empty())
+    BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("tmux is not installed: skipping the terminal test");
   ScratchDir dir;
   LogoRecipe recipe;
   recipe.placement = 0x0041;

@@ -88,6 +88,20 @@ std::string CommandList(CLI::App& app) {
   return out;
 }
 
+// The placements for `insert --help`, each once, in two groups: the logo alone, and the logo
+// with the boot messages. The page's placement list uses the same groups and words.
+std::string PlacementHelp() {
+  std::string alone, messages;
+  for (const bioslogo::app::PlacementChoice& c : bioslogo::app::DistinctPlacements()) {
+    std::string line = "  " + std::string(c.code);
+    line.resize(8, ' ');
+    line += std::string(c.words) + "\n";
+    (bioslogo::app::WithBootMessages(c.word) ? messages : alone) += line;
+  }
+  return "Placements (--placement CODE):\n The logo alone, while the machine boots:\n" + alone +
+         " The logo with the boot messages:\n" + messages;
+}
+
 int Main(int argc, char** argv) {
   namespace tools = bioslogo::tools;
   CLI::App app{"biostool: put a boot logo into a BIOS image, take it out, look inside.",
@@ -116,12 +130,15 @@ int Main(int argc, char** argv) {
                                              "f0-f4, f00-f41, a, a2, a3 (default f0: centre)"),
                       "CODE", kPlacementTakes, PlacementCheck);
   insert_cmd->add_flag("--gray", insert.gray, "turn the picture gray");
+  insert_cmd->add_flag("--fit", insert.fit,
+                       "convert the picture, an 8-bit bitmap too, to the largest size that fits");
   CLI::Option* insert_output = insert_words->Takes(
       insert_cmd->add_option("--output", insert.output, "write the new image here, IMAGE stays"),
       "FILE", kFileTakes);
   insert_cmd->add_flag("--quiet", insert.quiet, "no progress line and no line of what was done");
   insert_cmd->add_flag("--no-bios-check", insert.no_bios_check,
                        "put the logo in also where the BIOS shows no bitmap logo");
+  insert_cmd->footer(PlacementHelp());
 
   std::string clear_image, clear_output;
   bool clear_quiet = false;

@@ -1,7 +1,8 @@
 // biostool convert INPUT OUTPUT.bmp [options]: any picture as a logo bitmap. The picture is
-// decoded (shrunk while it loads) into the logo box, its colours are chosen for an 8-bit
-// table and the bitmap is written beside OUTPUT under a temporary name, then renamed over
-// it, so a failure or Ctrl-C leaves no file. With --fit IMAGE the size is the largest whose
+// decoded (shrunk while it loads) into the logo box and its colours are chosen for an 8-bit
+// table by the picture decoder program, in its box (decoder/); the bitmap is written beside
+// OUTPUT under a temporary name, then renamed over it, so a failure or Ctrl-C leaves no
+// file. With --fit IMAGE the size is the largest whose
 // logo member fits the image's room; --preview writes the screen as the preview draws it.
 //
 // Exit codes: 0 done, 1 failure ("NAME: reason" on standard error, nothing on standard
@@ -30,13 +31,12 @@
 #include "app/plain_words.h"
 #include "app/temp_files.h"
 #include "convert/decode.h"
-#include "convert/png_file.h"
 #include "convert/quantise.h"
-#include "convert/resize.h"
 #include "core/byte_order.h"
 #include "core/format.h"
 #include "core/result.h"
 #include "tools/biostool.h"
+#include "tools/modern.h"
 #include "tools/picture_input.h"
 #include "tools/usage_words.h"
 
@@ -69,6 +69,12 @@ std::optional<uint16_t> PlacementWord(const std::string& code) {
   // "a" alone is /a's own code; convert takes the codes with a position.
   if (code == "a" || code == "A") return std::nullopt;
   return app::PlacementFromCode(code);
+}
+
+// Whether a file name ends in `ending` (".bmp"), ASCII letters in either case.
+bool EndsIn(const std::string& name, const char* ending) {
+  const size_t n = std::strlen(ending);
+  return name.size() > n && EqualsIgnoreCase(name.substr(name.size() - n), ending);
 }
 
 // "WxH" with 1 <= W <= 640 and 1 <= H <= 480.
@@ -241,31 +247,38 @@ int RunConvert(const ConvertArgs& args) {
     app::InsertOptions insert;
     insert.placement = placement;
     // The bitmap goes in under its own name, which is part of the member's length.
-    insert.member_name = BaseName(args.output);
+    insert.member_name = tools::BitmapNameFor(BaseName(args.output));
     core::Result<tools::FitTarget> target = tools::FitTargetOf(std::move(*image), insert);
     if (!target) return Fail(args.fit_image, Words(target.error()));
     fit = std::move(target.value());
   }
 
-  convert::DecodeOptions decode;
-  decode.box = box;
-  core::Result<convert::RgbaPicture> picture = convert::DecodePicture(*input, decode);
-  if (!picture) return Fail(args.input, Words(picture.error()));
+  decoder::DecoderProcess decoder;
+  auto picture_failed = [&](const core::Error& e) {
+    if (!decoder.stopped().empty()) {
+      return Fail(args.input, tools::DecoderStoppedWords(decoder.stopped()));
+    }
+    return Fail(args.input, Words(e));
+  };
+  core::Result<decoder::PictureFacts> picture =
+      decoder.Open(*input, {box, convert::kMaxSourcePixels});
+  if (!picture) return picture_failed(picture.error());
 
   Bytes bitmap;
   if (fit) {
     tools::FitProgressLine line(!args.quiet);
     core::Result<app::FitResult> found = tools::FitPicture(
-        *picture, *fit, quantise, [&](const app::FitStep& step) { line.Show(step); });
+        decoder, picture->size, *fit, quantise, [&](const app::FitStep& step) { line.Show(step); });
     line.Clear();
     if (!found) {
       const bool about_image = found.error().code == ErrorCode::kLogoDoesNotFit;
-      return Fail(about_image ? args.fit_image : args.input, Words(found.error()));
+      if (about_image) return Fail(args.fit_image, Words(found.error()));
+      return picture_failed(found.error());
     }
     bitmap = std::move(found->bitmap);
   } else {
-    core::Result<Bytes> made = convert::QuantiseToBitmap(*picture, quantise);
-    if (!made) return Fail(args.input, Words(made.error()));
+    core::Result<Bytes> made = decoder.Bitmap({picture->size, quantise});
+    if (!made) return picture_failed(made.error());
     bitmap = std::move(made.value());
   }
 
@@ -276,8 +289,16 @@ int RunConvert(const ConvertArgs& args) {
     preview = std::move(png.value());
   }
 
+  // A .png OUTPUT holds the same pixels and colour table as a paletted PNG.
+  Bytes written = bitmap;
+  if (EndsIn(args.output, ".png")) {
+    std::optional<Bytes> png = tools::LogoBitmapAsPng(bitmap, reason);
+    if (!png) return Fail(args.output, reason);
+    written = std::move(*png);
+  }
+
   // Both files are complete before either takes its place.
-  PendingFile out(args.output, bitmap);
+  PendingFile out(args.output, written);
   if (!out.ok()) return Fail(args.output, out.reason());
   std::optional<PendingFile> shown;
   if (preview) {
@@ -292,7 +313,7 @@ int RunConvert(const ConvertArgs& args) {
     const uint32_t height = core::ReadLe32(bitmap.data() + 22);
     const uint32_t colours = core::ReadLe32(bitmap.data() + 46);
     std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), width, height, colours,
-                app::GroupedNumber(bitmap.size()).c_str());
+                app::GroupedNumber(written.size()).c_str());
     if (isatty(STDERR_FILENO) == 1) {
       std::fprintf(stderr, "%s\n",
                    ConvertDoneLine(args, picture->source, {width, height}, colours).c_str());
@@ -322,7 +343,17 @@ std::string ColoursCheck(const std::string& text) {
 void AddConvertOptions(CLI::App& app, tools::CommandWords& words, ConvertArgs& args) {
   app.add_option("INPUT", args.input, "the picture (PNG, JPEG, GIF, WebP, TIFF, BMP, ...)")
       ->required();
-  app.add_option("OUTPUT", args.output, "the 8-bit bitmap to write")->required();
+  words.Takes(app.add_option("OUTPUT", args.output,
+                             "the picture to write: NAME.bmp an 8-bit bitmap, NAME.png an 8-bit "
+                             "paletted PNG")
+                  ->required(),
+              "OUTPUT", "a picture name ending in .bmp or .png", [](const std::string& text) {
+                return EndsIn(text, ".bmp") || EndsIn(text, ".png")
+                           ? std::string()
+                           : text +
+                                 " does not end in .bmp (an 8-bit bitmap) or .png (an 8-bit "
+                                 "paletted PNG)";
+              });
   words.Takes(
       app.add_option("--size", args.size, "a smaller box than 640x480 to fit the picture into"),
       "WxH", "a size WxH, at most 640x480", [](const std::string& text) {
@@ -344,7 +375,9 @@ void AddConvertOptions(CLI::App& app, tools::CommandWords& words, ConvertArgs& a
               "CODE", "a placement code (f0-f4, f00-f41, a2, a3)", ConvertPlacementCheck);
   words.Takes(app.add_option("--preview", args.preview,
                              "also write the screen as the preview draws it (640 x 480 PNG)"),
-              "FILE", "a file name for the PNG picture of the screen");
+              "FILE", "a file name for the PNG picture of the screen", [](const std::string& text) {
+                return EndsIn(text, ".png") ? std::string() : text + " does not end in .png";
+              });
   app.add_flag("--quiet", args.quiet, "no progress line and no summary");
 }
 

@@ -22,6 +22,7 @@
 #include "convert/picture.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "decoder/client.h"
 #include "preview/logo_preview.h"
 #include "tools/picture_input.h"
 
@@ -216,6 +217,14 @@ std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
   return png;
 }
 
+// Whether a bitmap's sides are those of a logo: at most 640 x 480.
+bool FitsTheScreen(const Bytes& bitmap) {
+  const int64_t width = static_cast<int32_t>(core::ReadLe32(bitmap.data() + 18));
+  const int64_t height = static_cast<int32_t>(core::ReadLe32(bitmap.data() + 22));
+  return width <= core::kMaxBitmapWidth &&
+         (height < 0 ? -height : height) <= core::kMaxBitmapHeight;
+}
+
 std::string PlacementText(uint16_t word) {
   const app::PlacementChoice* choice = app::PlacementForWord(word);
   return choice ? std::string(choice->code) + " (" + choice->words + ")" : "an unknown placement";
@@ -273,9 +282,9 @@ std::string ClearDoneLine(const std::string& target, bool had_logo) {
 bool SwappedArguments(const Bytes& first, const Bytes& second) {
   if (app::InspectImage(first) || !app::InspectImage(second)) return false;
   if (IsEightBitBitmap(first)) return true;
-  convert::DecodeOptions small;
-  small.box = convert::Box{16, 16};
-  return static_cast<bool>(convert::DecodePicture(first, small));
+  // Any other picture: whether the picture decoder takes it (in its own process).
+  decoder::DecoderProcess decoder;
+  return static_cast<bool>(decoder.Open(first, {convert::Box{16, 16}, convert::kMaxSourcePixels}));
 }
 
 // A logo that is not the last member cannot be taken out: the chain behind it would have to
@@ -289,6 +298,10 @@ std::string ClearReason(const core::Error& error) {
 }
 
 }  // namespace
+
+std::optional<Bytes> LogoBitmapAsPng(const Bytes& bitmap, std::string& reason) {
+  return BitmapAsPng(bitmap, reason);
+}
 
 int RunInsert(const InsertArgs& args) {
   std::optional<uint16_t> word = app::PlacementFromCode(args.placement);
@@ -333,16 +346,23 @@ int RunInsert(const InsertArgs& args) {
   options.member_name = BaseName(args.picture);
   Bytes bitmap;
   std::optional<convert::Size> converted_from;
-  if (IsEightBitBitmap(*picture)) {
+  // An 8-bit bitmap that fits the screen goes in as it is, byte for byte as bioslogo puts it
+  // in; every other picture, and any picture with --fit, is converted to the largest size
+  // whose logo member fits the room.
+  const bool as_it_is = !args.fit && IsEightBitBitmap(*picture) && FitsTheScreen(*picture);
+  if (as_it_is) {
     bitmap = std::move(*picture);
   } else {
     options.member_name = BitmapNameFor(options.member_name);
     FitProgressLine line(!args.quiet);
+    std::string stopped;
     convert::Size source;
     core::Result<Bytes> converted = ConvertToFit(
-        *picture, *image, options, [&](const app::FitStep& step) { line.Show(step); }, &source);
+        *picture, *image, options, [&](const app::FitStep& step) { line.Show(step); }, stopped,
+        &source);
     converted_from = source;
     line.Clear();
+    if (!stopped.empty()) return Fail(args.picture, DecoderStoppedWords(stopped));
     if (!converted) {
       return Fail(AboutPicture(converted.error().code) ? args.picture : args.image,
                   converted.error());
@@ -358,7 +378,21 @@ int RunInsert(const InsertArgs& args) {
     return result;
   }();
   if (!inserted) {
-    return Fail(AboutPicture(inserted.error().code) ? args.picture : args.image, inserted.error());
+    const core::Error& e = inserted.error();
+    if (as_it_is && (e.code == ErrorCode::kNoRoom || e.code == ErrorCode::kOverSizeLimit)) {
+      return Fail(args.image,
+                  app::PlainReason(e) + "; `--fit` converts the picture to a size that fits");
+    }
+    return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
+  }
+  if (as_it_is) {
+    core::Result<uint32_t> merged = app::MergedMessageColours(bitmap, options);
+    if (merged && *merged > 0) {
+      std::fprintf(stderr,
+                   "%s: %u colours were merged to make room for the boot messages' black, white "
+                   "and gray; `--fit` keeps them apart\n",
+                   Shown(args.picture).c_str(), *merged);
+    }
   }
   const std::string& target = args.has_output ? args.output : args.image;
   const int code = WriteOut(target, *inserted);

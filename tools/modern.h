@@ -3,6 +3,8 @@
 // naming the file and the reason; nothing on standard output). Names are taken as written.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ struct InsertArgs {
   std::string picture;
   std::string placement = "f0";
   bool gray = false;
+  bool fit = false;  // --fit: convert any picture, an 8-bit bitmap too, to a size that fits
   std::string output;
   bool has_output = false;     // --output given: the new image goes to `output`, as written
   bool quiet = false;          // no progress line and no line of what was done
@@ -24,6 +27,11 @@ int RunInsert(const InsertArgs& args);
 // `output`: where the new image goes (nullptr: in the place of `image`). On a terminal and
 // without `quiet` a line says what was done.
 int RunClear(const std::string& image, const std::string* output, bool quiet);
+
+// An 8-bit bitmap as the paletted PNG that `get` writes of a logo: the same pixels and
+// colour table. Nothing, with the reason, for a bitmap a PNG does not take.
+std::optional<std::vector<uint8_t>> LogoBitmapAsPng(const std::vector<uint8_t>& bitmap,
+                                                    std::string& reason);
 
 int RunGet(const std::string& image, const std::string& out, bool force);
 

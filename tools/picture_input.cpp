@@ -1,5 +1,6 @@
 #include "tools/picture_input.h"
 
+#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,9 +8,7 @@
 
 #include "app/plain_words.h"
 #include "convert/decode.h"
-#include "convert/png_file.h"
 #include "convert/quantise.h"
-#include "convert/resize.h"
 #include "core/byte_order.h"
 #include "core/format.h"
 #include "picture/logo_data.h"
@@ -51,36 +50,76 @@ core::Result<FitTarget> FitTargetOf(app::Bytes image, const app::InsertOptions& 
   return target;
 }
 
-core::Result<app::FitResult> FitPicture(const convert::RgbaPicture& picture,
+core::Result<app::FitResult> FitPicture(decoder::DecoderProcess& decoder, convert::Size size,
                                         const FitTarget& target,
                                         const convert::QuantiseOptions& quantise,
                                         const app::FitProgress& progress) {
   app::FitRequest request;
-  request.width = picture.width;
-  request.height = picture.height;
+  request.width = size.width;
+  request.height = size.height;
   request.room = target.room;
   auto make_bitmap = [&](uint32_t w, uint32_t h) -> core::Result<app::Bytes> {
-    core::Result<convert::RgbaPicture> resized = convert::ResizePicture(picture, {w, h});
-    if (!resized) return resized.error();
-    return convert::QuantiseToBitmap(*resized, quantise);
+    return decoder.Bitmap({{w, h}, quantise});
   };
   return app::FindLargestFit(request, make_bitmap, target.member_length, progress);
 }
 
 core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Bytes& image,
                                       const app::InsertOptions& options,
-                                      const app::FitProgress& progress, convert::Size* source) {
+                                      const app::FitProgress& progress, std::string& stopped,
+                                      convert::Size* source) {
   core::Result<FitTarget> target = FitTargetOf(image, options);
   if (!target) return target.error();
-  core::Result<convert::RgbaPicture> decoded = convert::DecodePicture(picture, {});
-  if (!decoded) return decoded.error();
-  if (source != nullptr) *source = decoded->source;
+  decoder::DecoderProcess decoder;
+  core::Result<decoder::PictureFacts> opened =
+      decoder.Open(picture, {convert::Box{}, convert::kMaxSourcePixels});
+  stopped = decoder.stopped();
+  if (!opened) return opened.error();
+  if (source != nullptr) *source = opened->source;
   convert::QuantiseOptions quantise;
   quantise.message_colours = (options.placement & core::kPlacementWithMessages) != 0;
-  core::Result<app::FitResult> found = FitPicture(*decoded, *target, quantise, progress);
+  core::Result<app::FitResult> found =
+      FitPicture(decoder, opened->size, *target, quantise, progress);
+  stopped = decoder.stopped();
   if (!found) return found.error();
   return std::move(found->bitmap);
 }
+
+std::string DecoderStoppedWords(const std::string& why) {
+  return std::string(core::ErrorText(ErrorCode::kPictureUnreadable)) +
+         " (its decoder stopped: " + why + ")";
+}
+
+namespace {
+
+// The picture as the bytes of an RGB PNG file.
+core::Result<app::Bytes> EncodePng(const std::vector<uint8_t>& rgba, uint32_t width,
+                                   uint32_t height) {
+  std::vector<uint8_t> rgb(size_t{width} * height * 3);
+  for (size_t i = 0, j = 0; j < rgb.size(); i += 4, j += 3) {
+    rgb[j] = rgba[i];
+    rgb[j + 1] = rgba[i + 1];
+    rgb[j + 2] = rgba[i + 2];
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  app::Bytes png;
+  bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) != 0;
+  if (ok) {
+    png.resize(size);
+    ok = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
+  }
+  png_image_free(&image);
+  if (!ok) return core::MakeError(ErrorCode::kOutOfMemory);
+  png.resize(size);
+  return png;
+}
+
+}  // namespace
 
 core::Result<app::Bytes> PreviewPng(const app::Bytes& bitmap, uint16_t placement) {
   core::Result<app::Bytes> logo = picture::BuildLogoData(bitmap, false, placement);
@@ -88,11 +127,8 @@ core::Result<app::Bytes> PreviewPng(const app::Bytes& bitmap, uint16_t placement
   picture::StampPlacement(*logo, placement);
   core::Result<app::Frame> frame = app::RenderLogoData(*logo);
   if (!frame) return frame.error();
-  convert::RgbaPicture screen;
-  screen.width = app::Frame::kWidth;
-  screen.height = app::Frame::kHeight;
-  screen.rgba = frame->ToRgba();
-  return convert::EncodePng(screen);
+  return EncodePng(frame->ToRgba(), static_cast<uint32_t>(app::Frame::kWidth),
+                   static_cast<uint32_t>(app::Frame::kHeight));
 }
 
 std::string BitmapNameFor(const std::string& picture_name) {

@@ -1,7 +1,9 @@
 // Pictures that biostool takes: an 8-bit Windows bitmap goes into an image as it is; any
-// other picture is converted first (convert/), fitted to the room of the image with the
-// search of app/fit_search, each candidate measured by the engine's own insertion. The
-// screen that a bitmap will give is drawn by the engine's preview.
+// other picture is converted first, fitted to the room of the image with the search of
+// app/fit_search, each candidate measured by the engine's own insertion. The conversion
+// (convert/) runs in the picture decoder program, in a box of its own (decoder/): biostool
+// hands it the picture and asks it for bitmaps. The screen that a bitmap will give is drawn
+// by the engine's preview.
 #pragma once
 
 #include <string>
@@ -10,6 +12,7 @@
 #include "app/fit_search.h"
 #include "convert/picture.h"
 #include "convert/quantise.h"
+#include "decoder/client.h"
 
 namespace bioslogo::tools {
 
@@ -26,20 +29,26 @@ struct FitTarget {
 };
 core::Result<FitTarget> FitTargetOf(app::Bytes image, const app::InsertOptions& options);
 
-// The largest bitmap of `picture` (made with `quantise`) whose logo member fits `target`.
-core::Result<app::FitResult> FitPicture(const convert::RgbaPicture& picture,
+// The largest bitmap of the picture that `decoder` holds, decoded at `size` (made with
+// `quantise`), whose logo member fits `target`.
+core::Result<app::FitResult> FitPicture(decoder::DecoderProcess& decoder, convert::Size size,
                                         const FitTarget& target,
                                         const convert::QuantiseOptions& quantise,
                                         const app::FitProgress& progress = {});
 
 // The picture converted into an 8-bit bitmap whose logo member fits `image`, as
 // `biostool convert --fit IMAGE --placement CODE` makes it (the message colours kept for
-// the codes that show the boot messages). `progress` shows each candidate; `source`, when
+// the codes that show the boot messages). `progress` shows each candidate. When the
+// decoder stops, the error is kPictureUnreadable and `stopped` says why. `source`, when
 // given, receives the picture's own size.
 core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Bytes& image,
                                       const app::InsertOptions& options,
-                                      const app::FitProgress& progress = {},
+                                      const app::FitProgress& progress, std::string& stopped,
                                       convert::Size* source = nullptr);
+
+// The words of a picture whose decoder stopped for `why`: "the picture cannot be read (its
+// decoder stopped: WHY)".
+std::string DecoderStoppedWords(const std::string& why);
 
 // The screen as the preview draws the logo data that the insertion makes of `bitmap` with
 // `placement`, as a 640 x 480 PNG file.

@@ -90,7 +90,13 @@ val Insert(const std::string& image, const std::string& bitmap, const std::strin
   options.gray = gray;
   options.bios_check = bios_check;
   if (!member_name.empty()) options.member_name = member_name;
-  return BytesResult(app::InsertLogo(View(image), View(bitmap), options));
+  val out = BytesResult(app::InsertLogo(View(image), View(bitmap), options));
+  // The colours that the boot messages' black, white and gray took, for the page to say.
+  if (out["ok"].as<bool>()) {
+    core::Result<uint32_t> merged = app::MergedMessageColours(View(bitmap), options);
+    out.set("merged", merged ? static_cast<double>(*merged) : 0.0);
+  }
+  return out;
 }
 
 val Clear(const std::string& image) {
@@ -99,6 +105,11 @@ val Clear(const std::string& image) {
 
 val Get(const std::string& image) {
   return BytesResult(app::GetLogoBitmap(View(image)));
+}
+
+// The logo member's content as it is: for a logo that is not a picture the page can show.
+val LogoData(const std::string& image) {
+  return BytesResult(app::GetLogoData(View(image)));
 }
 
 val FrameResult(const core::Result<app::Frame>& frame) {
@@ -146,6 +157,7 @@ EMSCRIPTEN_BINDINGS(bioslogo) {
   emscripten::function("insert", &Insert);
   emscripten::function("clear", &Clear);
   emscripten::function("get", &Get);
+  emscripten::function("logoData", &LogoData);
   emscripten::function("preview", &Preview);
   emscripten::function("previewLogoData", &PreviewLogoData);
   emscripten::function("message", &Message);

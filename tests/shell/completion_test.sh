@@ -55,8 +55,8 @@ check _biostool 'info|insert' biostool in
 check _biostool '--help|--version' biostool --
 check _biostool '' biostool nosuch x ''
 # each command's options, less those already given
-check _biostool '--gray|--help|--no-bios-check|--output|--placement|--quiet' biostool insert bios.bin logo.bmp --
-check _biostool '--help|--no-bios-check|--output|--quiet' biostool insert bios.bin --gray --placement a2 --
+check _biostool '--fit|--gray|--help|--no-bios-check|--output|--placement|--quiet' biostool insert bios.bin logo.bmp --
+check _biostool '--fit|--help|--no-bios-check|--output|--quiet' biostool insert bios.bin --gray --placement a2 --
 check _biostool '--help|--output|--quiet' biostool clear bios.bin --
 check _biostool '--force|--help' biostool get bios.bin out.bmp --
 check _biostool '--help|--insertion|--json' biostool walk bios.bin --

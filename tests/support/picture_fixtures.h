@@ -14,11 +14,12 @@ namespace bioslogo::testing {
 
 fs::path ImageMagickBinary();
 
-#define BIOSLOGO_REQUIRE_IMAGEMAGICK()                                               \
-  do {                                                                               \
-    if (!fs::exists(::bioslogo::testing::ImageMagickBinary())) {                     \
-      GTEST_SKIP() << "convert-im6.q16 is not installed: skipping the picture test"; \
-    }                                                                                \
+#define BIOSLOGO_REQUIRE_IMAGEMAGICK()                                    \
+  do {                                                                    \
+    if (!fs::exists(::bioslogo::testing::ImageMagickBinary())) {          \
+      BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING(                                 \
+          "convert-im6.q16 is not installed: skipping the picture test"); \
+    }                                                                     \
   } while (0)
 
 // Runs ImageMagick with these arguments; true when it succeeded.

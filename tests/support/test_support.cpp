@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "app/console.h"
 #include "app/run_end.h"
@@ -21,6 +22,20 @@ std::optional<fs::path> SharedDir() {
   std::error_code ec;
   if (fs::is_directory(p / "corpus", ec)) return fs::weakly_canonical(p);
   return std::nullopt;
+}
+
+uint16_t ReferenceCrc16(const std::vector<uint8_t>& bytes) {
+  unsigned crc = 0;
+  for (uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xA001u : crc >> 1;
+  }
+  return static_cast<uint16_t>(crc);
+}
+
+bool UnderCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
 }
 
 fs::path BioslogoBinary() {

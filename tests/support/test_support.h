@@ -32,6 +32,22 @@ std::optional<fs::path> SharedDir();
     }                                                                          \
   } while (0)
 
+// True when the tests run under CI (the environment's CI is "true").
+bool UnderCi();
+
+// The one rule for a test that needs a tool, a library feature or a privilege the machine
+// lacks: on a developer's machine the test is skipped with `why`; under CI it fails with
+// it, so that a CI without the tool cannot pass silently. Returns from the test body (or
+// from the void helper that uses it).
+#define BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING(why)                              \
+  do {                                                                       \
+    if (::bioslogo::testing::UnderCi()) {                                    \
+      GTEST_FAIL() << why << " (under CI=true a missing tool is a failure)"; \
+    } else {                                                                 \
+      GTEST_SKIP() << why;                                                   \
+    }                                                                        \
+  } while (0)
+
 fs::path BioslogoBinary();
 fs::path BiostoolBinary();
 fs::path SourceDir();
@@ -71,6 +87,10 @@ ProcessResult RunProcess(const fs::path& binary, const std::vector<std::string>&
 // bioslogo with argv[0] "bioslogo", in `cwd`.
 ProcessResult RunBioslogo(const std::vector<std::string>& args, const fs::path& cwd,
                           const std::string& stdin_data = "");
+
+// CRC-16/ARC computed bit by bit (reflected polynomial 0xA001, start 0, no final XOR): the
+// tests' own, apart from the codec's table-driven one. "123456789" gives 0xBB3D.
+uint16_t ReferenceCrc16(const std::vector<uint8_t>& bytes);
 
 std::vector<uint8_t> ReadBytes(const fs::path& path);
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes);

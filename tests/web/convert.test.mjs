@@ -47,6 +47,20 @@ describe('the fit search', () => {
     });
   }
 
+  test('the shorter side is rounded to the nearest pixel, not cut', () => {
+    const cases = [
+      // picture, the longer side, the size (215.68, 240.5 and 320.5 rounded)
+      [[1000, 337], 640, [640, 216]],
+      [[1280, 481], 640, [640, 241]],
+      [[641, 960], 480, [321, 480]],
+    ];
+    for (const [[w, h], side, size] of cases) {
+      assert.equal(largestSide(w, h), side, `${w} x ${h}`);
+      const got = sizeForSide(side, w, h);
+      assert.deepEqual([got.width, got.height], size, `${w} x ${h}`);
+    }
+  });
+
   test('says so when not even one pixel fits, and stops at another error', async () => {
     const none = await fitLargest(800, 600, async (size) => ({ fits: false, size: lengthOf(size), room: 100 }));
     assert.equal(none.error, 'logo_does_not_fit');
@@ -77,6 +91,7 @@ describe('the palette and the bitmap file', () => {
       assert.equal(palette.length, 256);
       assert.equal(indices.length, w * h);
       if (messageColours) assert.deepEqual(palette.slice(0, 3), MESSAGE_COLOURS);
+      assert.deepEqual(palette[0], [0, 0, 0], 'black first, for the screen around the logo');
       assert.ok(new Set(indices).size > 64, 'the picture keeps its colours');
 
       const file = Buffer.from(bitmapFile(indices, w, h, palette));
@@ -89,6 +104,17 @@ describe('the palette and the bitmap file', () => {
       assert.equal(file[1078 + 64 * (h - 1)], indices[0]);
       assert.equal(file[1078 + w - 1], indices[(h - 1) * w + w - 1]);
     });
+  }
+});
+
+test('a picture without black has black as entry 0 all the same', () => {
+  const [w, h] = [50, 30];
+  const rgba = new Uint8Array(w * h * 4);
+  for (let i = 0; i < w * h; i++) rgba.set([255, 100 + (i % 120), 40 + (i % 7) * 20, 255], 4 * i);
+  for (const messageColours of [false, true]) {
+    const { indices, palette } = quantise(rgba, w, h, { messageColours });
+    assert.deepEqual(palette[0], [0, 0, 0]);
+    assert.ok(!indices.includes(0), 'no pixel is black');
   }
 });
 
@@ -158,6 +184,56 @@ describe('pictures through the page', () => {
       }
     });
   }
+
+  // The page and biostool convert --fit give one size for one picture and image, its
+  // shorter side rounded: 215.68, 240.5 and 320.5 pixels make 216, 241 and 321.
+  const rounded = [
+    [[1000, 337], [640, 216]],
+    [[1280, 481], [640, 241]],
+    [[641, 960], [321, 480]],
+  ];
+  for (const [[w, h], [wantW, wantH]] of rounded) {
+    test(`a ${w} x ${h} picture is fitted to ${wantW} x ${wantH} by the page and by biostool`, async () => {
+      const { page } = p;
+      const png = dir.path(`band-${w}x${h}.png`);
+      writeFileSync(png, writePng(w, h, (x, y) => [(x * 7) & 255, (y * 5) & 255, 90, 255]));
+      const native = run(BIOSTOOL, ['convert', png, dir.path('native.bmp'), '--fit', files.image, '--quiet'], dir.dir);
+      assert.equal(native.code, 0, native.err);
+      const nativeInfo = bitmapInfo(readFileSync(dir.path('native.bmp')));
+      assert.deepEqual([nativeInfo.width, nativeInfo.height], [wantW, wantH], 'biostool');
+
+      assert.equal((await pick(page, 'image', files.image))[0], 'ok');
+      assert.equal((await pick(page, 'picture', png))[0], 'ok');
+      await page.selectOption('#placement', 'f0');
+      await page.setChecked('#gray', false);
+      const [state, text] = await press(page, 'insert');
+      assert.equal(state, 'ok', text);
+      const [, pw, ph] = /is in as (\d+) × (\d+) in 256 colours/.exec(text).map(Number);
+      assert.deepEqual([pw, ph], [wantW, wantH], 'the page');
+    });
+  }
+
+  // Half-transparent pixels go over black with rounding: 1, 3 and 200 at alpha 128 make
+  // 0.502, 1.506 and 100.39, that is 1, 2 and 100 (cutting would give 0, 1 and 100).
+  test('a half-transparent picture goes over black rounded', async () => {
+    const { page } = p;
+    const png = dir.path('half.png');
+    writeFileSync(png, writePng(40, 20, (x) => (x < 20 ? [1, 3, 200, 128] : [255, 255, 255, 255])));
+    assert.equal((await pick(page, 'image', files.image))[0], 'ok');
+    assert.equal((await pick(page, 'picture', png))[0], 'ok');
+    await page.selectOption('#placement', 'f0');
+    await page.setChecked('#gray', false);
+    const [state, text] = await press(page, 'insert');
+    assert.equal(state, 'ok', text);
+    const saved = await pressForDownload(page, 'save');
+    const logo = nativeGet(saved.bytes);
+    const info = bitmapInfo(logo);
+    const offBits = logo.readUInt32LE(10);
+    const stride = (info.width + 3) & ~3;
+    const at = (x, y) => info.colours[logo[offBits + (info.height - 1 - y) * stride + x]];
+    assert.deepEqual(at(5, 10), [1, 2, 100]);
+    assert.deepEqual(at(30, 10), [255, 255, 255]);
+  });
 });
 
 // A 24-bit bitmap of flat colour bands, which the browser decodes.

@@ -17,6 +17,8 @@ before(async () => {
   files = sample(dir.dir);
   files.noisy = dir.path('noisy.bmp');
   writeFileSync(files.noisy, noisyBitmap(640, 480));
+  files.small = dir.path('small.bmp');
+  writeFileSync(files.small, noisyBitmap(64, 48));
   p = await openPage();
 });
 after(async () => {
@@ -86,21 +88,41 @@ describe('the page and the native programs', () => {
     assert.equal(method, '-lh5-');
   });
 
-  test('a bitmap too large for the room is refused in plain words, and the image stays as it was', async () => {
+  test('a bitmap too large for the room is refused in plain words when it is chosen, Insert off with the reason', async () => {
     const { page } = p;
-    const original = readFileSync(files.image);
     await pick(page, 'image', files.image);
-    await pick(page, 'picture', files.noisy);
     await page.selectOption('#placement', 'f0');
     await page.setChecked('#gray', false);
-    const [state, text] = await press(page, 'insert');
+    const [state, text] = await pick(page, 'picture', files.noisy);
     assert.equal(state, 'error');
-    assert.match(text, /noisy\.bmp cannot go in: the new logo needs [\d,]+ bytes; the largest logo this image takes is [\d,]+ bytes\./);
     // The same plain words as biostool's.
     const tool = run(BIOSTOOL, ['insert', '--quiet', '--output', 'unused.bin', files.image, files.noisy], dir.dir);
     assert.equal(tool.code, 1);
-    assert.equal(text, `noisy.bmp cannot go in: ${tool.err.trim().replace(`${files.image}: `, '')}.`);
+    // biostool adds its own way out, an option the page does not have.
+    const words = tool.err.trim().replace(`${files.image}: `, '').replace('; `--fit` converts the picture to a size that fits', '');
+    assert.match(words, /^the new logo needs [\d,]+ bytes; the largest logo this image takes is [\d,]+ bytes$/);
+    assert.equal(text, `noisy.bmp is an 8-bit bitmap of 640 × 480, but it does not go into sample.bin: ${words}.`);
+    assert.equal(await page.isDisabled('#insert'), true);
+    assert.equal(await page.textContent('#insert-why'), `The picture cannot go in: ${words}.`);
+    // Nothing changed: the image is not offered for saving.
+    assert.equal(await page.isDisabled('#save'), true);
+  });
+
+  test('a bitmap whose colours the boot messages take says how many, as biostool does', async () => {
+    const { page } = p;
+    const original = readFileSync(files.image);
+    await pick(page, 'image', files.image);
+    await pick(page, 'picture', files.small);
+    await page.selectOption('#placement', 'a3');
+    await page.setChecked('#gray', false);
+    const [state, text] = await press(page, 'insert');
+    assert.equal(state, 'ok', text);
+    const tool = run(BIOSTOOL, ['insert', '--quiet', '--placement', 'a3', '--output', 'unused.bin', files.image, files.small], dir.dir);
+    assert.equal(tool.code, 0);
+    const line = tool.err.trim().replace(files.small, 'small.bmp');
+    assert.match(line, /^small\.bmp: \d+ colours were merged to make room for the boot messages' black, white and gray; `--fit` keeps them apart$/);
+    assert.ok(text.endsWith(` ${line}.`), text);
     const saved = await pressForDownload(page, 'save');
-    assert.ok(Buffer.compare(saved.bytes, original) === 0);
+    assert.ok(Buffer.compare(saved.bytes, nativeInsert(original, files.small, 'a3')) === 0);
   });
 });

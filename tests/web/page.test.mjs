@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import {
-  BIOSTOOL, PLACEMENTS, canvasPixels, drop, openPage, pick, press, pressForDownload, run, sample, scratch,
+  BIOSTOOL, MODES, PLACEMENTS, canvasPixels, drop, openPage, pick, press, pressForDownload, run, sample, scratch,
 } from './support.mjs';
 
 let dir;
@@ -35,8 +35,8 @@ describe('the page', () => {
       const words = Object.fromEntries(options);
       const expected = {
         f0: /^centre$/, f1: /^top left$/, f2: /^top right$/, f3: /^bottom right$/, f4: /^bottom left$/,
-        f00: /^centre$/, f01: /^centre, with the "Booting Progress" label$/,
-        f31: /^bottom right, with the "Booting Progress" label$/, f40: /^bottom left$/,
+        f01: /^centre, with the "Booting Progress" label$/,
+        f31: /^bottom right, with the "Booting Progress" label$/,
         a2: /^top right, with the boot messages$/, a3: /^bottom right, with the boot messages$/,
       };
       for (const [code, words_] of Object.entries(expected)) assert.match(words[code], words_, code);
@@ -60,27 +60,30 @@ describe('the page', () => {
     }
   });
 
-  test('refuses a file that is not a BIOS image, and nothing can be saved from it', async () => {
-    const p = await openPage();
-    try {
-      const { page } = p;
-      assert.deepEqual((await pick(page, 'image', files.image))[0], 'ok');
-      const [state, text] = await pick(page, 'image', files.text);
-      assert.equal(state, 'error');
-      // The reason in the plain words that biostool writes.
-      const tool = run(BIOSTOOL, ['info', files.text], dir.dir);
-      assert.equal(tool.code, 1);
-      assert.equal(text, `notes.txt is not a BIOS image this page can work on: ${tool.err.trim().replace(`${files.text}: `, '')}.`);
-      for (const id of ['insert', 'clear', 'save', 'get']) {
-        assert.equal(await page.isDisabled(`#${id}`), true, id);
+  for (const mode of MODES) {
+    test(`${mode}: refuses a file that is not a BIOS image, and nothing can be saved from it`, async () => {
+      const p = await openPage({ mode });
+      try {
+        const { page } = p;
+        assert.deepEqual((await pick(page, 'image', files.image))[0], 'ok');
+        const [state, text] = await pick(page, 'image', files.text);
+        assert.equal(state, 'error');
+        // The reason in the plain words that biostool writes.
+        const tool = run(BIOSTOOL, ['info', files.text], dir.dir);
+        assert.equal(tool.code, 1);
+        assert.equal(text, `notes.txt is not a BIOS image this page can work on: ${tool.err.trim().replace(`${files.text}: `, '')}.`);
+        for (const id of ['insert', 'clear', 'save', 'get']) {
+          assert.equal(await page.isDisabled(`#${id}`), true, id);
+        }
+        assert.match(await page.textContent('#info'), /notes\.txt was refused/);
+        const pixels = await canvasPixels(page);
+        assert.ok(pixels.every((v, i) => (i % 4 === 3 ? v === 255 : v === 0)), 'the screen is black again');
+      } finally {
+        await p.close();
       }
-      assert.match(await page.textContent('#info'), /notes\.txt was refused/);
-      const pixels = await canvasPixels(page);
-      assert.ok(pixels.every((v, i) => (i % 4 === 3 ? v === 255 : v === 0)), 'the screen is black again');
-    } finally {
-      await p.close();
-    }
-  });
+    });
+
+  }
 
   test('takes files dropped onto the page or onto a step', async () => {
     const p = await openPage();
@@ -100,40 +103,44 @@ describe('the page', () => {
     }
   });
 
-  test('an image goes through insert, get and clear and comes back as it was', async () => {
-    const p = await openPage();
-    try {
-      const { page } = p;
-      const original = readFileSync(files.image);
-      await pick(page, 'image', files.image);
-      await pick(page, 'picture', files.bitmap);
-      await page.selectOption('#placement', 'f0');
-      const [state, text] = await press(page, 'insert');
-      assert.equal(state, 'ok', text);
-      assert.match(text, /sample\.bmp is in: centre/);
-      assert.match(await page.textContent('#info'), /Logo\s*at offset [\d,]+ \(0x[0-9A-F]{8}\)/);
+  for (const mode of MODES) {
+    test(`${mode}: an image goes through insert, get and clear and comes back as it was, asking nothing of anywhere else`, async () => {
+      const p = await openPage({ mode });
+      try {
+        const { page } = p;
+        const original = readFileSync(files.image);
+        await pick(page, 'image', files.image);
+        await pick(page, 'picture', files.bitmap);
+        await page.selectOption('#placement', 'f0');
+        const [state, text] = await press(page, 'insert');
+        assert.equal(state, 'ok', text);
+        assert.match(text, /sample\.bmp is in: centre/);
+        assert.match(await page.textContent('#info'), /Logo\s*at offset [\d,]+ \(0x[0-9A-F]{8}\)/);
 
-      const changed = await pressForDownload(page, 'save');
-      assert.equal(changed.name, 'sample.bin');
-      assert.equal(changed.outcome[0], 'ok');
-      assert.equal(changed.bytes.length, original.length);
-      assert.notDeepEqual(changed.bytes, original);
-      const screen = await canvasPixels(page);
-      assert.ok(screen.some((v, i) => i % 4 !== 3 && v !== 0), 'the logo is on the screen');
+        const changed = await pressForDownload(page, 'save');
+        assert.equal(changed.name, 'sample.bin');
+        assert.equal(changed.outcome[0], 'ok');
+        assert.equal(changed.bytes.length, original.length);
+        assert.notDeepEqual(changed.bytes, original);
+        const screen = await canvasPixels(page);
+        assert.ok(screen.some((v, i) => i % 4 !== 3 && v !== 0), 'the logo is on the screen');
 
-      const logo = await pressForDownload(page, 'get');
-      assert.equal(logo.name, 'sample-logo.bmp');
-      assert.deepEqual(logo.bytes, readFileSync(files.bitmap));
+        const logo = await pressForDownload(page, 'get');
+        assert.equal(logo.name, 'sample-logo.bmp');
+        assert.deepEqual(logo.bytes, readFileSync(files.bitmap));
 
-      assert.equal((await press(page, 'clear'))[0], 'ok');
-      const cleared = await pressForDownload(page, 'save');
-      assert.deepEqual(cleared.bytes, original);
-      assert.equal(await page.isDisabled('#get'), true, 'no logo to get');
-      assert.equal(await page.isDisabled('#clear'), true, 'no logo to take out');
-    } finally {
-      await p.close();
-    }
-  });
+        assert.equal((await press(page, 'clear'))[0], 'ok');
+        const cleared = await pressForDownload(page, 'save');
+        assert.deepEqual(cleared.bytes, original);
+        assert.equal(await page.isDisabled('#get'), true, 'no logo to get');
+        assert.equal(await page.isDisabled('#clear'), true, 'no logo to take out');
+        assert.deepEqual(p.foreign, []);
+        assert.deepEqual(p.problems, []);
+      } finally {
+        await p.close();
+      }
+    });
+  }
 
   test('fits one screen at 1280 x 800 with the canvas at its real size, and a narrow one', async () => {
     for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {

@@ -14,11 +14,18 @@ const TYPES = {
 };
 
 // Serves `root`; resolves to {url, requests, close()}. `requests` lists every path asked for.
-export async function serve(root) {
+// For the page's loading failures, the paths in `missing` are not found and those in `hang`
+// are never answered.
+export async function serve(root, { missing = [], hang = [] } = {}) {
   const requests = [];
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     requests.push(path);
+    if (hang.includes(path)) return;
+    if (missing.includes(path)) {
+      response.writeHead(404).end('not found');
+      return;
+    }
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (!file.startsWith(normalize(root) + sep) && file !== normalize(root)) {
       response.writeHead(403).end();
@@ -37,7 +44,10 @@ export async function serve(root) {
   return {
     url: `http://127.0.0.1:${port}/`,
     requests,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }
 

@@ -5,7 +5,7 @@ import { spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { deflateSync, inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { serve } from './server.mjs';
@@ -19,8 +19,8 @@ export const BIOSLOGO = join(NATIVE_DIR, 'bioslogo');
 export const BIOSTOOL = join(NATIVE_DIR, 'biostool');
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 
-export const PLACEMENTS = ['f0', 'f1', 'f2', 'f3', 'f4', 'f00', 'f01', 'f10', 'f11', 'f20', 'f21',
-  'f30', 'f31', 'f40', 'f41', 'a2', 'a3'];
+// Each placement once, as the page lists them.
+export const PLACEMENTS = ['f0', 'f01', 'f1', 'f11', 'f2', 'f21', 'f3', 'f31', 'f4', 'f41', 'a2', 'a3'];
 
 // ---- scratch folders and native runs ----
 
@@ -218,10 +218,19 @@ export function noisyBitmap(width, height, seed = 12345) {
 
 // ---- the page ----
 
-// The page in a fresh browser, once its engine is ready. `foreign` collects every request
-// that went to another origin than the page's server.
-export async function openPage({ viewport = { width: 1280, height: 800 } } = {}) {
-  const server = await serve(PAGE_DIR);
+// The ways the page is opened: the folder from a static server, and the one file
+// (bioslogo.html) from disk as a file URL.
+export const MODES = ['served', 'file'];
+export const ONE_FILE = join(PAGE_DIR, 'bioslogo.html');
+
+// The page in a fresh browser, once its engine is ready (unless `ready` is false). `foreign`
+// collects every request that went elsewhere than the page's server (or, for the one file,
+// anywhere at all but the file). `serving` goes to the server (missing and hanging paths);
+// `before(page)` runs before the page is opened.
+export async function openPage({ viewport = { width: 1280, height: 800 }, mode = 'served', ready = true,
+  serving = {}, before = null, url = null } = {}) {
+  const server = await serve(PAGE_DIR, serving);
+  const pageUrl = url || (mode === 'file' ? pathToFileURL(ONE_FILE).href : server.url);
   let browser = null;
   const close = async () => {
     if (browser) await browser.close();
@@ -240,12 +249,14 @@ export async function openPage({ viewport = { width: 1280, height: 800 } } = {})
     const problems = [];
     page.on('request', (request) => {
       const url = request.url();
-      if (!url.startsWith(server.url) && !url.startsWith('blob:') && !url.startsWith('data:')) foreign.push(url);
+      const own = mode === 'file' ? url === pageUrl : url.startsWith(server.url);
+      if (!own && !url.startsWith('blob:') && !url.startsWith('data:')) foreign.push(url);
     });
     page.on('pageerror', (error) => problems.push(error.message));
+    if (before) await before(page);
     const started = Date.now();
-    await page.goto(server.url);
-    await page.locator('#status[data-state="ready"]').waitFor({ timeout: 30_000 });
+    await page.goto(pageUrl);
+    if (ready) await page.locator('#status[data-state="ready"]').waitFor({ timeout: 30_000 });
     const readyMs = Date.now() - started;
     return { page, server, foreign, problems, readyMs, close };
   } catch (error) {

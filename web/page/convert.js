@@ -20,9 +20,10 @@ export function withMessages(code) {
 // A palette of 256 colours for a picture. rgba: width x height x 4 bytes, top line first,
 // opaque (the caller has put the picture on black); a smaller copy of the picture serves as
 // well as the picture itself. Gives {quantiser, colours: 256 [r, g, b]}: the fixed colours
-// first, then the picture's, each colour once, then black up to 256.
+// first, then the picture's, each colour once, then black up to 256. Black is always entry
+// 0, whether the picture has it or not: the screen around the logo is filled with it.
 export function makePalette(rgba, width, height, { messageColours = false } = {}) {
-  const fixed = messageColours ? MESSAGE_COLOURS : [];
+  const fixed = messageColours ? MESSAGE_COLOURS : MESSAGE_COLOURS.slice(0, 1);
   const points = iq.utils.PointContainer.fromUint8Array(rgba, width, height);
   const quantiser = iq.buildPaletteSync([points], {
     colorDistanceFormula: DISTANCE,
@@ -30,7 +31,7 @@ export function makePalette(rgba, width, height, { messageColours = false } = {}
     // With the fixed colours, one entry stays unused: when the engine turns the table gray,
     // the gray of the messages no longer matches (168 becomes 167), and the engine puts it
     // into an entry that no pixel uses instead of merging colours of the picture.
-    colors: fixed.length ? 256 - fixed.length - 1 : 256,
+    colors: messageColours ? 256 - fixed.length - 1 : 256 - fixed.length,
   });
   for (const [r, g, b] of fixed) quantiser.add(iq.utils.Point.createByRGBA(r, g, b, 255));
   const colours = [];

@@ -1,6 +1,7 @@
 // The page: the current BIOS image and picture, the controls, the boot screen and the
 // image's facts. The engine runs in a worker (worker.js); the actions run one after
 // another, and #status tells each one's outcome (data-state: busy, then ok or error).
+// A button that cannot work is off, with the reason beside it (offReasons).
 import { bitmapHeader, download, grouped, hex, looksLikePicture, stem } from './files.js';
 
 const $ = (id) => document.getElementById(id);
@@ -13,6 +14,7 @@ const el = {
   clear: $('clear'),
   save: $('save'),
   get: $('get'),
+  getRaw: $('get-raw'),
   preview: $('preview'),
   info: $('info'),
   status: $('status'),
@@ -26,15 +28,52 @@ const state = {
   picture: null, // {name, file, kind: 'bitmap' | 'picture', bytes, width, height}
   pending: 0,
   engineFailed: false,
+  engineReady: false,
+  // What a trial insertion of the current picture (an 8-bit bitmap) into the current image
+  // found: null, or the reason that it cannot go in.
+  noRoom: null,
 };
 
 // ---- the worker ----
 
-const worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+// What to try when the engine cannot start, in loading.js's words (which also says so when
+// the engine is not ready after ten seconds).
+function whatToTry() {
+  return self.bioslogoLoading ? self.bioslogoLoading.whatToTry() : 'Reload the page.';
+}
+
+function engineFailed(cause) {
+  if (state.engineFailed) return;
+  state.engineFailed = true;
+  document.documentElement.dataset.engine = 'failed';
+  for (const call of calls.values()) call.resolve({ ok: false, error: 'engine', message: cause });
+  calls.clear();
+  setStatus('error', `The engine could not be started: ${cause}. ${whatToTry()}`);
+  updateButtons();
+}
+
+// The one-file page carries the worker's script in itself (base64 in a script element that
+// does not run); the page in a folder loads worker.js from beside it.
+function startWorker() {
+  const inlined = document.getElementById('worker-source');
+  if (inlined) {
+    const bytes = Uint8Array.from(atob(inlined.textContent.trim()), (c) => c.charCodeAt(0));
+    return new Worker(URL.createObjectURL(new Blob([bytes], { type: 'text/javascript' })));
+  }
+  return new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+}
+
 const calls = new Map();
 let nextId = 1;
+let worker = null;
+try {
+  worker = startWorker();
+} catch (error) {
+  worker = null;
+  queueMicrotask(() => engineFailed(`the browser refused to start it (${error && error.message ? error.message : error})`));
+}
 
-worker.onmessage = (event) => {
+if (worker) worker.onmessage = (event) => {
   const { id, progress } = event.data;
   const call = calls.get(id);
   if (!call) return;
@@ -46,16 +85,17 @@ worker.onmessage = (event) => {
   call.resolve(event.data);
 };
 
-worker.onerror = (event) => {
-  event.preventDefault();
-  state.engineFailed = true;
-  for (const call of calls.values()) {
-    call.resolve({ ok: false, error: 'engine', message: 'the engine could not be loaded' });
-  }
-  calls.clear();
-};
+if (worker) {
+  worker.onerror = (event) => {
+    event.preventDefault();
+    engineFailed('its script could not be loaded');
+  };
+}
 
 function engine(op, args = {}, onProgress = null) {
+  if (state.engineFailed || !worker) {
+    return Promise.resolve({ ok: false, error: 'engine', message: 'the engine is not running' });
+  }
   const id = nextId++;
   return new Promise((resolve) => {
     calls.set(id, { resolve, onProgress });
@@ -70,16 +110,79 @@ function setStatus(stateName, text) {
   el.status.textContent = text;
 }
 
+// Why each button cannot work now: for each button a list of checks, each giving a reason in
+// words or nothing. The first reason turns the button off and stands beside it. Other parts
+// of the page add their checks to a list (offReasons.insert.push(...)) and call
+// updateButtons() when what they check changes.
+const offReasons = {
+  insert: [
+    () => (state.image ? null : 'Choose a BIOS image first.'),
+    () => (state.image && !state.image.info.can_take_logo
+      ? `This image cannot take a logo: ${state.image.info.problem_message || state.image.info.problem_text}.`
+      : null),
+    // A BIOS that shows no bitmap logo: off until "insert anyway" is ticked.
+    () => (biosRefuses() && !el.insertAnyway.checked ? 'This BIOS has no code that shows a bitmap logo; tick "insert anyway" to put one in all the same.' : null),
+    () => (state.picture ? null : 'Choose a picture.'),
+    () => (state.noRoom ? `The picture cannot go in: ${state.noRoom}.` : null),
+  ],
+  clear: [
+    () => (state.image ? null : 'Choose a BIOS image first.'),
+    () => (state.image.info.has_logo ? null : 'The image has no logo.'),
+  ],
+  save: [
+    () => (state.image ? null : 'Choose a BIOS image first.'),
+    () => (state.image.changed ? null : 'Nothing is changed yet: insert a picture or take the logo out first.'),
+  ],
+  get: [
+    () => (state.image ? null : 'Choose a BIOS image first.'),
+    () => (state.image.info.has_logo ? null : 'The image has no logo.'),
+    () => (state.image.info.picture && !state.image.frameError
+      ? null
+      : `The logo cannot be shown as a picture: ${state.image.frameError || 'it is not one'}. You can save its data as it is.`),
+  ],
+};
+
+function biosRefuses() {
+  return !!state.image && state.image.info.bios_shows_bitmap_logo === false;
+}
+
+function reasonOff(button) {
+  if (!state.engineReady) return state.engineFailed ? 'The engine is not running.' : null;
+  for (const check of offReasons[button]) {
+    const reason = check();
+    if (reason) return reason;
+  }
+  return null;
+}
+
+// The buttons are off while the page is busy, and a button that cannot work is off with its
+// reason beside it. A button turned off under the keyboard's focus hands the focus to the
+// status (from where Tab goes on to the controls), and gets it back when it is on again after
+// the work.
+let focusBack = null;
+
 function updateButtons() {
-  const idle = state.pending === 0 && !state.engineFailed;
-  // A BIOS that shows no bitmap logo: Insert is off, with the reason beside it, until
-  // "insert anyway" is ticked.
-  const refused = !!state.image && state.image.info.bios_shows_bitmap_logo === false;
-  el.biosCheck.hidden = !refused;
-  el.insert.disabled = !(idle && state.image && state.picture) || (refused && !el.insertAnyway.checked);
-  el.clear.disabled = !(idle && state.image && state.image.info.has_logo);
-  el.get.disabled = !(idle && state.image && state.image.info.has_logo);
-  el.save.disabled = !(idle && state.image);
+  const busy = state.pending > 0;
+  el.biosCheck.hidden = !biosRefuses();
+  for (const name of Object.keys(offReasons)) {
+    const button = el[name];
+    const reason = reasonOff(name);
+    const off = busy || !state.engineReady || Boolean(reason);
+    if (off && document.activeElement === button) {
+      focusBack = button;
+      el.status.focus();
+    }
+    button.disabled = off;
+    $(`${name}-why`).textContent = reason || '';
+  }
+  const image = state.image;
+  const unshown = Boolean(image && image.info.has_logo && !(image.info.picture && !image.frameError));
+  el.getRaw.hidden = !(state.engineReady && unshown);
+  el.getRaw.disabled = busy;
+  if (!busy && focusBack) {
+    if (!focusBack.disabled && document.activeElement === el.status) focusBack.focus();
+    focusBack = null;
+  }
 }
 
 let queue = Promise.resolve();
@@ -204,8 +307,9 @@ function showNoImage(text) {
 }
 
 // The engine's answer about a new current image.
-function takeImage(name, file, bytes, answer) {
-  state.image = { name, file, bytes, info: answer.info };
+function takeImage(name, file, bytes, answer, changed = false) {
+  state.image = { name, file, bytes, info: answer.info, frameError: answer.frameError, changed };
+  state.noRoom = null;
   showFacts(name, answer.info, answer.members, answer.frameError);
   drawFrame(answer.frame);
 }
@@ -235,11 +339,13 @@ function loadImage(file) {
       return ['error', `${file.name} is not a BIOS image this page can work on: ${answer.message}.`];
     }
     takeImage(file.name, file, bytes, answer);
+    const noRoom = await checkRoom();
     const info = answer.info;
     const logo = info.logo
       ? `It has a logo of ${bytesText(info.logo.packed_size)}`
       : 'It has no logo';
-    return ['ok', `${file.name} is loaded. ${logo}; a new logo has room for ${bytesText(info.room)}.`];
+    const picture = noRoom ? ` ${state.picture.name} does not go in: ${noRoom}.` : '';
+    return ['ok', `${file.name} is loaded. ${logo}; a new logo has room for ${bytesText(info.room)}.${picture}`];
   });
 }
 
@@ -247,11 +353,15 @@ function loadPicture(file) {
   showInInput(el.picture, file);
   return act(`Reading ${file.name}…`, async () => {
     state.picture = null;
+    state.noRoom = null;
     const bytes = new Uint8Array(await file.arrayBuffer());
     const header = bitmapHeader(bytes);
     if (header && header.bitsPerPixel === 8) {
       state.picture = { name: file.name, file, kind: 'bitmap', bytes, width: header.width, height: Math.abs(header.height) };
-      return ['ok', `${file.name} is an 8-bit bitmap of ${header.width} × ${Math.abs(header.height)}: Insert puts it in as it is.`];
+      const noRoom = await checkRoom();
+      const size = `${header.width} × ${Math.abs(header.height)}`;
+      if (noRoom) return ['error', `${file.name} is an 8-bit bitmap of ${size}, but it does not go into ${state.image.name}: ${noRoom}.`];
+      return ['ok', `${file.name} is an 8-bit bitmap of ${size}: Insert puts it in as it is.`];
     }
     const answer = await engine('picture', { blob: file });
     if (!answer.ok) {
@@ -285,13 +395,18 @@ function insert() {
         (progress) => setStatus('busy', `Fitting ${picture.name} into the image: ${progress}…`));
     }
     if (!answer.ok) return ['error', `${picture.name} cannot go in: ${answer.message}.`];
-    takeImage(image.name, image.file, answer.bytes, answer);
+    takeImage(image.name, image.file, answer.bytes, answer, true);
     const logo = answer.info.logo;
     const size = logo ? `; the logo takes ${bytesText(logo.packed_size)} of the room` : '';
     const fitted = picture.kind === 'picture'
       ? ` as ${answer.width} × ${answer.height} in 256 colours${gray ? ', gray' : ''}`
       : gray ? ', turned gray' : '';
-    return ['ok', `${picture.name} is in${fitted}: ${where}${size}. Save the image to keep it.`];
+    // The boot messages' colours took some of the bitmap's own, as bioslogo's insertion does.
+    const merged = answer.merged > 0
+      ? ` ${picture.name}: ${answer.merged} colours were merged to make room for the boot messages' black, ` +
+        'white and gray; `--fit` keeps them apart.'
+      : '';
+    return ['ok', `${picture.name} is in${fitted}: ${where}${size}. Save the image to keep it.${merged}`];
   });
 }
 
@@ -301,7 +416,7 @@ function clear() {
   return act('Taking the logo out…', async () => {
     const answer = await engine('clear', { image: image.bytes, imageName: image.name });
     if (!answer.ok) return ['error', `The logo cannot be taken out: ${answer.message}.`];
-    takeImage(image.name, image.file, answer.bytes, answer);
+    takeImage(image.name, image.file, answer.bytes, answer, true);
     return ['ok', `The logo is out of ${image.name}. Save the image to keep it.`];
   });
 }
@@ -313,6 +428,31 @@ function save() {
     download(image.bytes, image.name);
     return ['ok', `${image.name} (${bytesText(image.bytes.length)}) is handed to your browser's downloads.`];
   });
+}
+
+function getLogoData() {
+  const image = state.image;
+  if (!image) return null;
+  const name = `${stem(image.name)}-logo.bin`;
+  return act('Taking the logo\'s data out…', async () => {
+    const answer = await engine('logoData', { image: image.bytes });
+    if (!answer.ok) return ['error', `The logo's data cannot be saved: ${answer.message}.`];
+    download(answer.bytes, name);
+    return ['ok', `The logo's data (${bytesText(answer.bytes.length)}, unpacked, as the image holds it) is handed to your browser's downloads as ${name}.`];
+  });
+}
+
+// Whether the current 8-bit bitmap goes into the current image: a trial insertion, whose
+// refusal for the room (too little; a member over the image's limit) turns Insert off with
+// the engine's words. Gives the refusal's words or null.
+async function checkRoom() {
+  const image = state.image;
+  const picture = state.picture;
+  state.noRoom = null;
+  if (!image || !picture || picture.kind !== 'bitmap' || !image.info.can_take_logo) return null;
+  const answer = await engine('insert', { image: image.bytes, bitmap: picture.bytes, code: el.placement.value, gray: el.gray.checked, name: picture.name, imageName: image.name });
+  if (!answer.ok && ['no_room', 'over_size_limit'].includes(answer.error)) state.noRoom = answer.message;
+  return state.noRoom;
 }
 
 function getLogo() {
@@ -335,11 +475,22 @@ el.image.addEventListener('change', () => {
 el.picture.addEventListener('change', () => {
   if (el.picture.files[0]) loadPicture(el.picture.files[0]);
 });
+// Gray and the placement change the member's length: the bitmap is tried again.
+function recheckRoom() {
+  if (!state.image || !state.picture || state.picture.kind !== 'bitmap') return;
+  act('Checking that the picture fits…', async () => {
+    const noRoom = await checkRoom();
+    return noRoom ? ['error', `${state.picture.name} does not go in: ${noRoom}.`] : ['ok', `${state.picture.name} fits: press Insert.`];
+  });
+}
+el.gray.addEventListener('change', recheckRoom);
+el.placement.addEventListener('change', recheckRoom);
 el.insert.addEventListener('click', insert);
 el.insertAnyway.addEventListener('change', updateButtons);
 el.clear.addEventListener('click', clear);
 el.save.addEventListener('click', save);
 el.get.addEventListener('click', getLogo);
+el.getRaw.addEventListener('click', getLogoData);
 
 // Files dropped onto a step go to its input; elsewhere, a picture goes to the picture input
 // and anything else to the image input.
@@ -380,10 +531,13 @@ drawFrame(null);
 updateButtons();
 act('Loading the engine…', async () => {
   const answer = await engine('hello');
+  if (state.engineFailed) return ['error', el.status.textContent];
   if (!answer.ok) {
-    state.engineFailed = true;
-    return ['error', `The engine could not be loaded: ${answer.message}.`];
+    engineFailed(answer.message);
+    return ['error', el.status.textContent];
   }
+  state.engineReady = true;
+  document.documentElement.dataset.engine = 'ready';
   // The words of the placements as the engine has them.
   for (const p of answer.placements) {
     const option = [...el.placement.options].find((o) => o.value === p.code);

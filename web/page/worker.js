@@ -8,12 +8,20 @@ import { fitLargest, sizeForSide } from './fit.js';
 
 let engine = null;
 
+// The one-file page puts the WebAssembly in front of the worker's script
+// (self.BIOSLOGO_ENGINE_WASM); the page in a folder has the engine fetch engine.wasm.
 async function loadEngine() {
   if (!engine) {
-    engine = createEngine({
+    const options = {
       print: () => {},
       printErr: (text) => console.warn(text),
-    });
+    };
+    if (self.BIOSLOGO_ENGINE_WASM) {
+      options.wasmBinary = self.BIOSLOGO_ENGINE_WASM;
+      // The worker runs from a Blob URL, against which no file name resolves.
+      options.locateFile = (name) => name;
+    }
+    engine = createEngine(options);
   }
   return engine;
 }
@@ -64,7 +72,14 @@ async function pixelsAt(source, width, height) {
 
 const ops = {
   async hello() {
-    const m = await loadEngine();
+    let m;
+    try {
+      m = await loadEngine();
+    } catch (error) {
+      engine = null;
+      console.warn('the engine could not be loaded:', error);
+      return { ok: false, error: 'engine_load', message: 'its WebAssembly could not be loaded' };
+    }
     return { ok: true, placements: JSON.parse(m.placements()) };
   },
 
@@ -76,7 +91,7 @@ const ops = {
     const m = await loadEngine();
     const r = m.insert(image, bitmap, code, gray, name, biosCheck);
     if (!r.ok) return r;
-    return { ...describe(m, r.bytes, imageName), bytes: r.bytes };
+    return { ...describe(m, r.bytes, imageName), bytes: r.bytes, merged: r.merged };
   },
 
   async clear({ image, imageName }) {
@@ -88,6 +103,10 @@ const ops = {
 
   async get({ image }) {
     return (await loadEngine()).get(image);
+  },
+
+  async logoData({ image }) {
+    return (await loadEngine()).logoData(image);
   },
 
   async picture({ blob }) {

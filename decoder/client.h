@@ -1,0 +1,70 @@
+// biostool's side of the picture decoder: the decoder program (decoder/main.cpp) runs as a
+// child process for one picture and answers over pipes (decoder/protocol.h). A decoder that
+// crashes, is killed, breaks the protocol or takes longer than kWallSeconds in all is
+// ended, and the requests fail with the reason in stopped().
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "decoder/protocol.h"
+
+namespace bioslogo::decoder {
+
+// The program's file name, in the build tree next to biostool and installed in the libexec
+// directory.
+constexpr const char kProgramName[] = "bioslogo-picture-decoder";
+// The decoder's whole life, from its start to its last answer.
+constexpr int kWallSeconds = 60;
+
+// The decoder program for the running program: next to it (the build tree), else in the
+// libexec directory beside its bin directory (an installation).
+std::string DecoderProgram();
+
+class DecoderProcess {
+ public:
+  explicit DecoderProcess(std::string program = DecoderProgram());
+  ~DecoderProcess();
+  DecoderProcess(const DecoderProcess&) = delete;
+  DecoderProcess& operator=(const DecoderProcess&) = delete;
+
+  // Starts the decoder, hands it the picture and has it decoded into the request's box.
+  // Errors: the decoder's own (kPictureUnreadable, kPictureTooLarge, kOutOfMemory), or
+  // kPictureUnreadable with stopped() saying why the decoder stopped.
+  core::Result<PictureFacts> Open(std::span<const uint8_t> picture, const DecodeRequest& request);
+  // The decoded picture as an 8-bit bitmap file at the request's size.
+  core::Result<std::vector<uint8_t>> Bitmap(const BitmapRequest& request);
+  // The box's test: what the decoder's attempts to open a file and a socket gave.
+  core::Result<TryAnswer> Try();
+
+  // Why the decoder stopped, in words; empty while it works.
+  const std::string& stopped() const { return stopped_; }
+
+ private:
+  bool Start();
+  // False when the time is up. A decoder that has stopped reading takes no more; its
+  // answers, if any, and its end are read next.
+  bool Send(Tag tag, std::span<const uint8_t> payload);
+  std::optional<Frame> Receive();
+  // The answer to a request, of tag `want` (or an 'E' error, or a stop).
+  core::Result<Frame> Ask(Tag tag, std::span<const uint8_t> payload, Tag want);
+  core::Error Stop(const std::string& reason);
+  // Waits for the ended decoder and says how it ended (`broken` when it ended well).
+  core::Error Ended(const char* broken);
+  int MillisecondsLeft() const;
+
+  std::string program_;
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+  std::chrono::steady_clock::time_point deadline_;
+  std::string stopped_;
+};
+
+}  // namespace bioslogo::decoder

@@ -1,0 +1,182 @@
+// bioslogo-picture-decoder: biostool's picture decoder, a program of its own so that the
+// decoders of a dozen picture formats never run in the process that holds a BIOS image.
+// biostool starts it for one picture and talks to it over its standard input and output
+// (decoder/protocol.h). It reads the picture whole, closes its box (decoder/box.h: no
+// files, no sockets, no programs, bounded memory and CPU time) and only then decodes it;
+// then it makes 8-bit bitmaps of it as often as biostool asks.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+#include <vips/vips.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "convert/bitmap_writer.h"
+#include "convert/decode.h"
+#include "convert/quantise.h"
+#include "convert/resize.h"
+#include "convert/vips_runtime.h"
+#include "core/result.h"
+#include "decoder/box.h"
+#include "decoder/protocol.h"
+
+namespace bioslogo::decoder {
+namespace {
+
+constexpr int kExitStopped = 1;
+
+// 1 the frame was read, 0 the input ended before it, -1 a broken frame.
+int ReadFrame(Frame& frame) {
+  auto read_all = [](uint8_t* to, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+      const ssize_t n = read(STDIN_FILENO, to + done, length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return done == 0 ? 0 : -1;
+      done += static_cast<size_t>(n);
+    }
+    return 1;
+  };
+  uint8_t header[kFrameHeaderBytes];
+  if (int r = read_all(header, sizeof header); r != 1) return r;
+  std::optional<FrameHeader> h = DecodeFrameHeader(header);
+  if (!h) return -1;
+  frame.tag = static_cast<Tag>(h->tag);
+  frame.payload.resize(h->length);
+  return read_all(frame.payload.data(), frame.payload.size()) == 1 ? 1 : -1;
+}
+
+bool WriteFrame(Tag tag, std::span<const uint8_t> payload) {
+  const std::vector<uint8_t> frame = EncodeFrame(tag, payload);
+  size_t done = 0;
+  while (done < frame.size()) {
+    const ssize_t n = write(STDOUT_FILENO, frame.data() + done, frame.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int Stopped(std::string_view why) {
+  WriteFrame(Tag::kStopped, std::span(reinterpret_cast<const uint8_t*>(why.data()), why.size()));
+  return kExitStopped;
+}
+
+bool Answer(const core::Error& error) {
+  return WriteFrame(Tag::kError, EncodeError(error));
+}
+
+// The kind of picture, by the loader that takes it.
+std::string KindOf(std::span<const uint8_t> file) {
+  const char* loader = vips_foreign_find_load_buffer(file.data(), file.size());
+  vips_error_clear();
+  if (loader == nullptr) return "";
+  struct Kind {
+    const char* loader;
+    const char* kind;
+  };
+  static constexpr Kind kKinds[] = {
+      {"VipsForeignLoadJpegBuffer", "jpeg"}, {"VipsForeignLoadPngBuffer", "png"},
+      {"VipsForeignLoadNsgifBuffer", "gif"}, {"VipsForeignLoadWebpBuffer", "webp"},
+      {"VipsForeignLoadTiffBuffer", "tiff"}, {"VipsForeignLoadHeifBuffer", "heif"},
+      {"VipsForeignLoadMagickBuffer", "bmp"}};
+  for (const Kind& k : kKinds) {
+    if (std::strcmp(loader, k.loader) == 0) return k.kind;
+  }
+  return "";
+}
+
+// libvips opens its modules as it starts, and the BMP loader its own modules and settings
+// the first time it runs: both happen while files can still be opened, the BMP loader on a
+// small bitmap of the decoder's own and only when the picture looks like a bitmap file.
+void StartLoaders(std::span<const uint8_t> file) {
+  convert::StartVips();
+  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return;
+  convert::IndexedPicture tiny;
+  tiny.width = 2;
+  tiny.height = 2;
+  tiny.palette = {0, 0, 0, 255, 255, 255};
+  tiny.indices = {0, 1, 1, 0};
+  (void)convert::DecodePicture(convert::WriteBitmap8(tiny), {});
+}
+
+int Serve() {
+  Frame first;
+  if (int r = ReadFrame(first); r != 1) return r == 0 ? 0 : Stopped("a broken request");
+  if (first.tag != Tag::kPicture) return Stopped("a request before the picture");
+  std::vector<uint8_t> file = std::move(first.payload);
+  StartLoaders(file);
+  if (const char* failed = CloseBox()) return Stopped(failed);
+
+  std::optional<convert::RgbaPicture> picture;
+  for (;;) {
+    Frame request;
+    if (int r = ReadFrame(request); r != 1) return r == 0 ? 0 : Stopped("a broken request");
+    switch (request.tag) {
+      case Tag::kDecode: {
+        std::optional<DecodeRequest> asked = ParseDecodeRequest(request.payload);
+        if (!asked) return Stopped("a broken request");
+        convert::DecodeOptions options;
+        options.box = asked->box;
+        options.max_source_pixels = asked->max_source_pixels;
+        const std::string kind = KindOf(file);
+        core::Result<convert::RgbaPicture> decoded = convert::DecodePicture(file, options);
+        std::vector<uint8_t>().swap(file);
+        if (!decoded) {
+          if (!Answer(decoded.error())) return kExitStopped;
+          break;
+        }
+        picture = std::move(decoded.value());
+        if (!WriteFrame(
+                Tag::kSize,
+                EncodePictureFacts({{picture->width, picture->height}, picture->source, kind}))) {
+          return kExitStopped;
+        }
+        break;
+      }
+      case Tag::kBitmap: {
+        std::optional<BitmapRequest> asked = ParseBitmapRequest(request.payload);
+        if (!asked) return Stopped("a broken request");
+        if (!picture) return Stopped("a bitmap asked for before a picture");
+        core::Result<convert::RgbaPicture> resized = convert::ResizePicture(*picture, asked->size);
+        core::Result<std::vector<uint8_t>> bitmap =
+            resized ? convert::QuantiseToBitmap(*resized, asked->quantise)
+                    : core::Result<std::vector<uint8_t>>(resized.error());
+        const bool written =
+            bitmap ? WriteFrame(Tag::kBitmapFile, *bitmap) : Answer(bitmap.error());
+        if (!written) return kExitStopped;
+        break;
+      }
+      case Tag::kTry: {
+        const Attempts tried = TryTheBox();
+        if (!WriteFrame(Tag::kRefused, EncodeTryAnswer({tried.open_errno, tried.socket_errno}))) {
+          return kExitStopped;
+        }
+        break;
+      }
+      case Tag::kQuit:
+        return 0;
+      default:
+        return Stopped("an unknown request");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bioslogo::decoder
+
+int main() {
+  // The decoder lives no longer than biostool.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const int code = bioslogo::decoder::Serve();
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check reads /proc, which the box has closed: a sanitizer build ends without it.
+  _exit(code);
+#else
+  return code;
+#endif
+}

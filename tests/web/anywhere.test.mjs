@@ -1,0 +1,300 @@
+// The page wherever it is opened and however it is used: the start that fails says so and what
+// to try, buttons that cannot work are off with their reason, the placement list as biostool
+// lists it, a phone's screen, the keyboard alone, and axe-core's checks in each state.
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import {
+  BIOSTOOL, PAGE_DIR, nativeInsert, noisyBitmap, openPage, outcome, pick, press, pressForDownload, run, sample,
+  scratch, writePng,
+} from './support.mjs';
+
+const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+let dir;
+let files;
+before(() => {
+  dir = scratch();
+  files = sample(dir.dir);
+  const image = readFileSync(files.image);
+  const end = Number(/^result\tno-logo\t(0x[0-9a-f]+)/m.exec(run(BIOSTOOL, ['walk', files.image], dir.dir).out)[1]);
+  // A logo member whose content is no picture: 3,000 bytes of noise, packed as it is.
+  files.noise = noisyBitmap(64, 64, 777).subarray(1078, 4078);
+  writeFileSync(dir.path('noise.dat'), files.noise);
+  run(BIOSTOOL, ['pack', 'noise.dat', 'noise.lzh', 'LOGO.BMP'], dir.dir);
+  const noiseMember = readFileSync(dir.path('noise.lzh'));
+  files.unshown = dir.path('unshown.bin');
+  writeFileSync(files.unshown, Buffer.concat([image.subarray(0, end), noiseMember, image.subarray(end + noiseMember.length)]));
+  // The same with another member written over the logo's end: the logo is not the last member.
+  writeFileSync(dir.path('other.dat'), Buffer.alloc(500, 0x5a));
+  run(BIOSTOOL, ['pack', 'other.dat', 'other.lzh', 'OTHER.BIN'], dir.dir);
+  const other = readFileSync(dir.path('other.lzh'));
+  const at = end + noiseMember.length - 1;
+  files.notLast = dir.path('not-last.bin');
+  writeFileSync(files.notLast, Buffer.concat([readFileSync(files.unshown).subarray(0, at), other,
+    image.subarray(at + other.length)]));
+  // 3,000 bytes of room behind the chain: too little for the sample bitmap.
+  files.tight = dir.path('tight.bin');
+  writeFileSync(files.tight, image.subarray(0, end + 3000));
+  files.png = dir.path('photo.png');
+  writeFileSync(files.png, writePng(400, 300, (x, y) => [(x * 255) / 400, (y * 255) / 300, (x ^ y) & 255, 255]));
+});
+after(() => dir.remove());
+
+// The line of `biostool info` about a new logo, after "new logo: cannot be put in: ".
+function infoReason(image) {
+  const out = run(BIOSTOOL, ['info', image], dir.dir).out;
+  return /^new logo: cannot be put in: (.*)$/m.exec(out)?.[1] ?? null;
+}
+
+describe('a start that fails', () => {
+  const WHAT_TO_TRY = 'Reload the page. If that does not help, use a current version of Chromium, Firefox ' +
+    'or another browser that runs WebAssembly, with JavaScript on.';
+  const cases = [
+    // how, what the page is given, the cause in its words, what to try, whether ten seconds pass
+    ['the WebAssembly is not found', { serving: { missing: ['/engine.wasm'] } }, 'its WebAssembly could not be loaded', WHAT_TO_TRY, false],
+    ['the worker is not found', { serving: { missing: ['/worker.js'] } }, 'its script could not be loaded', WHAT_TO_TRY, false],
+    ['the WebAssembly never comes', { serving: { hang: ['/engine.wasm'] } }, 'it did not start within 10 seconds', WHAT_TO_TRY, true],
+    ['the folder\'s page opened from disk', { url: pathToFileURL(join(PAGE_DIR, 'index.html')).href },
+      'it did not start within 10 seconds',
+      'This page was opened from a folder on disk, where browsers do not let it load its engine. Open ' +
+      'bioslogo.html (the page in one file, made beside it) instead, or serve the folder with a static web server.', true],
+  ];
+  for (const [how, options, cause, advice, waits] of cases) {
+    test(`${how}: the status is an error that says so and what to try`, async () => {
+      const p = await openPage({ ...options, ready: false, before: waits ? (page) => page.clock.install() : null });
+      try {
+        const { page } = p;
+        if (waits) {
+          await page.waitForFunction(() => document.readyState === 'complete');
+          await page.clock.fastForward(10_000);
+        }
+        await page.locator('#status[data-state="error"]').waitFor({ timeout: 30_000 });
+        assert.equal(await page.textContent('#status'), `The engine could not be started: ${cause}. ${advice}`);
+        for (const id of ['insert', 'clear', 'save', 'get']) assert.equal(await page.isDisabled(`#${id}`), true, id);
+      } finally {
+        await p.close();
+      }
+    });
+  }
+});
+
+describe('buttons that cannot work', () => {
+  test('are off with the reason beside them, and on once they can work', async () => {
+    const p = await openPage({ mode: 'file' });
+    try {
+      const { page } = p;
+      const reasons = async () => Object.fromEntries(await Promise.all(['insert', 'clear', 'save', 'get'].map(async (id) =>
+        [id, (await page.isDisabled(`#${id}`)) ? await page.textContent(`#${id}-why`) : 'on'])));
+      const noImage = 'Choose a BIOS image first.';
+      assert.deepEqual(await reasons(), { insert: noImage, clear: noImage, save: noImage, get: noImage });
+
+      const unchanged = 'Nothing is changed yet: insert a picture or take the logo out first.';
+      await pick(page, 'image', files.image);
+      assert.deepEqual(await reasons(), { insert: 'Choose a picture.', clear: 'The image has no logo.', save: unchanged, get: 'The image has no logo.' });
+
+      // Too little room for the chosen bitmap: the engine's words, as biostool says them.
+      await pick(page, 'image', files.tight);
+      const [state, text] = await pick(page, 'picture', files.bitmap);
+      assert.equal(state, 'error', text);
+      const tool = run(BIOSTOOL, ['insert', '--quiet', '--output', 'unused.bin', files.tight, files.bitmap], dir.dir);
+      assert.equal(tool.code, 1);
+      // biostool adds its own way out, an option the page does not have.
+      const words = tool.err.trim().replace(`${files.tight}: `, '').replace('; `--fit` converts the picture to a size that fits', '');
+      assert.match(words, /^the new logo needs [\d,]+ bytes; the largest logo this image takes is 2,999 bytes$/);
+      assert.equal((await reasons()).insert, `The picture cannot go in: ${words}.`);
+
+      // A logo that is not the last member: biostool info's reason.
+      await pick(page, 'image', files.notLast);
+      const notLast = infoReason(files.notLast);
+      assert.match(notLast, /^the logo is not the last member of the image/);
+      assert.equal((await reasons()).insert, `This image cannot take a logo: ${notLast}.`);
+
+      // With room, Insert is on; after it, Save image is.
+      await pick(page, 'image', files.image);
+      assert.equal((await reasons()).insert, 'on');
+      assert.equal((await press(page, 'insert'))[0], 'ok');
+      assert.deepEqual(await reasons(), { insert: 'on', clear: 'on', save: 'on', get: 'on' });
+      assert.equal(await page.isHidden('#get-raw'), true);
+    } finally {
+      await p.close();
+    }
+  });
+
+  test('a logo that cannot be shown is not saved as a bitmap, and its data can be saved as it is', async () => {
+    const p = await openPage({ mode: 'file' });
+    try {
+      const { page } = p;
+      assert.equal((await pick(page, 'image', files.unshown))[0], 'ok');
+      assert.equal(await page.isDisabled('#get'), true);
+      assert.match(await page.textContent('#get-why'), /^The logo cannot be shown as a picture: .+\. You can save its data as it is\.$/);
+      assert.equal(await page.isDisabled('#clear'), false, 'it can still be taken out');
+      const raw = await pressForDownload(page, 'get-raw');
+      assert.equal(raw.name, 'unshown-logo.bin');
+      assert.equal(raw.outcome[0], 'ok');
+      assert.deepEqual(raw.bytes, Buffer.from(files.noise));
+    } finally {
+      await p.close();
+    }
+  });
+});
+
+test('the placement list has each placement once, in the groups and words of biostool insert --help', async () => {
+  const help = run(BIOSTOOL, ['insert', '--help'], dir.dir).out;
+  const groups = [];
+  for (const line of help.slice(help.indexOf('Placements')).split('\n').slice(1)) {
+    let m;
+    if ((m = /^ (\S.*):$/.exec(line))) groups.push([m[1], []]);
+    else if ((m = /^ {2}(\S+) +(\S.*)$/.exec(line))) groups.at(-1)[1].push([m[1], m[2]]);
+  }
+  assert.equal(groups.length, 2);
+  const p = await openPage();
+  try {
+    const page = await p.page.$$eval('#placement optgroup', (list) => list.map((g) =>
+      [g.label, [...g.querySelectorAll('option')].map((o) => [o.value, o.textContent])]));
+    assert.deepEqual(page, groups);
+    const words = page.flatMap(([, options]) => options.map(([, w]) => w));
+    assert.equal(new Set(words).size, words.length, 'each placement once');
+    assert.equal(words.length, 12);
+  } finally {
+    await p.close();
+  }
+});
+
+describe('a narrow screen, the keyboard and axe-core', () => {
+  // Everything on the page lies within the screen's width; the canvas and the status are in
+  // view. Gives the problems found.
+  async function layoutProblems(page) {
+    return page.evaluate(() => {
+      const problems = [];
+      const width = window.innerWidth;
+      const height = window.innerHeight;
+      for (const e of document.body.querySelectorAll('*')) {
+        const b = e.getBoundingClientRect();
+        if (b.width === 0 && b.height === 0) continue;
+        if (b.left < -0.5 || b.right > width + 0.5) problems.push(`${e.tagName}#${e.id}.${e.className}: ${b.left}-${b.right}`);
+      }
+      for (const id of ['preview', 'status']) {
+        const b = document.getElementById(id).getBoundingClientRect();
+        if (b.top < -0.5 || b.bottom > height + 0.5) problems.push(`#${id} out of view: ${b.top}-${b.bottom}`);
+      }
+      if (document.documentElement.scrollWidth > width) problems.push(`scroll width ${document.documentElement.scrollWidth}`);
+      return problems;
+    });
+  }
+
+  async function axeViolations(page) {
+    await page.evaluate(AXE);
+    const found = await page.evaluate(async () => (await window.axe.run(document)).violations.map((v) =>
+      `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    return found;
+  }
+
+  test('at 390 x 844 the canvas and the status are in view after every step, nothing wider than the screen, and axe finds nothing', async () => {
+    const p = await openPage({ mode: 'file', viewport: { width: 390, height: 844 } });
+    try {
+      const { page } = p;
+      const steps = [
+        ['ready', async () => null],
+        ['image', () => pick(page, 'image', files.image)],
+        ['picture', async () => {
+          await page.locator('#picture').scrollIntoViewIfNeeded();
+          return pick(page, 'picture', files.png);
+        }],
+        ['placement', async () => {
+          await page.selectOption('#placement', 'a3');
+          return null;
+        }],
+        ['insert', async () => {
+          await page.locator('#insert').scrollIntoViewIfNeeded();
+          return press(page, 'insert');
+        }],
+        ['facts open', async () => {
+          await page.locator('#info summary').click();
+          return null;
+        }],
+        ['clear', () => press(page, 'clear')],
+        ['an image with a logo that cannot be shown', () => pick(page, 'image', files.unshown)],
+        ['a refused file', () => pick(page, 'image', files.png)],
+      ];
+      for (const [step, move] of steps) {
+        const r = await move();
+        if (r && step !== 'a refused file') assert.equal(r[0], 'ok', `${step}: ${r[1]}`);
+        assert.deepEqual(await layoutProblems(page), [], step);
+        assert.deepEqual(await axeViolations(page), [], step);
+      }
+      if (process.env.BIOSLOGO_WEB_SHOTS) await page.screenshot({ path: `${process.env.BIOSLOGO_WEB_SHOTS}/page-390-steps.png` });
+    } finally {
+      await p.close();
+    }
+  });
+
+  test('axe finds nothing on the wide page, in a start that failed either', async () => {
+    for (const options of [{}, { serving: { missing: ['/engine.wasm'] }, ready: false }]) {
+      const p = await openPage(options);
+      try {
+        if (!options.ready && options.ready !== undefined) await p.page.locator('#status[data-state="error"]').waitFor();
+        assert.deepEqual(await axeViolations(p.page), [], JSON.stringify(options));
+      } finally {
+        await p.close();
+      }
+    }
+  });
+
+  test('every control has a label and the whole flow goes by keyboard alone', async () => {
+    const p = await openPage({ mode: 'file' });
+    try {
+      const { page } = p;
+      const labels = await page.$$eval('input, select, button', (list) => list.filter((e) => !e.hidden).map((e) =>
+        [e.id, (e.labels && [...e.labels].map((l) => l.textContent.trim()).join(' ')) || e.textContent.trim()]));
+      for (const [id, label] of labels) assert.ok(label.length > 2, `#${id} has a label`);
+      assert.equal(await page.getAttribute('#status', 'aria-live'), 'polite');
+
+      const tabTo = async (id) => {
+        for (let i = 0; i < 20; i++) {
+          await page.keyboard.press('Tab');
+          if (await page.evaluate(() => document.activeElement.id) === id) return;
+        }
+        assert.fail(`Tab does not reach #${id}`);
+      };
+      const choose = async (id, file) => {
+        await tabTo(id);
+        // Chromium now and then lets a key press go by without opening the chooser right
+        // after the last one closed: the key is pressed again, on the same control.
+        let chooser = null;
+        for (let i = 0; i < 3 && !chooser; i++) {
+          [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5_000 }).catch(() => null),
+            page.keyboard.press('Space')]);
+          assert.equal(await page.evaluate(() => document.activeElement.id), id);
+        }
+        assert.ok(chooser, `Space on #${id} opens the file chooser`);
+        await chooser.setFiles(file);
+        return outcome(page);
+      };
+      assert.equal((await choose('image', files.image))[0], 'ok');
+      assert.equal((await choose('picture', files.bitmap))[0], 'ok');
+      await tabTo('placement');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await page.$eval('#placement', (s) => s.value), 'f01');
+      await tabTo('gray');
+      await page.keyboard.press('Space');
+      assert.equal(await page.isChecked('#gray'), true);
+      await tabTo('insert');
+      await page.keyboard.press('Enter');
+      const [state, text] = await outcome(page);
+      assert.equal(state, 'ok', text);
+      assert.match(text, /^sample\.bmp is in, turned gray: centre, with the "Booting Progress" label;/);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'insert', 'the focus stays on Insert');
+      await tabTo('save');
+      const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+      const saved = readFileSync(await download.path());
+      assert.ok(Buffer.compare(saved, nativeInsert(readFileSync(files.image), files.bitmap, 'f01', true)) === 0,
+        'the image saved is what bioslogo /f01 /s writes');
+    } finally {
+      await p.close();
+    }
+  });
+});
