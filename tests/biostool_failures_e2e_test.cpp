@@ -104,7 +104,7 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
        "\\(at offset " +
            not_last_at + "\\), and the members behind it would have to move\n"},
       {{"get", "bios.bin", "out.png"}, 1, "bios\\.bin: the image has no logo\n"},
-      {{"get", "with.bin", "old.bmp"}, 1, "old\\.bmp: exists already \\(--force replaces it\\)\n"},
+      {{"get", "with.bin", "old.bmp"}, 1, "old\\.bmp exists; --force replaces it\n"},
       {{"get", "deep.bin", "out.bmp"},
        1,
        "deep\\.bin: the logo has 24 bits per pixel; only an 8-bit logo can be saved\n"},

@@ -12,11 +12,6 @@ export const MESSAGE_COLOURS = [
 
 const DISTANCE = 'euclidean-bt709-noalpha';
 
-// Whether a placement code puts the logo together with the boot messages.
-export function withMessages(code) {
-  return /^a/i.test(code);
-}
-
 // A palette of 256 colours for a picture. rgba: width x height x 4 bytes, top line first,
 // opaque (the caller has put the picture on black); a smaller copy of the picture serves as
 // well as the picture itself. Gives {quantiser, colours: 256 [r, g, b]}: the fixed colours

@@ -3,7 +3,7 @@
 // {id, op, ...} gets one answer {id, ok, ...} or {id, ok: false, error, message}; a fit
 // also sends {id, progress} on the way.
 import createEngine from './engine.js';
-import { bitmapFile, dither, makePalette, withMessages } from './convert.js';
+import { bitmapFile, dither, makePalette } from './convert.js';
 import { fitLargest, sizeForSide } from './fit.js';
 
 let engine = null;
@@ -127,7 +127,7 @@ const ops = {
     // One palette for every size tried, made from a copy of at most 320 x 240.
     const sample = sizeForSide(Math.min(320, Math.max(picture.width, picture.height)), picture.width, picture.height);
     const palette = makePalette(await pixelsAt(picture, sample.width, sample.height), sample.width, sample.height,
-      { messageColours: withMessages(code) });
+      { messageColours: m.withBootMessages(code) });
     const found = await fitLargest(picture.width, picture.height, async ({ width, height }) => {
       const rgba = await pixelsAt(picture, width, height);
       const bitmap = bitmapFile(dither(rgba, width, height, palette), width, height, palette.colours);
