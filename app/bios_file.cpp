@@ -100,14 +100,20 @@ std::vector<uint8_t> LoadBiosImage(FILE* image, const std::string& bios_name, bo
   return bytes;
 }
 
-std::optional<bios::WorkingCopy> MakeWorkingCopy(FILE* image, const ChangeNames& names) {
+namespace {
+
+FilePtr CreateWorkingCopyFile(const ChangeNames& names) {
   FilePtr work(std::fopen(names.work_name.c_str(), "w+b"));
   if (!work) {
     Print("Not open file %s\n\n", names.work_name.c_str());
     ShowUsage(names.program_path, false);
     EndRun(1);
   }
-  const std::vector<uint8_t> bytes = LoadBiosImage(image, names.bios_name, true);
+  return work;
+}
+
+std::optional<bios::WorkingCopy> FillWorkingCopy(FilePtr work, const std::vector<uint8_t>& bytes,
+                                                 const ChangeNames& names) {
   const bios::WalkResult walk = bios::Walk(bytes, bios::WalkMode::kInsertion);
   std::optional<bios::WorkingCopy> copy;
   if (walk.Clean()) {
@@ -127,6 +133,18 @@ std::optional<bios::WorkingCopy> MakeWorkingCopy(FILE* image, const ChangeNames&
   PrintWalkFindings(walk, names.bios_name);
   if (walk.logo_not_last) EndRun(1);
   return copy;
+}
+
+}  // namespace
+
+std::optional<bios::WorkingCopy> MakeWorkingCopy(FILE* image, const ChangeNames& names) {
+  FilePtr work = CreateWorkingCopyFile(names);
+  return FillWorkingCopy(std::move(work), LoadBiosImage(image, names.bios_name, true), names);
+}
+
+std::optional<bios::WorkingCopy> MakeWorkingCopy(const std::vector<uint8_t>& image,
+                                                 const ChangeNames& names) {
+  return FillWorkingCopy(CreateWorkingCopyFile(names), image, names);
 }
 
 InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy& copy) {
@@ -178,7 +196,7 @@ InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy
     EndRun(1);
   }
 
-  if (!ReplaceFile(names.bios_name, names.work_name)) {
+  if (!ReplaceFile(names.bios_name, names.work_name, input.original)) {
     RemoveTempFile(names.work_name);
     EndRun(1);
   }

@@ -34,12 +34,18 @@ struct ChangeNames {
 // ("Not open file %s\n\n" and the usage text), read or written ends the run with exit code 1.
 // The working copy is left to the end of the run on every end here.
 std::optional<bios::WorkingCopy> MakeWorkingCopy(FILE* image, const ChangeNames& names);
+// The same over the image's bytes, read already.
+std::optional<bios::WorkingCopy> MakeWorkingCopy(const std::vector<uint8_t>& image,
+                                                 const ChangeNames& names);
 
 struct InsertionInput {
   ChangeNames names;
   std::string member_name;  // the member file: one logo member and its 0x00 trailer
   // The logo data that was packed into the member: the new image must give it back.
   const std::vector<uint8_t>* logo_data = nullptr;
+  // The image as it was read, locked: it must still be the same when the copy takes its
+  // place (nullptr: not checked).
+  const InputFile* original = nullptr;
 };
 
 enum class InsertionOutcome {
@@ -52,7 +58,8 @@ enum class InsertionOutcome {
 // Puts the member file into the working copy at logo_pos, in memory and in its file, and
 // the working copy in the image's place. The working copy's file is removed on every outcome
 // but success. The run ends at once with exit code 1 when the working copy cannot be opened
-// again or written, or the image cannot be replaced; the image is then unchanged.
+// again or written, or the image cannot be replaced (also when it changed on disk since it
+// was read); the image is then unchanged.
 //
 // The member's trailer is set so that the new image keeps the 8-bit sum of the old one
 // (bios::KeepImageSum). Before the image is replaced, the working copy is read back from its

@@ -243,13 +243,15 @@ bool IsTagUsed(const TokenMarkTable& table, const std::string& tag) {
 
 int FindPlacementSuffix(const std::string& token, RunOptions& options) {
   if (options.a && options.f) return -1;
-  for (size_t i = 0; kPlacementSuffixes[i][0] != '\0'; ++i) {
-    if (EqualsIgnoreCase(token, kPlacementSuffixes[i])) {
-      options.placement_index = static_cast<int>(i);
-      return 0;
-    }
-  }
-  return -1;
+  const int index = core::PlacementIndexOfCode(token);
+  if (index < 0) return -1;
+  options.placement_index = index;
+  return 0;
+}
+
+uint16_t PlacementWord(int placement_index) {
+  if (placement_index < 0 || placement_index >= kPlacementCount) return 0;
+  return core::kPlacements[static_cast<size_t>(placement_index)].word;
 }
 
 std::string AddDefaultExtension(const std::string& name, const std::string& extension) {

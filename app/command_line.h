@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "app/options.h"
-#include "app/placement_tables.h"
 
 namespace bioslogo::app {
 
@@ -76,10 +75,9 @@ bool IsTokenMarked(const TokenMarkTable& table, int n);
 // Tags compare without regard to the case of ASCII letters.
 bool IsTagUsed(const TokenMarkTable& table, const std::string& tag);
 
-// The placements that /a and /f without a suffix choose, as indices of the tables in
-// app/placement_tables.h.
-constexpr int kDefaultAIndex = 15;  // /a without a suffix: "a2"
-constexpr int kDefaultFIndex = 0;   // /f without a suffix: "f0"
+// The placements that /a and /f without a suffix choose, as indices of core::kPlacements.
+constexpr int kDefaultAIndex = core::PlacementIndexOfCode(core::kDefaultCodeWithMessages);
+constexpr int kDefaultFIndex = core::PlacementIndexOfCode(core::kDefaultCodeLogoOnly);
 
 // -1 when /a and /f are both given already; otherwise looks the whole token up in the
 // suffix table (ASCII case ignored), sets options.placement_index and returns 0, or -1

@@ -10,8 +10,9 @@
 #include "bios/logo_extraction.h"
 #include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
-#include "core/byte_order.h"
+#include "core/bitmap_header.h"
 #include "core/format.h"
+#include "core/placement.h"
 #include "lzh/member_writer.h"
 #include "picture/bitmap_check.h"
 #include "picture/logo_data.h"
@@ -123,9 +124,8 @@ core::Result<ImageFacts> InspectImage(ByteView image) {
         p.width = static_cast<uint32_t>(h->width);
         p.height = static_cast<uint32_t>(h->height);
         p.bits_per_pixel = h->bit_count;
-        const uint32_t clr_used = logo->data.size() >= core::kBitmapHeadersBytes
-                                      ? core::ReadLe32(logo->data.data() + 46)
-                                      : 0;
+        const core::Result<core::BitmapHeader> fields = core::ParseBitmapHeader(logo->data);
+        const uint32_t clr_used = fields ? fields->clr_used : 0;
         p.colours = clr_used != 0 ? clr_used : (h->bit_count <= 8 ? 1u << h->bit_count : 0);
         p.placement_word = h->placement;
         facts.picture = p;
@@ -173,16 +173,17 @@ core::Result<std::vector<MemberFacts>> ListMembers(ByteView image) {
 }
 
 core::Result<uint32_t> MergedMessageColours(ByteView bitmap, const InsertOptions& options) {
-  if ((options.placement & core::kPlacementWithMessages) == 0) return 0u;
+  if (!core::IsWithBootMessages(options.placement)) return 0u;
   core::Result<Bytes> reserved = MakeLogoData(bitmap, options);
   if (!reserved) return reserved.error();
   InsertOptions plain = options;
-  plain.placement = static_cast<uint16_t>(options.placement & ~core::kPlacementWithMessages);
+  plain.placement = core::WithoutBootMessages(options.placement);
   core::Result<Bytes> kept = MakeLogoData(bitmap, plain);
   if (!kept) return kept.error();
-  if (kept->size() < core::kBitmapHeadersBytes) return 0u;
+  const core::Result<core::BitmapHeader> kept_header = core::ParseBitmapHeader(*kept);
+  if (!kept_header) return 0u;
   // Both have the same headers; the reservation changes pixel values only after them.
-  const size_t pixels = core::ReadLe32(kept->data() + 10);
+  const size_t pixels = kept_header->off_bits;
   const size_t end = std::min(kept->size(), reserved->size());
   std::array<bool, 256> merged{};
   for (size_t i = pixels; i < end; ++i) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/placement.h"
 #include "core/progress.h"
 #include "core/result.h"
 
@@ -21,11 +22,8 @@ using Bytes = std::vector<uint8_t>;
 using ByteView = std::span<const uint8_t>;
 
 // ---- placement codes ----
-struct PlacementChoice {
-  const char* code;   // "f0" ... "f41", "a2", "a3" (the insertion's suffixes without '/')
-  uint16_t word;      // the LogoPlacement word
-  const char* words;  // the placement in words ("centre", "bottom right, with the boot messages")
-};
+// A code ("f0" ... "f41", "a2", "a3"), its LogoPlacement word and its description.
+using PlacementChoice = core::Placement;
 // Every code, in the order of the insertion's table.
 std::span<const PlacementChoice> PlacementChoices();
 // The word for a code, compared without regard to case; "a" alone means "a2".
@@ -35,8 +33,6 @@ const PlacementChoice* PlacementForWord(uint16_t word);
 // Each placement once (the first code of its word), in the order of the words: each place
 // without and then with the "Booting Progress" label, the places with the boot messages last.
 std::vector<PlacementChoice> DistinctPlacements();
-// Whether the placement puts the logo together with the boot messages.
-bool WithBootMessages(uint16_t word);
 
 // ---- inspection ----
 struct MemberFacts {
@@ -119,8 +115,8 @@ core::Result<uint32_t> MergedMessageColours(ByteView bitmap, const InsertOptions
 core::Result<Bytes> ClearLogo(ByteView image);
 // The logo as the bitmap file that /g writes.
 core::Result<Bytes> GetLogoBitmap(ByteView image);
-// The logo member's content as it is, unpacked (what `biostool unpack` writes of it), also
-// when it is not a picture.
+// The logo member's decoded data as it is stored, whatever its format (kUnknownMethod for a
+// member the codec cannot decode).
 core::Result<Bytes> GetLogoData(ByteView image);
 
 // ---- the screen ----

@@ -58,6 +58,66 @@ std::string PrintableBytes(const std::string& bytes) {
   return out;
 }
 
+namespace {
+
+void AppendHex(std::string& out, unsigned char b) {
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "\\x%02X", b);
+  out += hex;
+}
+
+// The length of the UTF-8 sequence at `at` (0 when there is none there) and its code point.
+size_t Utf8Sequence(const std::string& text, size_t at, uint32_t& code) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (lead >= 0xF5 || length == 0 || at + length > text.size()) return 0;
+  code = lead & (0x7Fu >> length);
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string PrintableName(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    if (b < 0x80) {
+      if (b < 0x20 || b == 0x7F) {
+        AppendHex(out, b);
+      } else {
+        out += name[i];
+      }
+      ++i;
+      continue;
+    }
+    uint32_t code = 0;
+    const size_t length = Utf8Sequence(name, i, code);
+    if (length == 0 || (code >= 0x80 && code <= 0x9F)) {
+      // Not UTF-8, or a C1 control written in it: every byte shown as a number.
+      for (size_t k = 0; k < (length == 0 ? 1 : length); ++k) {
+        AppendHex(out, static_cast<unsigned char>(name[i + k]));
+      }
+      i += length == 0 ? 1 : length;
+      continue;
+    }
+    out.append(name, i, length);
+    i += length;
+  }
+  return out;
+}
+
+std::string ShownMemberName(const std::string& stored) {
+  const size_t end = stored.find_last_not_of('\0');
+  return PrintableBytes(end == std::string::npos ? std::string() : stored.substr(0, end + 1));
+}
+
 std::string ProblemWords(const ImageFacts& facts) {
   if (facts.problem == core::ErrorCode::kNone) return std::string();
   if (facts.problem == core::ErrorCode::kNoRoom) {
@@ -81,7 +141,7 @@ std::string ImageFactsJson(const std::string& file, const ImageFacts& facts) {
                           {"colours", p.colours},
                           {"placement_word", p.placement_word},
                           {"placement_code", choice ? json(choice->code) : json(nullptr)},
-                          {"placement", choice ? json(choice->words) : json("unknown")}};
+                          {"placement", choice ? json(choice->description) : json("unknown")}};
   } else {
     out["picture"] = nullptr;
   }

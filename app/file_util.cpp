@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,24 @@ bool CopyContent(int from, int to) {
   }
 }
 
+// The file opened without blocking and checked to be a regular file, then as a stream.
+FilePtr OpenRegular(const std::string& name, const char* mode) {
+  const int flags = (std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  int fd = open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return FilePtr();
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    errno = error;
+    return FilePtr();
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, mode);
+  if (f == nullptr) close(fd);
+  return FilePtr(f);
+}
+
 }  // namespace
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
@@ -122,20 +141,12 @@ std::string ResolveExistingName(const std::string& name) {
 }
 
 FilePtr OpenExisting(const std::string& name, const char* mode) {
-  FILE* f = std::fopen(name.c_str(), mode);
-  if (f == nullptr && errno == ENOENT) {
+  FilePtr f = OpenRegular(name, mode);
+  if (!f && errno == ENOENT) {
     std::string actual = ResolveExistingName(name);
-    if (!actual.empty() && actual != name) f = std::fopen(actual.c_str(), mode);
+    if (!actual.empty() && actual != name) f = OpenRegular(actual, mode);
   }
-  if (f != nullptr) {
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-      std::fclose(f);
-      errno = EISDIR;
-      f = nullptr;
-    }
-  }
-  return FilePtr(f);
+  return f;
 }
 
 int PrepareOverwrite(const std::string& name) {
@@ -208,16 +219,95 @@ std::vector<uint8_t> LoadWholeFile(const std::string& name) {
   return data;
 }
 
+// ---- inputs read whole ----
+
 namespace {
 
-// Writes the new content of a replacement into `out`; false (errno set) on failure.
-using ContentWriter = bool (*)(int out, const void* context);
+using Kind = ReadFailure::Kind;
 
-bool WriteBytes(int out, const void* context) {
-  const auto* bytes = static_cast<const std::span<const uint8_t>*>(context);
+// Reads at most `limit` bytes of `fd` from its start into `bytes`; more is kTooLarge.
+std::optional<ReadFailure> ReadBounded(int fd, uint64_t limit, std::vector<uint8_t>& bytes) {
+  uint8_t block[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ReadFailure{Kind::kRead, errno};
+    if (n == 0) return std::nullopt;
+    if (static_cast<uint64_t>(n) > limit - bytes.size()) {
+      return ReadFailure{Kind::kTooLarge, EFBIG, bytes.size() + static_cast<uint64_t>(n)};
+    }
+    bytes.insert(bytes.end(), block, block + n);
+  }
+}
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);  // the lock goes with the descriptor
+}
+
+std::optional<ReadFailure> InputFile::Read(const std::string& name, uint64_t limit, bool lock) {
+  name_ = name;
+  bytes_.clear();
+  fd_ = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) return ReadFailure{Kind::kOpen, errno};
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return ReadFailure{Kind::kRead, errno};
+  if (S_ISDIR(st.st_mode)) return ReadFailure{Kind::kDirectory, EISDIR};
+  if (!S_ISREG(st.st_mode)) return ReadFailure{Kind::kNotRegular, EINVAL};
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    return ReadFailure{Kind::kTooLarge, EFBIG, static_cast<uint64_t>(st.st_size)};
+  }
+  if (lock && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    return ReadFailure{errno == EWOULDBLOCK ? Kind::kInUse : Kind::kRead, errno};
+  }
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  // The length is only a hint: the file may change while it is read.
+  bytes_.reserve(static_cast<size_t>(st.st_size));
+  if (std::optional<ReadFailure> failure = ReadBounded(fd_, limit, bytes_)) return failure;
+  if (fstat(fd_, &st) != 0) return ReadFailure{Kind::kRead, errno};
+  identity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+               static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  return std::nullopt;
+}
+
+bool InputFile::StillTheSame() const {
+  struct stat st;
+  if (fd_ < 0 || stat(name_.c_str(), &st) != 0) return false;
+  const Identity now{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                     static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  if (now.device != identity_.device || now.inode != identity_.inode ||
+      now.size != identity_.size || now.mtime_s != identity_.mtime_s ||
+      now.mtime_ns != identity_.mtime_ns || now.size != bytes_.size()) {
+    return false;
+  }
+  // The same bytes: a write within the same tick of the clock leaves the time as it was.
+  std::vector<uint8_t> again;
+  if (lseek(fd_, 0, SEEK_SET) != 0 || ReadBounded(fd_, bytes_.size(), again)) return false;
+  return again == bytes_;
+}
+
+std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<uint8_t>& bytes,
+                                         uint64_t limit) {
+  InputFile input;
+  std::optional<ReadFailure> failure = input.Read(name, limit, false);
+  if (!failure) bytes = input.TakeBytes();
+  return failure;
+}
+
+bool NameExists(const std::string& name) {
+  struct stat st;
+  return lstat(name.c_str(), &st) == 0;
+}
+
+// ---- replacements ----
+
+namespace {
+
+bool WriteAllTo(int out, std::span<const uint8_t> bytes) {
   size_t done = 0;
-  while (done < bytes->size()) {
-    ssize_t w = write(out, bytes->data() + done, bytes->size() - done);
+  while (done < bytes.size()) {
+    ssize_t w = write(out, bytes.data() + done, bytes.size() - done);
     if (w < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -227,9 +317,13 @@ bool WriteBytes(int out, const void* context) {
   return true;
 }
 
+bool WriteBytes(int out, const void* context) {
+  return WriteAllTo(out, *static_cast<const std::span<const uint8_t>*>(context));
+}
+
 bool CopyFromFile(int out, const void* context) {
   const auto* source = static_cast<const std::string*>(context);
-  int in = open(source->c_str(), O_RDONLY);
+  int in = open(source->c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   bool copied = CopyContent(in, out);
   int saved = errno;
@@ -238,69 +332,119 @@ bool CopyFromFile(int out, const void* context) {
   return copied;
 }
 
-std::optional<ReplaceFailure> ReplaceWith(const std::string& target, bool case_blind,
-                                          ContentWriter write_content, const void* context) {
-  std::string actual = case_blind ? ResolveExistingName(target) : target;
-  if (actual.empty()) actual = target;
-  // A link keeps pointing at the file it names; that file is the one replaced.
+// The file a name stands for: a link is followed to the file it names.
+std::string Resolved(const std::string& name) {
   char resolved[PATH_MAX];
   struct stat link_st;
-  if (lstat(actual.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode) &&
-      realpath(actual.c_str(), resolved) != nullptr) {
-    actual = resolved;
+  if (lstat(name.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode) &&
+      realpath(name.c_str(), resolved) != nullptr) {
+    return resolved;
   }
+  return name;
+}
 
-  mode_t mode;
+ReplaceFailure Failure(const char* what) {
+  return ReplaceFailure{what, errno};
+}
+
+}  // namespace
+
+PendingReplacement::~PendingReplacement() {
+  if (!fresh_.empty()) RemoveTempFile(fresh_);
+}
+
+std::optional<ReplaceFailure> PendingReplacement::Prepare(const std::string& target,
+                                                          std::span<const uint8_t> content,
+                                                          bool replace) {
+  bytes_ = content;
+  return Prepare(target, WriteBytes, &bytes_, replace);
+}
+
+std::optional<ReplaceFailure> PendingReplacement::Prepare(const std::string& target,
+                                                          ContentWriter writer, const void* context,
+                                                          bool replace) {
+  target_ = Resolved(target);
+  writer_ = writer;
+  context_ = context;
+  replace_ = replace;
   struct stat st;
-  const bool exists = stat(actual.c_str(), &st) == 0;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
+  exists_ = stat(target_.c_str(), &st) == 0;
+  if (!exists_) {
     mode_t mask = umask(0);
     umask(mask);
-    mode = 0666 & ~mask;
+    mode_ = 0666 & ~mask;
+    return WriteNewFile();
   }
+  if (S_ISDIR(st.st_mode)) return ReplaceFailure{"it is a directory", EISDIR};
+  through_ = !S_ISREG(st.st_mode);
+  if (through_) return std::nullopt;  // written at the commit, once everything is ready
+  mode_ = st.st_mode & 07777;
+  uid_ = st.st_uid;
+  gid_ = st.st_gid;
+  other_names_ = st.st_nlink > 1 ? st.st_nlink - 1 : 0;
+  // A file its owner made read-only is not replaced behind the owner's back, whoever runs
+  // the program: the permission bits decide, not the caller's privileges.
+  if ((mode_ & S_IWUSR) == 0) return ReplaceFailure{"it is read-only", EACCES};
+  if (access(target_.c_str(), W_OK) != 0) return Failure("it is not writable");
+  return WriteNewFile();
+}
 
-  const char* failure = nullptr;
-  int saved_errno = 0;
-  std::string fresh;
-  if (exists && (mode & S_IWUSR) == 0) {
-    // A file its owner made read-only is not replaced behind the owner's back, whoever runs
-    // the program: the permission bits decide, not the caller's privileges.
-    failure = "it is read-only";
-    saved_errno = EACCES;
-  } else if (exists && access(actual.c_str(), W_OK) != 0) {
-    failure = "it is not writable";
-    saved_errno = errno;
-  } else if ((fresh = ReserveUniqueName(DirectoryOf(actual), ".bl")).empty()) {
-    failure = "cannot create a file beside it";
-    saved_errno = errno;
-  } else {
-    int out = open(fresh.c_str(), O_WRONLY | O_TRUNC);
-    if (out < 0 || !write_content(out, context)) {
-      failure = "cannot write its new content";
-    } else if (fchmod(out, mode) != 0 && errno != EPERM) {
-      failure = "cannot set its permissions";
-    } else if (fsync(out) != 0) {
-      failure = "cannot flush its new content";
-    }
-    saved_errno = errno;
-    if (out >= 0 && close(out) != 0 && failure == nullptr) {
-      failure = "cannot write its new content";
-      saved_errno = errno;
-    }
-    if (failure == nullptr && rename(fresh.c_str(), actual.c_str()) != 0) {
-      failure = "cannot put the new content in its place";
-      saved_errno = errno;
-    }
+std::optional<ReplaceFailure> PendingReplacement::WriteNewFile() {
+  fresh_ = ReserveUniqueName(DirectoryOf(target_), ".bl");
+  if (fresh_.empty()) return Failure("cannot create a file beside it");
+  int out = open(fresh_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  std::optional<ReplaceFailure> failure;
+  mode_t mode = mode_;
+  // The owner and group first (a change of owner clears the setuid and setgid bits), then
+  // the permission bits; bits that would go to another owner are dropped.
+  if (exists_ && out >= 0 && fchown(out, uid_, gid_) != 0)
+    mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  if (out < 0 || !writer_(out, context_)) {
+    failure = Failure("cannot write its new content");
+  } else if (fchmod(out, mode) != 0 && errno != EPERM) {
+    failure = Failure("cannot set its permissions");
+  } else if (fsync(out) != 0 && errno != EINVAL) {
+    failure = Failure("cannot flush its new content");
   }
-  if (failure != nullptr) {
-    if (!fresh.empty()) RemoveTempFile(fresh);
-    return ReplaceFailure{failure, saved_errno};
+  if (out >= 0 && close(out) != 0 && !failure) failure = Failure("cannot write its new content");
+  if (failure) {
+    RemoveTempFile(fresh_);
+    fresh_.clear();
   }
-  ForgetTempFile(fresh);
+  return failure;
+}
+
+std::optional<ReplaceFailure> PendingReplacement::Commit(const InputFile* unchanged) {
+  if (unchanged != nullptr && !unchanged->StillTheSame()) {
+    return ReplaceFailure{"it changed while it was being edited", 0, true};
+  }
+  return through_ ? WriteThrough() : PutInPlace();
+}
+
+std::optional<ReplaceFailure> PendingReplacement::WriteThrough() {
+  // No waiting for a reader of a FIFO, no terminal taken over.
+  int out = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (out < 0) return Failure("cannot open it for writing");
+  fcntl(out, F_SETFL, fcntl(out, F_GETFL) & ~O_NONBLOCK);
+  std::optional<ReplaceFailure> failure;
+  if (!writer_(out, context_)) failure = Failure("cannot write its new content");
+  if (close(out) != 0 && !failure) failure = Failure("cannot write its new content");
+  return failure;
+}
+
+std::optional<ReplaceFailure> PendingReplacement::PutInPlace() {
+  if (fresh_.empty()) return ReplaceFailure{"cannot write its new content", EINVAL};
+  int renamed =
+      replace_ ? rename(fresh_.c_str(), target_.c_str())
+               : renameat2(AT_FDCWD, fresh_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
+  if (renamed != 0 && !replace_ && errno == EINVAL) {
+    renamed = rename(fresh_.c_str(), target_.c_str());  // a file system without the flag
+  }
+  if (renamed != 0) return Failure("cannot put the new content in its place");
+  ForgetTempFile(fresh_);
+  fresh_.clear();
   // Make the rename itself durable.
-  std::string directory = DirectoryOf(actual);
+  std::string directory = DirectoryOf(target_);
   int dir_fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
   if (dir_fd >= 0) {
     fsync(dir_fd);
@@ -309,34 +453,23 @@ std::optional<ReplaceFailure> ReplaceWith(const std::string& target, bool case_b
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<uint8_t>& bytes,
-                                         uint64_t limit) {
-  using Kind = ReadFailure::Kind;
-  struct stat st;
-  if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    return ReadFailure{Kind::kDirectory, EISDIR};
-  FilePtr f(std::fopen(name.c_str(), "rb"));
-  if (!f) return ReadFailure{Kind::kOpen, errno};
-  bytes.clear();
-  uint8_t block[1 << 16];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f.get())) > 0) {
-    if (bytes.size() + n > limit) return ReadFailure{Kind::kTooLarge, EFBIG};
-    bytes.insert(bytes.end(), block, block + n);
-  }
-  if (std::ferror(f.get()) != 0) return ReadFailure{Kind::kRead, errno};
-  return std::nullopt;
-}
-
 std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
-                                                   std::span<const uint8_t> content) {
-  return ReplaceWith(target, false, WriteBytes, &content);
+                                                   std::span<const uint8_t> content, bool replace) {
+  PendingReplacement pending;
+  std::optional<ReplaceFailure> failure = pending.Prepare(target, content, replace);
+  return failure ? failure : pending.Commit();
 }
 
-bool ReplaceFile(const std::string& target, const std::string& source) {
-  std::optional<ReplaceFailure> failure = ReplaceWith(target, true, CopyFromFile, &source);
+bool ReplaceFile(const std::string& target, const std::string& source, const InputFile* unchanged) {
+  std::string actual = ResolveExistingName(target);
+  if (actual.empty()) actual = target;
+  PendingReplacement pending;
+  std::optional<ReplaceFailure> failure = pending.Prepare(actual, CopyFromFile, &source);
+  if (!failure) failure = pending.Commit(unchanged);
+  if (failure && failure->changed) {
+    Print("%s: the image changed while it was being edited; nothing was written\n", target.c_str());
+    return false;
+  }
   if (failure) {
     Print("Could not replace %s (%s: %s); it is unchanged.\n", target.c_str(), failure->what,
           std::strerror(failure->error));

@@ -26,20 +26,31 @@ struct OpenedForChange {
   bios::WorkingCopy copy;
 };
 
-// Opens the BIOS file for a change: the walk in insertion mode makes the working copy. The
-// logo data file, when the run has one, is removed on every end here.
-OpenedForChange OpenBiosForChange(const RunOptions& options, const std::string& logo_name) {
-  FilePtr bios = OpenExisting(options.bios_name, "rb");
-  if (!bios) {
-    Print("Not open file %s\n\n", options.bios_name.c_str());
-    ShowUsage(options.program_path, false);
+[[noreturn]] void BiosNotOpened(const RunOptions& options, const std::string& logo_name) {
+  Print("Not open file %s\n\n", options.bios_name.c_str());
+  ShowUsage(options.program_path, false);
+  RemoveTempFile(logo_name);
+  EndRun(1);
+}
+
+// Opens the BIOS file for a change: the file is read whole and locked against another
+// program's edit (`held` keeps the lock and what was read); the walk in insertion mode
+// makes the working copy. A file that cannot be opened, is no regular file or is in use by
+// another program takes the "Not open file" path. The logo data file, when the run has one,
+// is removed on every end here.
+OpenedForChange OpenBiosForChange(const RunOptions& options, const std::string& logo_name,
+                                  InputFile& held) {
+  std::string actual = ResolveExistingName(options.bios_name);
+  if (actual.empty()) actual = options.bios_name;
+  if (std::optional<ReadFailure> failure = held.Read(actual, UINT64_MAX, true)) {
+    if (failure->kind != ReadFailure::Kind::kRead) BiosNotOpened(options, logo_name);
     RemoveTempFile(logo_name);
+    PrintImageReadFailure(options.bios_name, failure->error);
     EndRun(1);
   }
   OpenedForChange opened;
   opened.names = {options.bios_name, MakeTempName(), options.program_path};
-  std::optional<bios::WorkingCopy> copy = app::MakeWorkingCopy(bios.get(), opened.names);
-  bios.reset();
+  std::optional<bios::WorkingCopy> copy = app::MakeWorkingCopy(held.bytes(), opened.names);
   if (!copy) {
     RemoveTempFile(logo_name);
     RemoveTempFile(opened.names.work_name);
@@ -60,9 +71,10 @@ void RunInsertion(const RunOptions& options) {
   // The logo data as it goes into the member: the new image is checked against it.
   std::vector<uint8_t> logo_data;
   std::string logo_name = app::CheckBitmapFile(options.bmp_name, options, &logo_data);
-  OpenedForChange opened = OpenBiosForChange(options, logo_name);
-  app::StampLogoFile(logo_name, PlacementCode(options.placement_index));
-  picture::StampPlacement(logo_data, PlacementCode(options.placement_index));
+  InputFile held;
+  OpenedForChange opened = OpenBiosForChange(options, logo_name, held);
+  app::StampLogoFile(logo_name, PlacementWord(options.placement_index));
+  picture::StampPlacement(logo_data, PlacementWord(options.placement_index));
 
   std::string input = logo_name;
   std::string member_name;
@@ -77,14 +89,16 @@ void RunInsertion(const RunOptions& options) {
     EndRun(1);
   }
 
-  app::InsertLogoMember(app::InsertionInput{opened.names, member_name, &logo_data}, opened.copy);
+  app::InsertLogoMember(app::InsertionInput{opened.names, member_name, &logo_data, &held},
+                        opened.copy);
   RemoveTempFile(member_name);
 }
 
 void RunClear(const RunOptions& options) {
-  OpenedForChange opened = OpenBiosForChange(options, std::string());
+  InputFile held;
+  OpenedForChange opened = OpenBiosForChange(options, std::string(), held);
   app::KeepSumOfClearedCopy(opened.names, opened.copy);
-  if (!ReplaceFile(options.bios_name, opened.names.work_name)) EndRun(1);
+  if (!ReplaceFile(options.bios_name, opened.names.work_name, &held)) EndRun(1);
 }
 
 }  // namespace bioslogo::app

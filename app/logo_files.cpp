@@ -131,7 +131,7 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
   std::string logo_name = MakeTempName();
   FilePtr out = CreateOrEnd(logo_name);
   core::Result<Bytes> logo =
-      picture::BuildLogoData(std::move(source), options.s, PlacementCode(options.placement_index));
+      picture::BuildLogoData(std::move(source), options.s, PlacementWord(options.placement_index));
   if (logo) {
     FillOrEnd(std::move(out), logo_name, *logo);
   } else {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/placement.h"
+
 namespace bioslogo::app {
 
 struct RunOptions {
@@ -21,10 +23,10 @@ struct RunOptions {
   std::string program_path;  // argv[0], for the usage text
 };
 
-constexpr int kPlacementCount = 17;
+constexpr int kPlacementCount = static_cast<int>(core::kPlacements.size());
 
-// The LogoPlacement code of a placement index (0 to 16).
-uint16_t PlacementCode(int placement_index);
+// The LogoPlacement word of a placement index (0 to 16), 0 for any other index.
+uint16_t PlacementWord(int placement_index);
 
 // Parses the command line; returns only for an accepted command, after the banner. Every
 // refusal prints the usage text and ends the run with exit code 1.

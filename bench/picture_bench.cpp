@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_order.h"
+#include "core/bitmap_header.h"
+#include "core/format.h"
 #include "picture/logo_data.h"
 
 namespace {
@@ -33,14 +34,15 @@ void Convert(benchmark::State& state, const std::vector<uint8_t>& bitmap) {
 std::vector<uint8_t> BrightFullTable() {
   constexpr uint32_t kWidth = 640, kHeight = 480, kOffset = 54 + 1024;
   std::vector<uint8_t> b(kOffset + kWidth * kHeight, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  bioslogo::core::WriteLe32(b.data() + 10, kOffset);
-  bioslogo::core::WriteLe32(b.data() + 14, 40);
-  bioslogo::core::WriteLe32(b.data() + 18, kWidth);
-  bioslogo::core::WriteLe32(b.data() + 22, kHeight);
-  bioslogo::core::WriteLe16(b.data() + 26, 1);
-  bioslogo::core::WriteLe16(b.data() + 28, 8);
+  bioslogo::core::BitmapHeader header;
+  header.type = bioslogo::core::kBitmapSignature;
+  header.off_bits = kOffset;
+  header.info_size = bioslogo::core::kBitmapInfoHeaderBytes;
+  header.width = kWidth;
+  header.height = kHeight;
+  header.planes = 1;
+  header.bit_count = 8;
+  (void)bioslogo::core::WriteBitmapHeader(b, header);  // b holds the headers whole
   for (uint32_t i = 0; i < 256; ++i) {
     const uint8_t v = static_cast<uint8_t>(150 + i * 80 / 256);
     b[54 + 4 * i] = v;

@@ -43,15 +43,16 @@ _biostool() {
   local command=${COMP_WORDS[1]}
   local options=
   case $command in
-    insert) options="--placement --gray --fit --output --quiet --no-bios-check" ;;
-    clear) options="--output --quiet" ;;
-    get) options="--force" ;;
+    insert) options="--placement --gray --fit --output --quiet --no-bios-check --force" ;;
+    clear) options="--output --quiet --force" ;;
+    get) options="--force --raw" ;;
     info) options="--json" ;;
     walk) options="--json --insertion" ;;
     convert)
-      options="--size --colours --no-dither --gray --messages --fit --placement --preview --quiet"
+      options="--size --colours --no-dither --gray --messages --fit --placement --preview --quiet --force"
       ;;
-    show | pack | unpack | render | view | sample) ;;
+    pack | unpack | render | sample) options="--force" ;;
+    show | view) ;;
     *) return 0 ;;
   esac
   options+=" --help"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/byte_order.h"
+#include "core/bitmap_header.h"
 #include "core/format.h"
 
 namespace bioslogo::convert {
@@ -16,21 +16,19 @@ std::vector<uint8_t> WriteBitmap8(const IndexedPicture& picture) {
   const uint32_t image_bytes = stride * picture.height;
   std::vector<uint8_t> file(size_t{off_bits} + image_bytes, 0);
   uint8_t* p = file.data();
-  core::WriteLe16(p, core::kBitmapSignature);
-  core::WriteLe32(p + 2, off_bits + image_bytes);
-  core::WriteLe32(p + 10, off_bits);
-  uint8_t* info = p + core::kBitmapFileHeaderBytes;
-  core::WriteLe32(info, core::kBitmapInfoHeaderBytes);
-  core::WriteLe32(info + 4, picture.width);
-  core::WriteLe32(info + 8, picture.height);
-  core::WriteLe16(info + 12, 1);
-  core::WriteLe16(info + 14, 8);
-  core::WriteLe32(info + 16, 0);
-  core::WriteLe32(info + 20, image_bytes);
-  core::WriteLe32(info + 24, kPixelsPerMetre);
-  core::WriteLe32(info + 28, kPixelsPerMetre);
-  core::WriteLe32(info + 32, entries);
-  core::WriteLe32(info + 36, entries);
+  core::BitmapHeader header;
+  header.type = core::kBitmapSignature;
+  header.file_size = off_bits + image_bytes;
+  header.off_bits = off_bits;
+  header.info_size = core::kBitmapInfoHeaderBytes;
+  header.width = picture.width;
+  header.height = picture.height;
+  header.planes = 1;
+  header.bit_count = 8;
+  header.size_image = image_bytes;
+  header.x_pels_per_meter = header.y_pels_per_meter = kPixelsPerMetre;
+  header.clr_used = header.clr_important = entries;
+  (void)core::WriteBitmapHeader(file, header);  // the file holds the headers whole
   uint8_t* table = p + core::kBitmapHeadersBytes;
   for (uint32_t i = 0; i < entries; ++i) {
     table[4 * i + 0] = picture.palette[3 * i + 2];

@@ -8,7 +8,7 @@
 
 #include "convert/vips_image.h"
 #include "convert/vips_runtime.h"
-#include "core/byte_order.h"
+#include "core/bitmap_header.h"
 
 namespace bioslogo::convert {
 namespace {
@@ -30,18 +30,9 @@ bool StartsLikeBitmap(std::span<const uint8_t> file) {
 // The pixels a BMP file declares, from its headers: the general loader decodes more than
 // the headers to find them. Nothing when the headers are not there.
 std::optional<uint64_t> BitmapDeclaredPixels(std::span<const uint8_t> file) {
-  constexpr size_t kInfoAt = 14;
-  if (file.size() < kInfoAt + 12) return std::nullopt;
-  const uint8_t* p = file.data();
-  const uint32_t info_size = core::ReadLe32(p + kInfoAt);
-  if (info_size == 12) {  // the OS/2 core header: 16-bit sides
-    return uint64_t{core::ReadLe16(p + 18)} * core::ReadLe16(p + 20);
-  }
-  auto side = [](uint32_t v) {
-    int64_t s = static_cast<int32_t>(v);
-    return static_cast<uint64_t>(s < 0 ? -s : s);
-  };
-  return side(core::ReadLe32(p + 18)) * side(core::ReadLe32(p + 22));
+  const core::Result<core::BitmapSides> sides = core::ReadBitmapSides(file);
+  if (!sides) return std::nullopt;
+  return sides->width * sides->height;
 }
 
 bool LoaderAllowed(const char* loader, std::span<const uint8_t> file) {

@@ -81,7 +81,14 @@ constexpr size_t kBiPlanesAt = 26;
 constexpr size_t kBiBitCountAt = 28;
 constexpr size_t kBiCompressionAt = 30;
 constexpr size_t kBiSizeImageAt = 34;
+constexpr size_t kBiXPelsPerMeterAt = 38;
+constexpr size_t kBiYPelsPerMeterAt = 42;
 constexpr size_t kBiClrUsedAt = 46;
+constexpr size_t kBiClrImportantAt = 50;
+// The 12-byte core header that some bitmaps hold instead of the info header: 16-bit sides.
+constexpr uint32_t kBitmapCoreHeaderBytes = 12;
+constexpr size_t kBcWidthAt = 18;
+constexpr size_t kBcHeightAt = 20;
 // Bit 8 of a LogoPlacement: the logo shares the screen with the boot messages.
 constexpr uint16_t kPlacementWithMessages = 0x0100;
 // Logo data declared larger than this is no logo: the largest a 640 x 480 screen can show

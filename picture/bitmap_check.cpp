@@ -1,5 +1,6 @@
 #include "picture/bitmap_check.h"
 
+#include "core/bitmap_header.h"
 #include "core/format.h"
 #include "picture/bitmap_layout.h"
 
@@ -7,33 +8,35 @@ namespace bioslogo::picture {
 
 core::Result<BitmapHeaders> CheckBitmapHeaders(std::span<const uint8_t> file,
                                                const CheckOptions& options) {
-  if (!options.accept_unsigned && FieldLe16(file, core::kBfTypeAt) != core::kBitmapSignature) {
+  const core::BitmapHeader fields = core::ReadBitmapHeaderZeroFilled(file);
+  if (!options.accept_unsigned && fields.type != core::kBitmapSignature) {
     return core::MakeError(core::ErrorCode::kNotBitmap);
   }
   // The prefix up to the pixels is what the later tests read; it must lie in the file.
   BitmapHeaders headers;
-  headers.off_bits = FieldLe32(file, core::kBfOffBitsAt);
+  headers.off_bits = fields.off_bits;
   if (headers.off_bits < core::kBitmapHeadersBytes || headers.off_bits > file.size()) {
     return core::MakeError(core::ErrorCode::kBitmapDamaged);
   }
-  headers.bit_count = FieldLe16(file, core::kBiBitCountAt);
+  headers.bit_count = fields.bit_count;
   if (headers.bit_count != 8) {
     return core::MakeError(core::ErrorCode::kBitmapDepth, headers.bit_count);
   }
-  headers.rle8 = FieldLe32(file, core::kBiCompressionAt) != 0;
+  headers.rle8 = fields.compression != 0;
   return headers;
 }
 
 core::Status CheckBitmapSize(std::span<const uint8_t> file) {
-  const uint32_t height = FieldLe32(file, core::kBiHeightAt);
+  const core::BitmapHeader fields = core::ReadBitmapHeaderZeroFilled(file);
+  const uint32_t height = fields.height;
   if (height > core::kMaxBitmapHeight) {
     return core::MakeError(core::ErrorCode::kBitmapTooHigh, height);
   }
-  const uint32_t width = FieldLe32(file, core::kBiWidthAt);
+  const uint32_t width = fields.width;
   if (width > core::kMaxBitmapWidth) return core::MakeError(core::ErrorCode::kBitmapTooWide, width);
-  const uint32_t off_bits = FieldLe32(file, core::kBfOffBitsAt);
+  const uint32_t off_bits = fields.off_bits;
   if (off_bits < core::kBitmapHeadersBytes || off_bits > file.size() ||
-      !ColourTableFits(ColourTableEntries(FieldLe32(file, core::kBiClrUsedAt)), off_bits)) {
+      !ColourTableFits(ColourTableEntries(fields.clr_used), off_bits)) {
     return core::MakeError(core::ErrorCode::kBitmapDamaged);
   }
   return {};

@@ -1,7 +1,7 @@
 // The layout of an 8-bit Windows bitmap file as the picture steps read it: the 14-byte file
 // header, the 40-byte info header, the colour table from offset 54 and the pixel rows from
-// bfOffBits, stored bottom-up and padded to BitmapRowStride. The field offsets are those of
-// core/format.h.
+// bfOffBits, stored bottom-up and padded to BitmapRowStride. The fields are read by
+// core/bitmap_header.h.
 #pragma once
 
 #include <cstddef>
@@ -28,11 +28,6 @@ inline uint32_t ColourTableEntries(uint32_t clr_used) {
 
 // True when the colour table of `entries` RGBQUADs lies inside the prefix before off_bits.
 bool ColourTableFits(uint32_t entries, uint32_t off_bits);
-
-// The 16- and 32-bit fields of bitmap bytes, the bytes beyond the end read as 0 (a short
-// file reads into a zero-filled record).
-uint16_t FieldLe16(std::span<const uint8_t> bytes, size_t at);
-uint32_t FieldLe32(std::span<const uint8_t> bytes, size_t at);
 
 // The layout of a loaded bitmap, or nothing when the bitmap is not one the conversion can
 // take: the prefix or the colour table does not lie inside the data, the depth is not 8

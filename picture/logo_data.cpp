@@ -3,8 +3,10 @@
 #include <cstring>
 #include <optional>
 
+#include "core/bitmap_header.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "core/placement.h"
 #include "picture/bitmap_layout.h"
 #include "picture/gray_palette.h"
 
@@ -30,7 +32,7 @@ core::Result<std::vector<uint8_t>> BuildLogoData(std::vector<uint8_t> bitmap, bo
   std::span<uint8_t> table(bitmap.data() + core::kColourTableAt, 4 * size_t{layout.colours});
   for (uint32_t i = 0; i < layout.colours; ++i) table[4 * size_t{i} + 3] = 0;
   if (gray) GrayPalette(table);
-  if ((placement & core::kPlacementWithMessages) != 0 && !ReserveMessageColours(bitmap, layout)) {
+  if (core::IsWithBootMessages(placement) && !ReserveMessageColours(bitmap, layout)) {
     return core::MakeError(core::ErrorCode::kNotEnoughColours);
   }
 
@@ -46,7 +48,7 @@ core::Result<std::vector<uint8_t>> BuildLogoData(std::vector<uint8_t> bitmap, bo
 }
 
 uint16_t StampPlacement(std::vector<uint8_t>& logo_data, uint16_t placement) {
-  const uint16_t old_word = FieldLe16(logo_data, 0);
+  const uint16_t old_word = core::ReadBitmapHeaderZeroFilled(logo_data).type;
   WriteFirstWord(logo_data, placement);
   return old_word;
 }

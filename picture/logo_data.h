@@ -19,7 +19,7 @@ namespace bioslogo::picture {
 
 // The logo data of a loaded bitmap (an uncompressed one: an RLE8 file is expanded first),
 // without the placement word: the first word is the source's. `gray` turns the colour table
-// gray; a placement with bit 8 (kPlacementWithMessages) set reserves the message colours.
+// gray; a placement with the boot messages (core::IsWithBootMessages) reserves the message colours.
 // Pixels that a short source does not hold are 0. Errors: kBitmapDamaged when the bitmap's
 // layout does not lie inside it or is not one the check accepts (see ReadBitmapLayout),
 // kNotEnoughColours when the table cannot take the colours of the boot messages.

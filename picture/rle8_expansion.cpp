@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/byte_order.h"
+#include "core/bitmap_header.h"
 #include "core/format.h"
 #include "picture/bitmap_geometry.h"
 
@@ -27,25 +27,24 @@ struct Rle8Output {
 }  // namespace
 
 core::Result<std::vector<uint8_t>> ExpandRle8(std::span<const uint8_t> source) {
-  if (source.size() < core::kBitmapHeadersBytes) {
-    return core::MakeError(core::ErrorCode::kBitmapDamaged);
-  }
-  const uint32_t off_bits = core::ReadLe32(source.data() + core::kBfOffBitsAt);
+  core::Result<core::BitmapHeader> header = core::ParseBitmapHeader(source);
+  if (!header) return core::MakeError(core::ErrorCode::kBitmapDamaged);
+  const uint32_t off_bits = header->off_bits;
   if (off_bits < core::kBitmapHeadersBytes || off_bits > source.size()) {
     return core::MakeError(core::ErrorCode::kBitmapDamaged);
   }
 
-  const uint32_t width = core::ReadLe32(source.data() + core::kBiWidthAt) & 0xFFFF;
-  const int32_t height =
-      static_cast<int16_t>(core::ReadLe32(source.data() + core::kBiHeightAt) & 0xFFFF);
-  const uint32_t stride =
-      BitmapRowStride(width, core::ReadLe16(source.data() + core::kBiBitCountAt));
+  const uint32_t width = header->width & 0xFFFF;
+  const int32_t height = static_cast<int16_t>(header->height & 0xFFFF);
+  const uint32_t stride = BitmapRowStride(width, header->bit_count);
   const uint32_t image_size = stride * static_cast<uint32_t>(height);  // 32-bit, as stored
 
   std::vector<uint8_t> copy(source.begin(), source.begin() + off_bits);
-  core::WriteLe32(copy.data() + core::kBfSizeAt, image_size + off_bits);
-  core::WriteLe32(copy.data() + core::kBiSizeImageAt, image_size);
-  core::WriteLe32(copy.data() + core::kBiCompressionAt, 0);
+  header->file_size = image_size + off_bits;
+  header->size_image = image_size;
+  header->compression = 0;
+  if (!core::WriteBitmapHeader(copy, *header))
+    return core::MakeError(core::ErrorCode::kBitmapDamaged);
 
   // Only the stored rows can ever be read from the copy; a picture larger than any the
   // check accepts is rejected right after the expansion, so its copy need not be whole.

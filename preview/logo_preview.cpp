@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
+#include "core/bitmap_header.h"
 #include "core/byte_order.h"
 #include "core/format.h"
 #include "picture/bitmap_geometry.h"
-#include "picture/bitmap_layout.h"
 #include "picture/message_colours.h"
 
 namespace bioslogo::preview {
@@ -135,22 +135,20 @@ void DrawLabel(Canvas& canvas, const Font8x16Info& font, uint8_t white, uint8_t 
 }  // namespace
 
 core::Result<LogoHeader> ReadLogoHeader(std::span<const uint8_t> logo_data) {
-  using picture::FieldLe16;
-  using picture::FieldLe32;
+  const core::BitmapHeader fields = core::ReadBitmapHeaderZeroFilled(logo_data);
   LogoHeader header;
-  header.bit_count = FieldLe16(logo_data, core::kBiBitCountAt);
+  header.bit_count = fields.bit_count;
   const bool has_info_header =
       logo_data.size() >= core::kBiBitCountAt + 2 &&
-      FieldLe32(logo_data, core::kBiSizeAt) == core::kBitmapInfoHeaderBytes &&
-      FieldLe16(logo_data, core::kBiPlanesAt) == kPlanes &&
+      fields.info_size == core::kBitmapInfoHeaderBytes && fields.planes == kPlanes &&
       std::find(std::begin(kShownBitCounts), std::end(kShownBitCounts), header.bit_count) !=
           std::end(kShownBitCounts);
   if (!has_info_header) return core::MakeError(core::ErrorCode::kLogoNotBitmap);
 
-  header.placement = FieldLe16(logo_data, core::kBfTypeAt);
-  header.pixel_offset = FieldLe32(logo_data, core::kBfOffBitsAt);
-  header.width = static_cast<int>(FieldLe32(logo_data, core::kBiWidthAt) & 0xFFFF);
-  header.height = static_cast<int>(FieldLe32(logo_data, core::kBiHeightAt) & 0xFFFF);
+  header.placement = fields.type;
+  header.pixel_offset = fields.off_bits;
+  header.width = static_cast<int>(fields.width & 0xFFFF);
+  header.height = static_cast<int>(fields.height & 0xFFFF);
   header.stride = picture::BitmapRowStride(static_cast<uint32_t>(header.width), header.bit_count);
   // Headers that do not fit the data cannot be drawn from.
   if (logo_data.size() < core::kBitmapHeadersBytes ||

@@ -15,4 +15,4 @@ trap 'rm -rf "$scratch"' EXIT
   \( -size 320x240 xc:none -fill '#fff4c8' -draw 'circle 240,72 240,90' -blur 0x4 \) \
   -composite -strip -quality 88 docs/photo.jpg
 "$biostool" convert docs/photo.jpg "$scratch/logo.bmp" --quiet --placement a3 \
-  --preview docs/photo-screen.png
+  --preview docs/photo-screen.png --force

@@ -111,7 +111,7 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
            "\\), so a new one cannot be put in\n"},
       {{"clear"}, 2, "biostool clear: IMAGE is required \\(biostool clear --help tells more\\)\n"},
       {{"get", "bios.bin", "out.png"}, 1, "bios\\.bin: the image has no logo\n"},
-      {{"get", "with.bin", "old.bmp"}, 1, "old\\.bmp: exists already \\(--force replaces it\\)\n"},
+      {{"get", "with.bin", "old.bmp"}, 1, "old\\.bmp exists; --force replaces it\n"},
       {{"get", "with.bin", "out.gif"},
        2,
        "biostool get: OUT: out\\.gif does not end in \\.bmp or \\.png \\(biostool get --help "

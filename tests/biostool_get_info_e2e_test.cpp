@@ -128,7 +128,7 @@ TEST(BiostoolGet, ForceReplacesAnExistingFile) {
     ProcessResult kept = RunBiostool({"get", "bios.bin", name}, dir.path());
     EXPECT_EQ(kept.exit_code, 1);
     EXPECT_EQ(kept.out, "");
-    EXPECT_EQ(kept.err, std::string(name) + ": exists already (--force replaces it)\n");
+    EXPECT_EQ(kept.err, std::string(name) + " exists; --force replaces it\n");
     EXPECT_EQ(ReadBytes(dir / name), (Bytes{'O', 'L', 'D'}));
     ProcessResult forced = RunBiostool({"get", "--force", "bios.bin", name}, dir.path());
     EXPECT_EQ(forced.exit_code, 0) << forced.err;

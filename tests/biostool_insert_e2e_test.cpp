@@ -216,7 +216,7 @@ TEST(BiostoolInsertAndClear, OutputLeavesTheImageAlone) {
        "-new.bin",
        legacy.legacy_image},
       {"insert over an old file",
-       {"insert", "bios.bin", "logo.bmp", "--output", "old.bin", "--placement", "a3"},
+       {"insert", "bios.bin", "logo.bmp", "--output", "old.bin", "--placement", "a3", "--force"},
        "old.bin",
        legacy.legacy_image},
       {"clear",

@@ -60,9 +60,9 @@ TEST(BiostoolRenderTest, WritesNothingForLogoDataItCannotShow) {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
-      {{"render", "deep.dat", "old.png", "BIOS.BIN"},
+      {{"render", "deep.dat", "old.png", "BIOS.BIN", "--force"},
        "This is a 24bit bitmap in BIOS.BIN file not supported\n"},
-      {{"render", "missing.dat", "old.png"}, "Not open file missing.dat\n"},
+      {{"render", "missing.dat", "old.png", "--force"}, "Not open file missing.dat\n"},
   };
   for (const Case& c : cases) {
     ProcessResult r = RunProcess(BiostoolBinary(), c.args, o);

@@ -201,7 +201,7 @@ TEST(PlacementSuffix, EverySuffixInAnyCase) {
       options.placement_index = -5;
       EXPECT_EQ(FindPlacementSuffix(token, options), 0) << token;
       EXPECT_EQ(options.placement_index, c.index) << token;
-      EXPECT_EQ(PlacementCode(options.placement_index), c.code) << token;
+      EXPECT_EQ(PlacementWord(options.placement_index), c.code) << token;
     }
   }
   for (const char* bad : {"f5", "f12", "a1", "ax", "a", "f", "f000", "a20", ""}) {
@@ -214,8 +214,8 @@ TEST(PlacementSuffix, EverySuffixInAnyCase) {
   both.a = both.f = true;
   EXPECT_EQ(FindPlacementSuffix("f2", both), -1);
   EXPECT_EQ(both.placement_index, 0);
-  EXPECT_EQ(PlacementCode(-1), 0);
-  EXPECT_EQ(PlacementCode(kPlacementCount), 0);
+  EXPECT_EQ(PlacementWord(-1), 0);
+  EXPECT_EQ(PlacementWord(kPlacementCount), 0);
 }
 
 TEST(TokenMarks, NumbersAndCaseBlindTags) {

@@ -338,12 +338,12 @@ TEST(ConvertE2eTest, HelpListsTheOptions) {
   EXPECT_TRUE(dir.Entries().empty());
 }
 
-TEST(ConvertE2eTest, QuietPrintsNothingAndAnOldOutputIsReplaced) {
+TEST(ConvertE2eTest, QuietPrintsNothingAndAnOldOutputIsReplacedWithForce) {
   BIOSLOGO_REQUIRE_IMAGEMAGICK();
   ScratchDir dir;
   Make(dir, {"-size", "30x20", "xc:red"}, "PNG:in.png");
   WriteBytes(dir / "out.bmp", {'o', 'l', 'd'});
-  ProcessResult r = Convert(dir, {"in.png", "out.bmp", "--quiet"});
+  ProcessResult r = Convert(dir, {"in.png", "out.bmp", "--quiet", "--force"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -359,7 +359,7 @@ TEST(ConvertE2eTest, AnOutputThatCannotBeMadeFails) {
   ProcessResult r = Convert(dir, {"in.png", "nowhere/out.bmp"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "nowhere/out.bmp: cannot make a file beside it (No such file or directory)\n");
+  EXPECT_EQ(r.err, "nowhere/out.bmp: cannot create a file beside it (No such file or directory)\n");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png"}));
 }
 

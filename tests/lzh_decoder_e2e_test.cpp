@@ -53,7 +53,8 @@ TEST(BiostoolUnpack, WritesTheMemberAtADecimalOrHexadecimalOffset) {
   WriteBytes(dir / "bios.bin", ImageWith(StoredMember("-lh0-", data)));
   for (const char* offset : {"48", "0x30", "0X30", "0x0030"}) {
     SCOPED_TRACE(offset);
-    ProcessResult r = Unpack(dir, {"bios.bin", offset, "out.bin"});
+    // The second and later offsets write over the output of the first.
+    ProcessResult r = Unpack(dir, {"bios.bin", offset, "out.bin", "--force"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");

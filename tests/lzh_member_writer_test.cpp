@@ -288,7 +288,7 @@ TEST(BiostoolPack, ReplacesTheTargetAndLeavesNoTemporaryFiles) {
   bioslogo::testing::ProcessOptions options;
   options.cwd = dir.path();
   bioslogo::testing::ProcessResult r =
-      RunProcess(BiostoolBinary(), {"pack", "in.bin", "out.lzh", "A.BMP"}, options);
+      RunProcess(BiostoolBinary(), {"pack", "in.bin", "out.lzh", "A.BMP", "--force"}, options);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, ".");
   const std::vector<uint8_t> m = ReadBytes(dir / "out.lzh");

@@ -293,7 +293,7 @@ TEST(CheckBitmapFile, TableTooSmallForTheMessageColours) {
   t.Picture(2, 1, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.suffix);
-    ASSERT_STREQ(kPlacementSuffixes[static_cast<size_t>(c.index)], c.suffix);
+    ASSERT_STREQ(core::kPlacements[static_cast<size_t>(c.index)].code, c.suffix);
     ScratchDir dir;
     testing::WriteBytes(dir / "logo.bmp", t.Bytes());
     RunOptions options;

@@ -15,6 +15,7 @@
 #include "app/engine.h"
 #include "app/run_end.h"
 #include "app/temp_files.h"
+#include "core/placement.h"
 #include "bioslogo_version.h"
 #include "tools/modern.h"
 
@@ -29,26 +30,31 @@ struct LegacyCommand {
   const char* name;
   const char* usage;
   const char* help;
-  int (*run)(int, char**);
+  int (*run)(int, char**, bool force);
+  bool writes;  // takes --force: it writes a file and keeps an existing one without it
 };
+
+int View(int argc, char** argv, bool /*force*/) {
+  return bioslogo::BiostoolView(argc, argv);
+}
 
 const LegacyCommand kLegacy[] = {
     {"pack", "INPUT MEMBER_FILE NAME", "pack INPUT into a one-member LZH file",
-     bioslogo::BiostoolPack},
+     bioslogo::BiostoolPack, true},
     {"unpack", "IMAGE OFFSET OUTPUT", "decode the member at OFFSET of IMAGE",
-     bioslogo::BiostoolUnpack},
+     bioslogo::BiostoolUnpack, true},
     {"render", "LOGO_DATA OUT.png [NAME]", "draw logo data as the screen shows it, into a PNG",
-     bioslogo::BiostoolRender},
-    {"view", "LOGO_DATA [NAME]", "show logo data in the terminal", bioslogo::BiostoolView},
+     bioslogo::BiostoolRender, true},
+    {"view", "LOGO_DATA [NAME]", "show logo data in the terminal", View, false},
     {"sample", "BIOS_OUT BMP_OUT", "make the sample BIOS image and bitmap",
-     bioslogo::BiostoolSample},
+     bioslogo::BiostoolSample, true},
 };
 
-int RunLegacy(const LegacyCommand& command, std::vector<std::string> args) {
+int RunLegacy(const LegacyCommand& command, std::vector<std::string> args, bool force) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  int code = command.run(static_cast<int>(args.size()), argv.data());
+  int code = command.run(static_cast<int>(args.size()), argv.data(), force);
   if (code == -1) {
     std::fprintf(stderr, "Usage: biostool %s %s\n", command.name, command.usage);
     return kUsageError;
@@ -96,8 +102,8 @@ std::string PlacementHelp() {
   for (const bioslogo::app::PlacementChoice& c : bioslogo::app::DistinctPlacements()) {
     std::string line = "  " + std::string(c.code);
     line.resize(8, ' ');
-    line += std::string(c.words) + "\n";
-    (bioslogo::app::WithBootMessages(c.word) ? messages : alone) += line;
+    line += std::string(c.description) + "\n";
+    (bioslogo::core::IsWithBootMessages(c.word) ? messages : alone) += line;
   }
   return "Placements (--placement CODE):\n The logo alone, while the machine boots:\n" + alone +
          " The logo with the boot messages:\n" + messages;
@@ -133,6 +139,7 @@ int Main(int argc, char** argv) {
   insert_cmd->add_flag("--no-bios-check", insert.no_bios_check,
                        "put the logo in also where the BIOS shows no bitmap logo");
   insert_cmd->footer(PlacementHelp());
+  insert_cmd->add_flag("--force", insert.force, "replace NEW when it exists");
 
   std::string clear_image, clear_output;
   bool clear_quiet = false;
@@ -142,15 +149,18 @@ int Main(int argc, char** argv) {
       clear_cmd->add_option("--output", clear_output, "write the new image here, IMAGE stays")
           ->type_name("NEW");
   clear_cmd->add_flag("--quiet", clear_quiet, "no line on the terminal");
+  bool clear_force = false;
+  clear_cmd->add_flag("--force", clear_force, "replace NEW when it exists");
 
   std::string get_image, get_out;
   bool get_force = false;
+  bool get_raw = false;
   CLI::App* get_cmd = app.add_subcommand("get", "save the logo of IMAGE as OUT (.bmp or .png)");
   get_cmd->add_option("IMAGE", get_image, "the BIOS image")->required();
-  get_cmd->add_option("OUT", get_out, "the picture to write: NAME.bmp or NAME.png")
-      ->required()
-      ->check(kPictureName);
+  get_cmd->add_option("OUT", get_out, "the picture to write: NAME.bmp or NAME.png")->required();
   get_cmd->add_flag("--force", get_force, "replace OUT when it exists");
+  get_cmd->add_flag("--raw", get_raw,
+                    "save the logo's data as stored, in any format (OUT may have any name)");
 
   std::vector<std::string> show_images;
   CLI::App* show_cmd = app.add_subcommand("show", "show the logo of each IMAGE in the terminal");
@@ -179,9 +189,15 @@ int Main(int argc, char** argv) {
 
   std::vector<std::pair<const LegacyCommand*, CLI::App*>> legacy;
   std::vector<std::vector<std::string>> legacy_args(std::size(kLegacy));
+  std::vector<char> legacy_force(std::size(kLegacy), 0);
   for (size_t i = 0; i < std::size(kLegacy); ++i) {
     CLI::App* cmd = app.add_subcommand(kLegacy[i].name, kLegacy[i].help);
     cmd->add_option("ARGS", legacy_args[i], kLegacy[i].usage);
+    if (kLegacy[i].writes) {
+      cmd->add_flag_callback(
+          "--force", [&legacy_force, i] { legacy_force[i] = 1; },
+          "replace an existing output file");
+    }
     cmd->allow_extras();
     legacy.emplace_back(&kLegacy[i], cmd);
   }
@@ -215,9 +231,15 @@ int Main(int argc, char** argv) {
   }
   if (clear_cmd->parsed()) {
     return tools::RunClear(clear_image, clear_output_option->count() > 0 ? &clear_output : nullptr,
-                           clear_quiet);
+                           clear_quiet, clear_force);
   }
-  if (get_cmd->parsed()) return tools::RunGet(get_image, get_out, get_force);
+  if (get_cmd->parsed()) {
+    // Without --raw the file is a picture, and its ending says which kind.
+    std::string name = get_out;
+    std::string wrong = get_raw ? std::string() : kPictureName(name);
+    if (!wrong.empty()) return UsageError("biostool get", "OUT: " + wrong);
+    return tools::RunGet(get_image, get_out, get_force, get_raw);
+  }
   if (show_cmd->parsed()) return tools::RunShow(show_images);
   if (info_cmd->parsed()) return tools::RunInfo(info_image, info_json);
   if (walk_cmd->parsed()) {
@@ -232,7 +254,7 @@ int Main(int argc, char** argv) {
     if (!legacy[i].second->parsed()) continue;
     std::vector<std::string> args = legacy_args[i];
     for (const std::string& extra : legacy[i].second->remaining()) args.push_back(extra);
-    return RunLegacy(*legacy[i].first, args);
+    return RunLegacy(*legacy[i].first, args, legacy_force[i] != 0);
   }
   return kUsageError;
 }

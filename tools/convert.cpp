@@ -32,8 +32,10 @@
 #include "app/temp_files.h"
 #include "convert/decode.h"
 #include "convert/quantise.h"
+#include "core/bitmap_header.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "core/placement.h"
 #include "core/result.h"
 #include "tools/biostool.h"
 #include "tools/modern.h"
@@ -48,8 +50,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-// A picture file larger than this is not read.
-constexpr uint64_t kMaxInputBytes = uint64_t{1} << 30;
 
 struct ConvertArgs {
   std::string input;
@@ -63,6 +63,7 @@ struct ConvertArgs {
   std::string placement = "f0";
   std::string preview;
   bool quiet = false;
+  bool force = false;  // OUTPUT and the preview may replace existing files
 };
 
 std::optional<uint16_t> PlacementWord(const std::string& code) {
@@ -112,101 +113,31 @@ int Fail(const std::string& name, const std::string& reason) {
 }
 
 // The whole file, or the reason it cannot be had.
-core::Result<Bytes> ReadFile(const std::string& name, std::string& reason) {
-  Bytes bytes;
-  std::optional<ReadFailure> failure = ReadFileBytes(name, bytes, kMaxInputBytes);
-  if (!failure) return bytes;
+core::Result<Bytes> ReadFile(const std::string& name, std::string& reason, tools::InputKind kind) {
+  InputFile input;
+  const uint64_t limit =
+      kind == tools::InputKind::kImage ? kMaxImageFileBytes : kMaxPictureFileBytes;
+  std::optional<ReadFailure> failure = input.Read(name, limit, false);
+  if (!failure) return input.TakeBytes();
   switch (failure->kind) {
     case ReadFailure::Kind::kOpen:
       reason = std::string(core::ErrorText(ErrorCode::kCannotOpen)) + " (" +
                std::strerror(failure->error) + ")";
       return core::MakeError(ErrorCode::kCannotOpen);
+    case ReadFailure::Kind::kNotRegular:
     case ReadFailure::Kind::kTooLarge:
-      reason = "the file is too large to be a picture";
-      return core::MakeError(ErrorCode::kPictureTooLarge);
+      reason = tools::ReadFailureWords(*failure, kind);
+      return core::MakeError(ErrorCode::kCannotOpen);
     default:  // a directory reads as a read that fails
       reason = std::string("the file cannot be read (") + std::strerror(failure->error) + ")";
       return core::MakeError(ErrorCode::kCannotOpen);
   }
 }
 
-// A file written under a temporary name beside its target, registered so that Ctrl-C or a
-// failure removes it, and renamed over the target once complete.
-class PendingFile {
- public:
-  PendingFile(std::string target, const Bytes& content) : target_(std::move(target)) {
-    const size_t slash = target_.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string pattern = dir + "." + base + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd;
-    {
-      TerminatingSignalsBlocked held;
-      fd = mkstemp(name.data());
-      if (fd >= 0) {
-        temp_ = name.data();
-        RegisterTempFile(temp_);
-      }
-    }
-    if (fd < 0) {
-      Failed("cannot make a file beside it");
-      return;
-    }
-    struct stat st;
-    mode_t mode;
-    if (stat(target_.c_str(), &st) == 0) {
-      mode = st.st_mode & 07777;
-    } else {
-      const mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
-    }
-    size_t done = 0;
-    while (done < content.size()) {
-      const ssize_t n = write(fd, content.data() + done, content.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    if (done != content.size()) {
-      Failed("cannot write it");
-    } else if (fchmod(fd, mode) != 0 && errno != EPERM) {
-      Failed("cannot set its permissions");
-    } else if (fsync(fd) != 0 && errno != EINVAL) {
-      Failed("cannot write it");
-    }
-    if (close(fd) != 0 && reason_.empty()) Failed("cannot write it");
-  }
-  ~PendingFile() {
-    if (!temp_.empty()) RemoveTempFile(temp_);
-  }
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-
-  bool ok() const { return reason_.empty(); }
-  const std::string& reason() const { return reason_; }
-
-  // Puts the file in the target's place.
-  bool Commit() {
-    if (!ok()) return false;
-    if (rename(temp_.c_str(), target_.c_str()) != 0) {
-      Failed("cannot put it in its place");
-      return false;
-    }
-    ForgetTempFile(temp_);
-    temp_.clear();
-    return true;
-  }
-
- private:
-  void Failed(const char* what) { reason_ = std::string(what) + " (" + std::strerror(errno) + ")"; }
-
-  std::string target_;
-  std::string temp_;
-  std::string reason_;
-};
+// The reason a replacement failed.
+std::string ReplaceWords(const ReplaceFailure& failure) {
+  return std::string(failure.what) + " (" + std::strerror(failure.error) + ")";
+}
 
 // ---- the command ----
 
@@ -218,15 +149,17 @@ int RunConvert(const ConvertArgs& args) {
   quantise.colours = args.colours;
   quantise.dither = !args.no_dither;
   quantise.gray = args.gray;
-  quantise.message_colours = args.messages || (placement & core::kPlacementWithMessages) != 0;
+  quantise.message_colours = args.messages || core::IsWithBootMessages(placement);
 
+  if (tools::KeepsExisting(args.output, args.force)) return kExitFailure;
+  if (!args.preview.empty() && tools::KeepsExisting(args.preview, args.force)) return kExitFailure;
   std::string reason;
-  core::Result<Bytes> input = ReadFile(args.input, reason);
+  core::Result<Bytes> input = ReadFile(args.input, reason, tools::InputKind::kPicture);
   if (!input) return Fail(args.input, reason);
 
   std::optional<tools::FitTarget> fit;
   if (!args.fit_image.empty()) {
-    core::Result<Bytes> image = ReadFile(args.fit_image, reason);
+    core::Result<Bytes> image = ReadFile(args.fit_image, reason, tools::InputKind::kImage);
     if (!image) return Fail(args.fit_image, reason);
     app::InsertOptions insert;
     insert.placement = placement;
@@ -282,22 +215,32 @@ int RunConvert(const ConvertArgs& args) {
   }
 
   // Both files are complete before either takes its place.
-  PendingFile out(args.output, written);
-  if (!out.ok()) return Fail(args.output, out.reason());
-  std::optional<PendingFile> shown;
-  if (preview) {
-    shown.emplace(args.preview, *preview);
-    if (!shown->ok()) return Fail(args.preview, shown->reason());
+  PendingReplacement out;
+  if (std::optional<ReplaceFailure> f = out.Prepare(args.output, written, args.force)) {
+    return Fail(args.output, ReplaceWords(*f));
   }
-  if (!out.Commit()) return Fail(args.output, out.reason());
-  if (shown && !shown->Commit()) return Fail(args.preview, shown->reason());
+  std::optional<PendingReplacement> shown;
+  if (preview) {
+    shown.emplace();
+    if (std::optional<ReplaceFailure> f = shown->Prepare(args.preview, *preview, args.force)) {
+      return Fail(args.preview, ReplaceWords(*f));
+    }
+  }
+  if (std::optional<ReplaceFailure> f = out.Commit()) {
+    if (f->error == EEXIST && !args.force) return tools::KeepsExisting(args.output, false);
+    return Fail(args.output, ReplaceWords(*f));
+  }
+  if (shown) {
+    if (std::optional<ReplaceFailure> f = shown->Commit()) {
+      if (f->error == EEXIST && !args.force) return tools::KeepsExisting(args.preview, false);
+      return Fail(args.preview, ReplaceWords(*f));
+    }
+  }
 
   if (!args.quiet) {
-    const uint32_t width = core::ReadLe32(bitmap.data() + 18);
-    const uint32_t height = core::ReadLe32(bitmap.data() + 22);
-    const uint32_t colours = core::ReadLe32(bitmap.data() + 46);
-    std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), width, height, colours,
-                app::GroupedNumber(written.size()).c_str());
+    const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
+    std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), header.width,
+                header.height, header.clr_used, app::GroupedNumber(written.size()).c_str());
   }
   return kExitOk;
 }
@@ -351,6 +294,7 @@ void AddConvertOptions(CLI::App& app, ConvertArgs& args) {
           },
           ""));
   app.add_flag("--quiet", args.quiet, "no progress line and no summary");
+  app.add_flag("--force", args.force, "replace OUTPUT (and the preview) when they exist");
 }
 
 }  // namespace
@@ -364,7 +308,7 @@ int BiostoolConvert(int argc, char** argv) {
   try {
     app.parse(words);
     if (convert::kMinColoursWithMessages > args.colours &&
-        (args.messages || (*PlacementWord(args.placement) & core::kPlacementWithMessages) != 0)) {
+        (args.messages || core::IsWithBootMessages(*PlacementWord(args.placement)))) {
       throw CLI::ValidationError("--colours", "the boot messages need 3 colours or more");
     }
   } catch (const CLI::CallForHelp&) {

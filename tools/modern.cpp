@@ -18,7 +18,7 @@
 #include "app/file_util.h"
 #include "app/plain_words.h"
 #include "app/terminal_surface.h"
-#include "core/byte_order.h"
+#include "core/bitmap_header.h"
 #include "core/format.h"
 #include "preview/logo_preview.h"
 #include "tools/picture_input.h"
@@ -29,13 +29,9 @@ namespace {
 using app::Bytes;
 using core::ErrorCode;
 
-// A name as a message shows it: on one line, whatever bytes it holds.
+// A name as a message shows it: on one line, no control character reaching the terminal.
 std::string Shown(const std::string& name) {
-  std::string out = name;
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return out;
+  return app::PrintableName(name);
 }
 
 // One failure line: "NAME: reason".
@@ -55,40 +51,54 @@ std::string SystemReason(int error) {
   return text;
 }
 
-// The whole file, or the reason it cannot be read.
-std::optional<Bytes> ReadFile(const std::string& name, std::string& reason) {
-  Bytes bytes;
-  std::optional<ReadFailure> failure = ReadFileBytes(name, bytes);
-  if (!failure) return bytes;
-  switch (failure->kind) {
-    case ReadFailure::Kind::kDirectory:
-      reason = "is a directory, not a file";
-      break;
-    case ReadFailure::Kind::kOpen:
-      reason = failure->error == ENOENT ? std::string("there is no such file")
-                                        : "cannot be read: " + SystemReason(failure->error);
-      break;
-    default:
-      reason = "cannot be read: " + SystemReason(failure->error);
+// Reads the image whole into `input` (locked while `input` lives when it is to be edited in
+// place); false after the failure line.
+bool ReadImage(const std::string& name, InputFile& input, bool edit = false) {
+  std::optional<ReadFailure> failure = input.Read(name, kMaxImageFileBytes, edit);
+  if (failure) Fail(name, ReadFailureWords(*failure, InputKind::kImage));
+  return !failure;
+}
+
+// Puts `bytes` in the place of `target` (renamed over it in one step, or written through
+// when it is a device or a FIFO). `edited`: the image read for an edit in place, which must
+// be unchanged; `replace`: whether a file that appears under the name meanwhile is replaced.
+int WriteOut(const std::string& target, const Bytes& bytes, const InputFile* edited = nullptr,
+             bool replace = true) {
+  const bool existed = NameExists(target);
+  PendingReplacement pending;
+  std::optional<ReplaceFailure> failure = pending.Prepare(target, bytes, replace);
+  if (!failure) failure = pending.Commit(edited);
+  if (failure && failure->changed) {
+    return Fail(target, "the image changed while it was being edited; nothing was written");
   }
-  return std::nullopt;
-}
-
-bool Exists(const std::string& name) {
-  struct stat st;
-  return lstat(name.c_str(), &st) == 0;
-}
-
-// Puts `bytes` in the place of `target` (renamed over it in one step).
-int WriteOut(const std::string& target, const Bytes& bytes) {
-  const bool existed = Exists(target);
-  std::optional<ReplaceFailure> failure = ReplaceFileWithBytes(target, bytes);
+  if (failure && !replace && failure->error == EEXIST) return KeepsExisting(target, false);
   if (failure) {
     return Fail(target, std::string("cannot be written (") + failure->what + ": " +
                             SystemReason(failure->error) + "); " +
                             (existed ? "it is unchanged" : "nothing was written"));
   }
+  if (pending.OtherNames() > 0) {
+    std::fprintf(stderr, "%s: the other %llu names of this file keep the old image\n",
+                 Shown(target).c_str(), static_cast<unsigned long long>(pending.OtherNames()));
+  }
   return 0;
+}
+
+// The old logo's size when it is one that `get` cannot save as a picture (another format):
+// an insertion or a clear takes it away, and the user is told how to keep it.
+std::optional<uint64_t> LogoInAnotherFormat(const Bytes& image) {
+  core::Result<app::ImageFacts> facts = app::InspectImage(image);
+  if (!facts || !facts->logo) return std::nullopt;
+  if (facts->picture && facts->picture->bits_per_pixel == 8) return std::nullopt;
+  return facts->logo->original_size;
+}
+
+void TellOldLogoGone(const std::string& image, std::optional<uint64_t> old_logo, const char* gone) {
+  if (!old_logo) return;
+  std::fprintf(stderr,
+               "%s: the old logo (%s bytes in another format) was %s; `biostool get --raw` on a "
+               "copy of the old image keeps it\n",
+               Shown(image).c_str(), app::GroupedNumber(*old_logo).c_str(), gone);
 }
 
 // Errors of InsertLogo that are about the picture; the others are about the image.
@@ -155,7 +165,8 @@ std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
     reason = app::PlainReason(header.error());
     return std::nullopt;
   }
-  if (core::ReadLe32(bmp.data() + 30) != 0) {
+  const core::BitmapHeader fields = core::ReadBitmapHeaderZeroFilled(bmp);
+  if (fields.compression != 0) {
     reason = "the logo's pixels are compressed; it can be saved as .bmp only";
     return std::nullopt;
   }
@@ -179,8 +190,7 @@ std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
       highest = std::max(highest, v);
     }
   }
-  const uint32_t clr_used = core::ReadLe32(bmp.data() + 46);
-  uint32_t colours = clr_used == 0 || clr_used > 256 ? 256 : clr_used;
+  uint32_t colours = fields.clr_used == 0 || fields.clr_used > 256 ? 256 : fields.clr_used;
   colours = std::max(colours, uint32_t{highest} + 1);
   std::vector<uint8_t> colormap(3 * size_t{colours}, 0);
   for (uint32_t i = 0; i < colours; ++i) {
@@ -216,15 +226,17 @@ std::optional<Bytes> BitmapAsPng(const Bytes& bmp, std::string& reason) {
 
 // Whether a bitmap's sides are those of a logo: at most 640 x 480.
 bool FitsTheScreen(const Bytes& bitmap) {
-  const int64_t width = static_cast<int32_t>(core::ReadLe32(bitmap.data() + 18));
-  const int64_t height = static_cast<int32_t>(core::ReadLe32(bitmap.data() + 22));
+  const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
+  const int64_t width = static_cast<int32_t>(header.width);
+  const int64_t height = static_cast<int32_t>(header.height);
   return width <= core::kMaxBitmapWidth &&
          (height < 0 ? -height : height) <= core::kMaxBitmapHeight;
 }
 
 std::string PlacementText(uint16_t word) {
   const app::PlacementChoice* choice = app::PlacementForWord(word);
-  return choice ? std::string(choice->code) + " (" + choice->words + ")" : "an unknown placement";
+  return choice ? std::string(choice->code) + " (" + choice->description + ")"
+                : "an unknown placement";
 }
 
 // The board line of `info`: what the board will show.
@@ -252,14 +264,44 @@ std::optional<Bytes> LogoBitmapAsPng(const Bytes& bitmap, std::string& reason) {
   return BitmapAsPng(bitmap, reason);
 }
 
+bool KeepsExisting(const std::string& out, bool force) {
+  if (force || !NameExists(out)) return false;
+  std::fprintf(stderr, "%s exists; --force replaces it\n", Shown(out).c_str());
+  return true;
+}
+
+std::string ReadFailureWords(const ReadFailure& failure, InputKind kind) {
+  switch (failure.kind) {
+    case ReadFailure::Kind::kDirectory:
+      return "is a directory, not a file";
+    case ReadFailure::Kind::kOpen:
+      return failure.error == ENOENT ? std::string("there is no such file")
+                                     : "cannot be read: " + SystemReason(failure.error);
+    case ReadFailure::Kind::kNotRegular:
+      return "not a regular file";
+    case ReadFailure::Kind::kInUse:
+      return "the image is in use by another program";
+    case ReadFailure::Kind::kTooLarge:
+      return kind == InputKind::kImage ? app::GroupedNumber(failure.size) +
+                                             " bytes is larger than any BIOS image (64 MiB at most)"
+                                       : app::GroupedNumber(failure.size) +
+                                             " bytes is larger than any picture (256 MiB at most)";
+    default:
+      return "cannot be read: " + SystemReason(failure.error);
+  }
+}
+
 int RunInsert(const InsertArgs& args) {
   std::optional<uint16_t> word = app::PlacementFromCode(args.placement);
   if (!word) return Fail(args.placement, "not a placement code (f0 to f4, f00 to f41, a, a2, a3)");
-  std::string reason;
-  std::optional<Bytes> image = ReadFile(args.image, reason);
-  if (!image) return Fail(args.image, reason);
-  std::optional<Bytes> picture = ReadFile(args.picture, reason);
-  if (!picture) return Fail(args.picture, reason);
+  if (args.has_output && KeepsExisting(args.output, args.force)) return 1;
+  InputFile held;
+  if (!ReadImage(args.image, held, !args.has_output)) return 1;
+  const Bytes* image = &held.bytes();
+  InputFile picture_file;
+  std::optional<ReadFailure> unread = picture_file.Read(args.picture, kMaxPictureFileBytes, false);
+  if (unread) return Fail(args.picture, ReadFailureWords(*unread, InputKind::kPicture));
+  std::optional<Bytes> picture = picture_file.TakeBytes();
 
   // What the board does with a bitmap logo, told before a picture is converted; an image
   // that cannot take a logo at all says why further on.
@@ -330,32 +372,43 @@ int RunInsert(const InsertArgs& args) {
                    Shown(args.picture).c_str(), *merged);
     }
   }
+  const std::optional<uint64_t> old_logo = LogoInAnotherFormat(*image);
   const std::string& target = args.has_output ? args.output : args.image;
-  const int code = WriteOut(target, *inserted);
+  const int code = args.has_output ? WriteOut(target, *inserted, nullptr, args.force)
+                                   : WriteOut(target, *inserted, &held);
+  if (code == 0) TellOldLogoGone(args.image, old_logo, "replaced");
   if (code == 0) ChangeLine(args.quiet, target, "logo put in");
   return code;
 }
 
-int RunClear(const std::string& image_name, const std::string* output, bool quiet) {
-  std::string reason;
-  std::optional<Bytes> image = ReadFile(image_name, reason);
-  if (!image) return Fail(image_name, reason);
-  core::Result<Bytes> cleared = app::ClearLogo(*image);
+int RunClear(const std::string& image_name, const std::string* output, bool quiet, bool force) {
+  if (output != nullptr && KeepsExisting(*output, force)) return 1;
+  InputFile held;
+  if (!ReadImage(image_name, held, output == nullptr)) return 1;
+  core::Result<Bytes> cleared = app::ClearLogo(held.bytes());
   if (!cleared) return Fail(image_name, cleared.error());
+  const std::optional<uint64_t> old_logo = LogoInAnotherFormat(held.bytes());
   const std::string& target = output != nullptr ? *output : image_name;
-  const int code = WriteOut(target, *cleared);
+  const int code = output != nullptr ? WriteOut(target, *cleared, nullptr, force)
+                                     : WriteOut(target, *cleared, &held);
+  if (code == 0) TellOldLogoGone(image_name, old_logo, "removed");
   if (code == 0) ChangeLine(quiet, target, "logo taken out");
   return code;
 }
 
-int RunGet(const std::string& image_name, const std::string& out, bool force) {
+int RunGet(const std::string& image_name, const std::string& out, bool force, bool raw) {
   const std::string ending = out.size() >= 4 ? out.substr(out.size() - 4) : std::string();
   const bool png = EqualsIgnoreCase(ending, ".png");
-  if (!force && Exists(out)) return Fail(out, "exists already (--force replaces it)");
-  std::string reason;
-  std::optional<Bytes> image = ReadFile(image_name, reason);
-  if (!image) return Fail(image_name, reason);
-  core::Result<Bytes> bitmap = app::GetLogoBitmap(*image);
+  if (KeepsExisting(out, force)) return 1;
+  InputFile input;
+  if (!ReadImage(image_name, input)) return 1;
+  const Bytes& image = input.bytes();
+  if (raw) {
+    core::Result<Bytes> data = app::GetLogoData(image);
+    if (!data) return Fail(image_name, data.error());
+    return WriteOut(out, *data, nullptr, force);
+  }
+  core::Result<Bytes> bitmap = app::GetLogoBitmap(image);
   if (!bitmap) {
     const core::Error& error = bitmap.error();
     if (error.code == ErrorCode::kBitmapDepth) {
@@ -368,10 +421,11 @@ int RunGet(const std::string& image_name, const std::string& out, bool force) {
     }
     return Fail(image_name, error);
   }
-  if (!png) return WriteOut(out, *bitmap);
+  if (!png) return WriteOut(out, *bitmap, nullptr, force);
+  std::string reason;
   std::optional<Bytes> encoded = BitmapAsPng(*bitmap, reason);
   if (!encoded) return Fail(image_name, reason);
-  return WriteOut(out, *encoded);
+  return WriteOut(out, *encoded, nullptr, force);
 }
 
 int RunShow(const std::vector<std::string>& images) {
@@ -386,12 +440,12 @@ int RunShow(const std::vector<std::string>& images) {
     rows = size.ws_row - 2;
   }
   for (const std::string& name : images) {
-    std::string reason;
-    std::optional<Bytes> image = ReadFile(name, reason);
-    if (!image) {
-      code = Fail(name, reason);
+    InputFile input;
+    if (!ReadImage(name, input)) {
+      code = 1;
       continue;
     }
+    const Bytes* image = &input.bytes();
     core::Result<app::ImageFacts> facts = app::InspectImage(*image);
     if (!facts) {
       code = Fail(name, facts.error());
@@ -413,7 +467,7 @@ int RunShow(const std::vector<std::string>& images) {
       rgb.insert(rgb.end(), frame->rgb.begin() + 3 * ptrdiff_t{v},
                  frame->rgb.begin() + 3 * ptrdiff_t{v} + 3);
     }
-    std::string caption = name + ": ";
+    std::string caption = Shown(name) + ": ";
     if (facts->picture) {
       const app::PictureFacts& p = *facts->picture;
       caption += std::to_string(p.width) + " x " + std::to_string(p.height) + ", " +
@@ -429,9 +483,9 @@ int RunShow(const std::vector<std::string>& images) {
 }
 
 int RunInfo(const std::string& image_name, bool json) {
-  std::string reason;
-  std::optional<Bytes> image = ReadFile(image_name, reason);
-  if (!image) return Fail(image_name, reason);
+  InputFile input;
+  if (!ReadImage(image_name, input)) return 1;
+  const Bytes* image = &input.bytes();
   core::Result<app::ImageFacts> facts = app::InspectImage(*image);
   if (!facts) return Fail(image_name, facts.error());
   if (json) {
@@ -444,7 +498,7 @@ int RunInfo(const std::string& image_name, bool json) {
     std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(v));
     return std::string(text);
   };
-  std::printf("image:    %s, %s bytes\n", image_name.c_str(),
+  std::printf("image:    %s, %s bytes\n", Shown(image_name).c_str(),
               app::GroupedNumber(f.image_size).c_str());
   std::printf("sum:      0x%02X, the 8-bit sum of all its bytes (insert and clear keep it)\n",
               f.sum8);
@@ -454,7 +508,7 @@ int RunInfo(const std::string& image_name, bool json) {
     std::printf("logo:     at offset %s (%s), %s, %s bytes packed, %s bytes unpacked, named %s\n",
                 app::GroupedNumber(m.offset).c_str(), hex(m.offset).c_str(), m.method.c_str(),
                 app::GroupedNumber(m.packed_size).c_str(),
-                app::GroupedNumber(m.original_size).c_str(), m.name.c_str());
+                app::GroupedNumber(m.original_size).c_str(), app::ShownMemberName(m.name).c_str());
   } else {
     std::printf("logo:     none\n");
   }
@@ -485,9 +539,9 @@ int RunInfo(const std::string& image_name, bool json) {
 }
 
 int RunWalkJson(const std::string& image_name) {
-  std::string reason;
-  std::optional<Bytes> image = ReadFile(image_name, reason);
-  if (!image) return Fail(image_name, reason);
+  InputFile input;
+  if (!ReadImage(image_name, input)) return 1;
+  const Bytes* image = &input.bytes();
   core::Result<std::vector<app::MemberFacts>> members = app::ListMembers(*image);
   if (!members) return Fail(image_name, members.error());
   std::fputs(app::MembersJson(image_name, *members).c_str(), stdout);

@@ -8,7 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "app/file_util.h"
+
 namespace bioslogo::tools {
+
+// Every command that writes a file other than the image it edits in place keeps an
+// existing one: true (after "OUT exists; --force replaces it" on standard error) when `out`
+// exists and `force` is not given.
+bool KeepsExisting(const std::string& out, bool force);
+
+// Why an input could not be read, in the words of a failure line.
+enum class InputKind { kImage, kPicture };
+std::string ReadFailureWords(const app::ReadFailure& failure, InputKind kind);
 
 struct InsertArgs {
   std::string image;
@@ -20,18 +31,20 @@ struct InsertArgs {
   bool has_output = false;  // --output given: the new image goes to `output`, as written
   bool quiet = false;
   bool no_bios_check = false;  // insert also where the BIOS shows no bitmap logo
+  bool force = false;          // --output may replace an existing file
 };
 int RunInsert(const InsertArgs& args);
 
 // `output`: where the new image goes (nullptr: in the place of `image`).
-int RunClear(const std::string& image, const std::string* output, bool quiet);
+int RunClear(const std::string& image, const std::string* output, bool quiet, bool force);
 
 // An 8-bit bitmap as the paletted PNG that `get` writes of a logo: the same pixels and
 // colour table. Nothing, with the reason, for a bitmap a PNG does not take.
 std::optional<std::vector<uint8_t>> LogoBitmapAsPng(const std::vector<uint8_t>& bitmap,
                                                     std::string& reason);
 
-int RunGet(const std::string& image, const std::string& out, bool force);
+// `raw`: the logo member's decoded data as stored, in any format, instead of a picture.
+int RunGet(const std::string& image, const std::string& out, bool force, bool raw);
 
 int RunShow(const std::vector<std::string>& images);
 

@@ -9,8 +9,10 @@
 #include "app/plain_words.h"
 #include "convert/decode.h"
 #include "convert/quantise.h"
+#include "core/bitmap_header.h"
 #include "core/byte_order.h"
 #include "core/format.h"
+#include "core/placement.h"
 #include "picture/logo_data.h"
 
 namespace bioslogo::tools {
@@ -18,9 +20,8 @@ namespace bioslogo::tools {
 using core::ErrorCode;
 
 bool IsEightBitBitmap(const app::Bytes& file) {
-  return file.size() >= core::kBitmapHeadersBytes &&
-         core::ReadLe16(file.data()) == core::kBitmapSignature &&
-         core::ReadLe16(file.data() + 28) == 8;
+  const core::Result<core::BitmapHeader> header = core::ParseBitmapHeader(file);
+  return header && header->type == core::kBitmapSignature && header->bit_count == 8;
 }
 
 core::Result<FitTarget> FitTargetOf(app::Bytes image, const app::InsertOptions& options) {
@@ -75,7 +76,7 @@ core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Byte
   stopped = decoder.stopped();
   if (!opened) return opened.error();
   convert::QuantiseOptions quantise;
-  quantise.message_colours = (options.placement & core::kPlacementWithMessages) != 0;
+  quantise.message_colours = core::IsWithBootMessages(options.placement);
   core::Result<app::FitResult> found =
       FitPicture(decoder, opened->size, *target, quantise, progress);
   stopped = decoder.stopped();

@@ -18,6 +18,7 @@
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"
 #include "tools/biostool.h"
+#include "tools/modern.h"
 
 namespace bioslogo {
 namespace {
@@ -39,11 +40,12 @@ bool WritePng(const std::string& name, const std::vector<uint8_t>& rgb) {
 
 }  // namespace
 
-int BiostoolRender(int argc, char** argv) {
+int BiostoolRender(int argc, char** argv, bool force) {
   if (argc < 2 || argc > 3) return -1;
   std::string logo_data = argv[0];
   std::string png_name = argv[1];
   std::string name = argc == 3 ? argv[2] : logo_data;
+  if (tools::KeepsExisting(png_name, force)) return 1;
 
   // The frame that the display run shows.
   std::optional<std::vector<uint8_t>> data = app::LoadLogoData(logo_data);

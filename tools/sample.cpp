@@ -18,6 +18,7 @@
 #include "lzh/header.h"
 #include "lzh/member_writer.h"
 #include "tools/biostool.h"
+#include "tools/modern.h"
 #include "tools/sample_picture.h"
 
 namespace bioslogo {
@@ -97,11 +98,9 @@ std::vector<uint8_t> SystemContent(size_t size, uint32_t seed) {
   return data;
 }
 
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FilePtr f(std::fopen(path.c_str(), "wb"));
-  if (!f) return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return false;
-  return std::fclose(f.release()) == 0;
+// The file made complete beside its name and renamed into place, as every replacement is.
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
+  return !ReplaceFileWithBytes(path, bytes, force);
 }
 
 // One member of the image: the member file that PackMember makes, its load address put in.
@@ -123,11 +122,12 @@ std::vector<uint8_t> MakeMember(const SampleModule& m) {
 
 }  // namespace
 
-int BiostoolSample(int argc, char** argv) {
+int BiostoolSample(int argc, char** argv, bool force) {
   if (argc != 2) {
     std::fputs("Usage: biostool sample BIOS_OUT BMP_OUT\n", stdout);
     return 1;
   }
+  if (tools::KeepsExisting(argv[0], force) || tools::KeepsExisting(argv[1], force)) return 1;
   std::vector<uint8_t> image;
   for (const SampleModule& m : kModules) {
     std::vector<uint8_t> member = MakeMember(m);
@@ -142,7 +142,7 @@ int BiostoolSample(int argc, char** argv) {
   std::vector<uint8_t> boot = ModuleContent(kBootBlockSize, 9);
   image.insert(image.end(), boot.begin(), boot.end());
 
-  if (!WriteFileBytes(argv[0], image) || !WriteFileBytes(argv[1], SamplePicture())) {
+  if (!WriteFileBytes(argv[0], image, force) || !WriteFileBytes(argv[1], SamplePicture(), force)) {
     std::printf("biostool: cannot write %s or %s\n", argv[0], argv[1]);
     return 1;
   }

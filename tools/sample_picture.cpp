@@ -2,22 +2,21 @@
 
 #include <cstring>
 
-#include "core/byte_order.h"
+#include "core/bitmap_header.h"
+#include "core/format.h"
 #include "picture/bitmap_geometry.h"
 #include "preview/font8x16.h"
 
 namespace bioslogo {
 namespace {
 
-using core::WriteLe16;
-using core::WriteLe32;
 using picture::BitmapRowStride;
 using preview::Font8x16;
 using preview::kFontGlyphHeight;
 
 constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 120;
-constexpr uint32_t kPixelOffset = 54 + 256 * 4;
+constexpr uint32_t kPixelOffset = core::kColourTableAt + 256 * 4;
 
 // Colours 0-223: a ramp from deep blue through purple to orange; 224-255: grays.
 void FillPalette(uint8_t* table) {
@@ -42,19 +41,19 @@ std::vector<uint8_t> SamplePicture() {
   const uint32_t stride = BitmapRowStride(kWidth, 8);
   std::vector<uint8_t> file(kPixelOffset + stride * kHeight, 0);
   uint8_t* h = file.data();
-  h[0] = 'B';
-  h[1] = 'M';
-  WriteLe32(h + 2, static_cast<uint32_t>(file.size()));
-  WriteLe32(h + 10, kPixelOffset);
-  WriteLe32(h + 14, 40);
-  WriteLe32(h + 18, kWidth);
-  WriteLe32(h + 22, kHeight);
-  WriteLe16(h + 26, 1);
-  WriteLe16(h + 28, 8);
-  WriteLe32(h + 34, stride * kHeight);
-  WriteLe32(h + 38, 2835);
-  WriteLe32(h + 42, 2835);
-  FillPalette(h + 54);
+  core::BitmapHeader header;
+  header.type = core::kBitmapSignature;
+  header.file_size = static_cast<uint32_t>(file.size());
+  header.off_bits = kPixelOffset;
+  header.info_size = core::kBitmapInfoHeaderBytes;
+  header.width = kWidth;
+  header.height = kHeight;
+  header.planes = 1;
+  header.bit_count = 8;
+  header.size_image = stride * kHeight;
+  header.x_pels_per_meter = header.y_pels_per_meter = 2835;
+  (void)core::WriteBitmapHeader(file, header);  // the file holds the headers whole
+  FillPalette(h + core::kColourTableAt);
 
   // Picture lines from the top; stored rows run bottom-up.
   auto pixel = [&](uint32_t x, uint32_t y) -> uint8_t& {

@@ -7,6 +7,7 @@
 
 #include "app/member_files.h"
 #include "tools/biostool.h"
+#include "tools/modern.h"
 
 namespace bioslogo {
 namespace {
@@ -41,13 +42,14 @@ std::optional<uint32_t> ParseOffset(const std::string& text) {
 
 }  // namespace
 
-int BiostoolUnpack(int argc, char** argv) {
+int BiostoolUnpack(int argc, char** argv, bool force) {
   std::optional<uint32_t> offset;
   if (argc == 3) offset = ParseOffset(argv[1]);
   if (!offset) {
     std::fputs("Usage: biostool unpack IMAGE OFFSET OUTPUT\n", stdout);
     return 1;
   }
+  if (tools::KeepsExisting(argv[2], force)) return 1;
   app::UnpackMemberToFile(argv[0], *offset, argv[2]);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "app/engine_json.h"
 #include "app/plain_words.h"
 #include "convert/quantise.h"
+#include "core/placement.h"
 
 namespace bioslogo::web {
 namespace {
@@ -67,13 +68,20 @@ std::string Placements() {
     if (out.size() > 1) out += ",";
     out += "{\"code\":\"" + std::string(c.code) + "\",\"word\":" + std::to_string(c.word) +
            ",\"words\":\"";
-    for (const char* p = c.words; *p != '\0'; ++p) {
+    for (const char* p = c.description; *p != '\0'; ++p) {
       if (*p == '"' || *p == '\\') out += '\\';
       out += *p;
     }
     out += "\"}";
   }
   return out + "]";
+}
+
+// Whether a placement code puts the logo together with the boot messages (false for a text
+// that is no code).
+bool WithBootMessages(const std::string& code) {
+  const std::optional<uint16_t> word = app::PlacementFromCode(code);
+  return word && core::IsWithBootMessages(*word);
 }
 
 // `bios_check`: refuse an image whose BIOS shows no bitmap logo (no_bitmap_logo_code).
@@ -176,6 +184,7 @@ EMSCRIPTEN_BINDINGS(bioslogo) {
   emscripten::function("info", &Info);
   emscripten::function("walk", &Walk);
   emscripten::function("placements", &Placements);
+  emscripten::function("withBootMessages", &WithBootMessages);
   emscripten::function("insert", &Insert);
   emscripten::function("clear", &Clear);
   emscripten::function("get", &Get);

@@ -55,16 +55,17 @@ check _biostool 'info|insert' biostool in
 check _biostool '--help|--version' biostool --
 check _biostool '' biostool nosuch x ''
 # each command's options, less those already given
-check _biostool '--fit|--gray|--help|--no-bios-check|--output|--placement|--quiet' biostool insert bios.bin logo.bmp --
-check _biostool '--fit|--help|--no-bios-check|--output|--quiet' biostool insert bios.bin --gray --placement a2 --
-check _biostool '--help|--output|--quiet' biostool clear bios.bin --
-check _biostool '--force|--help' biostool get bios.bin out.bmp --
+check _biostool '--fit|--force|--gray|--help|--no-bios-check|--output|--placement|--quiet' biostool insert bios.bin logo.bmp --
+check _biostool '--fit|--force|--help|--no-bios-check|--output|--quiet' biostool insert bios.bin --gray --placement a2 --
+check _biostool '--force|--help|--output|--quiet' biostool clear bios.bin --
+check _biostool '--force|--help|--raw' biostool get bios.bin out.bmp --
 check _biostool '--help|--insertion|--json' biostool walk bios.bin --
 check _biostool '--help|--json' biostool info bios.bin --
-check _biostool '--colours|--fit|--gray|--help|--messages|--no-dither|--placement|--preview|--quiet|--size' \
+check _biostool '--colours|--fit|--force|--gray|--help|--messages|--no-dither|--placement|--preview|--quiet|--size' \
   biostool convert logo.png out.bmp --
 check _biostool '--no-dither' biostool convert logo.png out.bmp --n
 check _biostool '--help' biostool show --
+check _biostool '--force|--help' biostool sample a.bin b.bmp --
 # option values
 check _biostool "$placements" biostool insert bios.bin logo.bmp --placement ''
 check _biostool 'a|a2|a3' biostool convert in.png out.bmp --placement a

@@ -11,19 +11,32 @@
  * It also makes the opening of files that do not exist yet when the program starts (its
  * temporary files) fail as for a file the user may not read:
  *
- *   BIOSLOGO_OPEN_FAULT_PREFIX  fopen() and fopen64() of a file whose name (the last part
- *                               of the path) begins with this fail with EACCES ...
- *   BIOSLOGO_OPEN_FAULT_MODE    ... when the mode is exactly this one
+ *   BIOSLOGO_OPEN_FAULT_PREFIX  fopen(), fopen64(), open() and open64() of a file whose
+ *                               name (the last part of the path) begins with this fail
+ *                               with EACCES ...
+ *   BIOSLOGO_OPEN_FAULT_MODE    ... when the mode is exactly this one (for open(), the
+ *                               mode of fopen that its flags stand for: "rb", "r+b", "wb")
+ *
+ * And it lets another program write into a file while a run edits it: at the program's
+ * first fsync() (the run has read its input and is making its result durable), a child
+ * process changes one byte of the file, and the program goes on once the child has ended.
+ *
+ *   BIOSLOGO_WRITE_AT_FSYNC_PATH       the file
+ *   BIOSLOGO_WRITE_AT_FSYNC_OFFSET     the byte changed (it becomes its value plus one)
+ *   BIOSLOGO_WRITE_AT_FSYNC_KEEP_TIME  when set, the child puts the file's times back
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 static int g_armed = 0;
@@ -171,4 +184,70 @@ FILE* fopen64(const char* path, const char* mode) {
     return NULL;
   }
   return real(path, mode);
+}
+
+/* The fopen mode that the flags of an open() stand for. */
+static const char* ModeOfFlags(int flags) {
+  if ((flags & O_ACCMODE) == O_RDONLY) return "rb";
+  if ((flags & O_ACCMODE) == O_RDWR && (flags & O_TRUNC) == 0) return "r+b";
+  if ((flags & O_ACCMODE) == O_WRONLY && (flags & O_TRUNC) != 0) return "wb";
+  return "";
+}
+
+static int OpenWith(const char* symbol, const char* path, int flags, va_list args) {
+  int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))Next(symbol);
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t)va_arg(args, int) : 0;
+  if (IsOpenFault(path, ModeOfFlags(flags))) {
+    errno = EACCES;
+    return -1;
+  }
+  return real(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  int fd = OpenWith("open", path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  int fd = OpenWith("open64", path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+/* The other program's write, once. */
+static void WriteFromAnotherProcess(void) {
+  static int done = 0;
+  const char* path = getenv("BIOSLOGO_WRITE_AT_FSYNC_PATH");
+  const char* offset = getenv("BIOSLOGO_WRITE_AT_FSYNC_OFFSET");
+  if (done || path == NULL || offset == NULL) return;
+  done = 1;
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = open(path, O_RDWR);
+    struct stat st;
+    unsigned char byte;
+    off_t at = (off_t)strtoll(offset, NULL, 0);
+    if (fd < 0 || fstat(fd, &st) != 0 || pread(fd, &byte, 1, at) != 1) _exit(1);
+    byte = (unsigned char)(byte + 1);
+    if (pwrite(fd, &byte, 1, at) != 1) _exit(1);
+    if (getenv("BIOSLOGO_WRITE_AT_FSYNC_KEEP_TIME") != NULL) {
+      struct timespec times[2] = {st.st_atim, st.st_mtim};
+      if (futimens(fd, times) != 0) _exit(1);
+    }
+    _exit(close(fd) == 0 ? 0 : 1);
+  }
+  if (child > 0) waitpid(child, NULL, 0);
+}
+
+int fsync(int fd) {
+  static int (*next)(int) = NULL;
+  if (next == NULL) next = (int (*)(int))Next("fsync");
+  WriteFromAnotherProcess();
+  return next(fd);
 }

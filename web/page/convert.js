@@ -10,11 +10,6 @@ export const MESSAGE_COLOURS = [
   [168, 168, 168],
 ];
 
-// Whether a placement code puts the logo together with the boot messages.
-export function withMessages(code) {
-  return /^a/i.test(code);
-}
-
 // The picture at a size, on black (the screen's colour), as opaque RGBA, top line first.
 export async function pixelsAt(source, width, height) {
   const scaled =

@@ -3,8 +3,8 @@
 // {id, op, ...} gets one answer {id, ok, ...} or {id, ok: false, error, message}; a fit
 // also sends {id, progress} on the way.
 import createEngine from './engine.js';
-import { bitmapOf, pixelsAt, withMessages } from './convert.js';
-import { fitLargest, sizeForSide } from './fit.js';
+import { bitmapOf, pixelsAt } from './convert.js';
+import { fitLargest } from './fit.js';
 
 let engine = null;
 
@@ -115,7 +115,7 @@ const ops = {
     const m = await loadEngine();
     if (!picture) return { ok: false, error: 'picture_unreadable', message: 'choose the picture again' };
     // Each size is turned into its own 256 colours, as biostool insert does.
-    const messageColours = withMessages(code);
+    const messageColours = m.withBootMessages(code);
     const found = await fitLargest(picture.width, picture.height, async ({ width, height }) => {
       const quantised = bitmapOf(m, await pixelsAt(picture, width, height), width, height, { messageColours });
       if (!quantised.ok) return { fits: false, error: quantised.error, message: quantised.message };

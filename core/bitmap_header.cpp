@@ -1,0 +1,80 @@
+#include "core/bitmap_header.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/byte_order.h"
+#include "core/format.h"
+
+namespace bioslogo::core {
+namespace {
+
+BitmapHeader FieldsOf(const uint8_t* p) {
+  BitmapHeader h;
+  h.type = ReadLe16(p + kBfTypeAt);
+  h.file_size = ReadLe32(p + kBfSizeAt);
+  h.off_bits = ReadLe32(p + kBfOffBitsAt);
+  h.info_size = ReadLe32(p + kBiSizeAt);
+  h.width = ReadLe32(p + kBiWidthAt);
+  h.height = ReadLe32(p + kBiHeightAt);
+  h.planes = ReadLe16(p + kBiPlanesAt);
+  h.bit_count = ReadLe16(p + kBiBitCountAt);
+  h.compression = ReadLe32(p + kBiCompressionAt);
+  h.size_image = ReadLe32(p + kBiSizeImageAt);
+  h.x_pels_per_meter = ReadLe32(p + kBiXPelsPerMeterAt);
+  h.y_pels_per_meter = ReadLe32(p + kBiYPelsPerMeterAt);
+  h.clr_used = ReadLe32(p + kBiClrUsedAt);
+  h.clr_important = ReadLe32(p + kBiClrImportantAt);
+  return h;
+}
+
+// The last byte of the info header's sides, plus one.
+constexpr size_t kSidesEnd = kBiHeightAt + 4;
+
+}  // namespace
+
+Result<BitmapHeader> ParseBitmapHeader(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kBitmapHeadersBytes) return MakeError(ErrorCode::kTruncated);
+  return FieldsOf(bytes.data());
+}
+
+BitmapHeader ReadBitmapHeaderZeroFilled(std::span<const uint8_t> bytes) {
+  std::array<uint8_t, kBitmapHeadersBytes> record{};
+  std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), record.size()), record.begin());
+  return FieldsOf(record.data());
+}
+
+Status WriteBitmapHeader(std::span<uint8_t> bytes, const BitmapHeader& header) {
+  if (bytes.size() < kBitmapHeadersBytes) return MakeError(ErrorCode::kTruncated);
+  uint8_t* p = bytes.data();
+  WriteLe16(p + kBfTypeAt, header.type);
+  WriteLe32(p + kBfSizeAt, header.file_size);
+  WriteLe32(p + kBfOffBitsAt, header.off_bits);
+  WriteLe32(p + kBiSizeAt, header.info_size);
+  WriteLe32(p + kBiWidthAt, header.width);
+  WriteLe32(p + kBiHeightAt, header.height);
+  WriteLe16(p + kBiPlanesAt, header.planes);
+  WriteLe16(p + kBiBitCountAt, header.bit_count);
+  WriteLe32(p + kBiCompressionAt, header.compression);
+  WriteLe32(p + kBiSizeImageAt, header.size_image);
+  WriteLe32(p + kBiXPelsPerMeterAt, header.x_pels_per_meter);
+  WriteLe32(p + kBiYPelsPerMeterAt, header.y_pels_per_meter);
+  WriteLe32(p + kBiClrUsedAt, header.clr_used);
+  WriteLe32(p + kBiClrImportantAt, header.clr_important);
+  return {};
+}
+
+Result<BitmapSides> ReadBitmapSides(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kSidesEnd) return MakeError(ErrorCode::kTruncated);
+  const uint8_t* p = bytes.data();
+  if (ReadLe32(p + kBiSizeAt) == kBitmapCoreHeaderBytes) {
+    return BitmapSides{ReadLe16(p + kBcWidthAt), ReadLe16(p + kBcHeightAt)};
+  }
+  auto side = [](uint32_t v) {
+    int64_t s = static_cast<int32_t>(v);
+    return static_cast<uint64_t>(s < 0 ? -s : s);
+  };
+  return BitmapSides{side(ReadLe32(p + kBiWidthAt)), side(ReadLe32(p + kBiHeightAt))};
+}
+
+}  // namespace bioslogo::core

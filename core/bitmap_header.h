@@ -1,0 +1,51 @@
+// The file header and the info header at the start of a bitmap file, field by field, at the
+// offsets of core/format.h. Logo data holds the same headers, its first word being the
+// LogoPlacement word instead of bfType. Every step that reads or writes these fields does it
+// through this reader.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/result.h"
+
+namespace bioslogo::core {
+
+struct BitmapHeader {
+  uint16_t type = 0;              // bfType: "BM", or the placement word of logo data
+  uint32_t file_size = 0;         // bfSize
+  uint32_t off_bits = 0;          // bfOffBits: where the pixel rows start
+  uint32_t info_size = 0;         // biSize
+  uint32_t width = 0;             // biWidth, all 32 bits
+  uint32_t height = 0;            // biHeight, all 32 bits
+  uint16_t planes = 0;            // biPlanes
+  uint16_t bit_count = 0;         // biBitCount
+  uint32_t compression = 0;       // biCompression: 0, or the pixels are compressed
+  uint32_t size_image = 0;        // biSizeImage
+  uint32_t x_pels_per_meter = 0;  // biXPelsPerMeter
+  uint32_t y_pels_per_meter = 0;  // biYPelsPerMeter
+  uint32_t clr_used = 0;          // biClrUsed: the colour table's entries, 0 for all
+  uint32_t clr_important = 0;     // biClrImportant
+};
+
+// The headers of bytes that hold them whole; kTruncated when the bytes end before the 54
+// bytes of the two headers.
+Result<BitmapHeader> ParseBitmapHeader(std::span<const uint8_t> bytes);
+
+// The headers read into a zero-filled record: the bytes that short data lacks read as 0.
+BitmapHeader ReadBitmapHeaderZeroFilled(std::span<const uint8_t> bytes);
+
+// Writes every field of `header` over the first 54 bytes (bfReserved1 and bfReserved2 stay as
+// they are); kTruncated, and nothing written, when there are fewer.
+Status WriteBitmapHeader(std::span<uint8_t> bytes, const BitmapHeader& header);
+
+// The sides of the picture a bitmap declares, without their sign: biWidth and biHeight as
+// signed numbers, or the 16-bit sides of a 12-byte core header (biSize 12). kTruncated when
+// the bytes end before the 26 bytes that hold them.
+struct BitmapSides {
+  uint64_t width = 0;
+  uint64_t height = 0;
+};
+Result<BitmapSides> ReadBitmapSides(std::span<const uint8_t> bytes);
+
+}  // namespace bioslogo::core

@@ -1,0 +1,495 @@
+// The image and every file around it, end to end: an image another program holds or changes
+// is not written, owners are kept, devices and FIFOs are written through and never replaced
+// nor waited for, inputs are bounded, texts from files reach the terminal escaped, other
+// names of an image are told about, existing outputs are kept unless --force, and a logo
+// in another format can be saved first and is not taken away without a word.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/engine_json.h"
+#include "support/bios_image.h"
+#include "support/biostool_fixture.h"
+#include "support/runs_fixture.h"
+#include "support/test_support.h"
+#include "support/unprivileged.h"
+
+namespace bioslogo::testing {
+namespace {
+
+const char kChanged[] =
+    "bios.bin: the image changed while it was being edited; nothing was written\n";
+
+// A BIOS image whose logo member holds `logo_size` bytes 0x5A under `name`: a logo in
+// another format, with free room behind it.
+Bytes ImageWithOtherLogo(size_t logo_size = 300, const std::string& name = "LOGO.BMP") {
+  ImageBuilder b;
+  b.Member("system.bin", 0x5000, 0x0000, 200, 2);
+  b.Logo(logo_size, name);
+  b.Fill(16384, 0xFF);
+  b.Fill(16, 0x00);
+  return b.bytes;
+}
+
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const fs::path& cwd, const std::vector<std::string>& env = {}) {
+  ProcessOptions o;
+  o.cwd = cwd;
+  o.env = env;
+  o.stdin_data = "\x1b";
+  if (program == "bioslogo") {
+    o.argv0 = "bioslogo";
+    return RunProcess(BioslogoBinary(), args, o);
+  }
+  return RunProcess(BiostoolBinary(), args, o);
+}
+
+// Both programs' edits of an image, and what each says when it may not write.
+struct Edit {
+  const char* what;
+  const char* program;
+  std::vector<std::string> args;
+};
+const std::vector<Edit>& Edits() {
+  static const std::vector<Edit> edits = {
+      {"biostool insert", "biostool", {"insert", "bios.bin", "logo.bmp", "--no-bios-check"}},
+      {"biostool clear", "biostool", {"clear", "bios.bin"}},
+      {"bioslogo insertion", "bioslogo", {"bios.bin", "logo.bmp"}},
+      {"bioslogo clear", "bioslogo", {"bios.bin", "/c"}},
+  };
+  return edits;
+}
+
+void WriteInputs(const ScratchDir& dir, const Bytes& image) {
+  WriteBytes(dir / "bios.bin", image);
+  WriteBytes(dir / "logo.bmp", SmallBitmap().Bytes());
+}
+
+TEST(ImageInUse, AnImageLockedByAnotherProgramIsNotEdited) {
+  for (const Edit& e : Edits()) {
+    SCOPED_TRACE(e.what);
+    ScratchDir dir;
+    const Bytes image = ImageWithOtherLogo();
+    WriteInputs(dir, image);
+    // This test is the other program: it holds the lock while the edit runs.
+    int fd = open((dir / "bios.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    ProcessResult r = RunProgram(e.program, e.args, dir.path());
+    close(fd);
+    EXPECT_EQ(r.exit_code, 1);
+    if (std::string(e.program) == "biostool") {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "bios.bin: the image is in use by another program\n");
+    } else {
+      const std::string check = e.args.size() == 2 && e.args[1] == "logo.bmp"
+                                    ? kBanner + CheckingLine("logo.bmp")
+                                    : kBanner;
+      EXPECT_EQ(r.out, check + "Not open file bios.bin\n\n" + kUsage);
+    }
+    EXPECT_EQ(ReadBytes(dir / "bios.bin"), image);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "logo.bmp"}));
+  }
+}
+
+TEST(ImageInUse, AWriteDuringTheEditIsKeptAndTheEditWritesNothing) {
+  // The other program changes byte 0x300 (in the free room) while the edit runs: once with
+  // the modification time moving, once with it put back, so that only the bytes tell.
+  for (const bool keep_time : {false, true}) {
+    for (const Edit& e : Edits()) {
+      SCOPED_TRACE(std::string(e.what) + (keep_time ? ", time put back" : ""));
+      ScratchDir dir;
+      Bytes image = ImageWithOtherLogo();
+      WriteInputs(dir, image);
+      std::vector<std::string> env = {"LD_PRELOAD=" + std::string(BIOSLOGO_READ_FAULT_SHIM),
+                                      "BIOSLOGO_WRITE_AT_FSYNC_PATH=" + (dir / "bios.bin").string(),
+                                      "BIOSLOGO_WRITE_AT_FSYNC_OFFSET=0x300",
+                                      "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
+      if (keep_time) env.push_back("BIOSLOGO_WRITE_AT_FSYNC_KEEP_TIME=1");
+      ProcessResult r = RunProgram(e.program, e.args, dir.path(), env);
+      EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+      if (std::string(e.program) == "biostool") {
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, kChanged);
+      } else {
+        ASSERT_GE(r.out.size(), sizeof kChanged - 1);
+        EXPECT_EQ(r.out.substr(r.out.size() - (sizeof kChanged - 1)), kChanged);
+      }
+      image[0x300] = 0x00;  // 0xFF plus one: the other program's write stays
+      EXPECT_EQ(ReadBytes(dir / "bios.bin"), image);
+      EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "logo.bmp"}));
+    }
+  }
+}
+
+TEST(Ownership, TheReplacedImageKeepsItsOwnerGroupAndModeBits) {
+  if (geteuid() != 0) {
+    if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") {
+      FAIL() << "the ownership test needs root under CI";
+    }
+    GTEST_SKIP() << "not root: a file of another user cannot be made";
+  }
+  for (const Edit& e : Edits()) {
+    SCOPED_TRACE(e.what);
+    ScratchDir dir;
+    WriteInputs(dir, ImageWithOtherLogo());
+    ASSERT_EQ(chown((dir / "bios.bin").c_str(), 4321, 8765), 0);
+    ASSERT_EQ(chmod((dir / "bios.bin").c_str(), 04750), 0);
+    ProcessResult r = RunProgram(e.program, e.args, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    struct stat st;
+    ASSERT_EQ(stat((dir / "bios.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+    EXPECT_EQ(st.st_mode & 07777, 04750u);
+  }
+}
+
+TEST(Ownership, AnOwnerThatCannotBeKeptTakesTheSetIdBitsWithIt) {
+  Unprivileged user = FindUnprivileged();
+  if (!user.missing.empty() || user.prefix.empty()) {
+    if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") {
+      FAIL() << "the test needs root and a user without privileges under CI";
+    }
+    GTEST_SKIP() << "needs root and a user without privileges: " << user.missing;
+  }
+  ScratchDir dir;
+  WriteInputs(dir, ImageWithOtherLogo());
+  HandOver(dir, user);
+  // The image stays root's, writable by all, with both set-id bits.
+  ASSERT_EQ(chown((dir / "bios.bin").c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod((dir / "bios.bin").c_str(), 06777), 0);
+  ProcessResult r = RunAs(user, BiostoolBinary(),
+                          {"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(stat((dir / "bios.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, user.uid);
+  EXPECT_EQ(st.st_mode & 07777, 0777u);
+}
+
+// The reading end of the FIFO `path`, open before the writer comes (so that the writer
+// neither waits nor fails) and read once the writer has ended; the content is small enough
+// for the pipe's buffer.
+class FifoReader {
+ public:
+  explicit FifoReader(const fs::path& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK)) {}
+  ~FifoReader() {
+    if (fd_ >= 0) close(fd_);
+  }
+  std::string Drain() {
+    std::string got;
+    char block[4096];
+    ssize_t n;
+    while ((n = read(fd_, block, sizeof block)) > 0) got.append(block, static_cast<size_t>(n));
+    return got;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(NonRegularOutputs, AFifoGivenAsOutputIsWrittenThroughAndStaysAFifo) {
+  struct Case {
+    const char* what;
+    const char* program;
+    std::vector<std::string> args;
+    const char* link;  // a symbolic link to the FIFO under this name, or nullptr
+    const char* same;  // the regular file the same command makes, to compare with
+  };
+  const std::vector<Case> cases = {
+      {"get", "biostool", {"get", "bios.bin", "out.bmp", "--force"}, nullptr, "ref.bmp"},
+      {"get to a link", "biostool", {"get", "bios.bin", "to.bmp", "--force"}, "to.bmp", "ref.bmp"},
+      {"insert --output",
+       "biostool",
+       {"insert", "bios.bin", "logo.bmp", "--no-bios-check", "--output", "out.bmp", "--force"},
+       nullptr,
+       "ref.bmp"},
+      {"bioslogo /g to a link", "bioslogo", {"bios.bin", "to.bmp", "/g"}, "to.bmp", "ref.bmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteInputs(dir, ImageWithOtherLogo());
+    // An image with an 8-bit logo, so that get has something to save.
+    ProcessResult made =
+        RunProgram("biostool", {"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, dir.path());
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    std::vector<std::string> ref_args = c.args;
+    for (std::string& a : ref_args) {
+      if (a == "out.bmp" || a == "to.bmp") a = c.same;
+    }
+    if (std::string(c.program) == "bioslogo") ref_args = {"bios.bin", c.same, "/g"};
+    ProcessResult ref = RunProgram(c.program, ref_args, dir.path());
+    ASSERT_EQ(ref.exit_code, 0) << ref.out << ref.err;
+    ASSERT_EQ(mkfifo((dir / "out.bmp").c_str(), 0644), 0);
+    if (c.link != nullptr) fs::create_symlink("out.bmp", dir / c.link);
+    FifoReader reader(dir / "out.bmp");
+    ProcessResult r = RunProgram(c.program, c.args, dir.path());
+    const std::string got = reader.Drain();
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(got, ReadText(dir / c.same));
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "out.bmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
+}
+
+TEST(NonRegularInputs, AFifoWithoutAWriterIsRefusedAtOnce) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+    std::string err;
+  };
+  const std::string refused = "ff: not a regular file\n";
+  const std::vector<Case> cases = {
+      {"biostool", {"info", "ff"}, 1, "", refused},
+      {"biostool", {"info", "ff", "--json"}, 1, "", refused},
+      {"biostool", {"walk", "ff", "--json"}, 1, "", refused},
+      {"biostool", {"show", "ff"}, 1, "", refused},
+      {"biostool", {"get", "ff", "out.bmp"}, 1, "", refused},
+      {"biostool", {"insert", "ff", "logo.bmp"}, 1, "", refused},
+      {"biostool", {"insert", "bios.bin", "ff"}, 1, "", refused},
+      {"biostool", {"clear", "ff"}, 1, "", refused},
+      {"biostool", {"clear", "ff", "--output", "new.bin"}, 1, "", refused},
+      {"biostool", {"convert", "ff", "out.bmp"}, 1, "", refused},
+      {"bioslogo", {"/c", "--", "ff"}, 1, kBanner + "Not open file ff\n\n" + kUsage, ""},
+      {"bioslogo", {"/g", "--", "ff", "out.bmp"}, 0, kBanner + "Not open file ff\n\n", ""},
+      {"bioslogo", {"--", "bios.bin", "ff"}, 1, kBanner + "Not open file ff\n\n" + kUsage, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ScratchDir dir;
+    WriteInputs(dir, ImageWithOtherLogo());
+    ASSERT_EQ(mkfifo((dir / "ff").c_str(), 0644), 0);
+    ProcessResult r = RunProgram(c.program, c.args, dir.path());
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "ff", "logo.bmp"}));
+  }
+}
+
+TEST(BoundedInputs, AnInputLargerThanItsBoundIsRefusedBeforeItIsRead) {
+  struct Case {
+    std::vector<std::string> args;
+    uint64_t size;  // of big.bin, a sparse file
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"info", "big.bin"},
+       (64u << 20) + 1,
+       "big.bin: 67,108,865 bytes is larger than any BIOS image (64 MiB at most)\n"},
+      {{"insert", "big.bin", "logo.bmp"},
+       (64u << 20) + 1,
+       "big.bin: 67,108,865 bytes is larger than any BIOS image (64 MiB at most)\n"},
+      {{"convert", "logo.bmp", "out.bmp", "--fit", "big.bin"},
+       (64u << 20) + 1,
+       "big.bin: 67,108,865 bytes is larger than any BIOS image (64 MiB at most)\n"},
+      {{"insert", "bios.bin", "big.bin"},
+       (256u << 20) + 1,
+       "big.bin: 268,435,457 bytes is larger than any picture (256 MiB at most)\n"},
+      {{"convert", "big.bin", "out.bmp"},
+       (256u << 20) + 1,
+       "big.bin: 268,435,457 bytes is larger than any picture (256 MiB at most)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ScratchDir dir;
+    WriteInputs(dir, ImageWithOtherLogo());
+    { std::ofstream(dir / "big.bin"); }
+    fs::resize_file(dir / "big.bin", c.size);
+    ProcessResult r = RunProgram("biostool", c.args, dir.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  // The bound itself is a size an image may have.
+  ScratchDir dir;
+  { std::ofstream(dir / "edge.bin"); }
+  fs::resize_file(dir / "edge.bin", 64u << 20);
+  ProcessResult r = RunProgram("biostool", {"info", "edge.bin"}, dir.path());
+  EXPECT_EQ(r.err.find("larger than"), std::string::npos) << r.err;
+}
+
+TEST(EscapedTexts, NamesFromFilesReachTheTerminalEscaped) {
+  ScratchDir dir;
+  const std::string hostile = std::string("\x1b]0;owned\x07\x1b[2J", 14);
+  WriteBytes(dir / "bios.bin", ImageWithOtherLogo(300, hostile));
+  WriteBytes(dir / "nul.bin", ImageWithOtherLogo(300, std::string("LOGO.BMP\0\0\0\0", 12)));
+  const std::string odd_name =
+      "a\x1b[2Jb\xc2\x9b"
+      "c\xc3\xa9.bin";
+  WriteBytes(dir / odd_name, ImageWithOtherLogo());
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // a line that the output holds
+  };
+  const std::vector<Case> cases = {
+      {{"info", "bios.bin"},
+       "logo:     at offset 239 (0x000000EF), -lh0-, 300 bytes packed, 300 bytes unpacked, "
+       "named \\x1B]0;owned\\x07\\x1B[2J\n"},
+      {{"info", "nul.bin"},
+       "logo:     at offset 239 (0x000000EF), -lh0-, 300 bytes packed, 300 bytes unpacked, "
+       "named LOGO.BMP\n"},
+      {{"info", odd_name}, "image:    a\\x1B[2Jb\\xC2\\x9Bc\xc3\xa9.bin, 16,975 bytes\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    ProcessResult r = RunProgram("biostool", c.args, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  }
+  // A failure line names the file escaped too.
+  ProcessResult r = RunProgram("biostool", {"show", odd_name}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.rfind("a\\x1B[2Jb\\xC2\\x9Bc\xc3\xa9.bin: ", 0), 0u) << r.err;
+}
+
+TEST(EscapedTexts, PrintableNameEscapesControlsAndBytesThatAreNoUtf8) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"plain name.bin", "plain name.bin"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"tab\there\x7f", "tab\\x09here\\x7F"},
+      {"\xc2\x80\xc2\x9f\xc2\xa0", "\\xC2\\x80\\xC2\\x9F\xc2\xa0"},  // C1 in UTF-8; NBSP stays
+      {"\x9b"
+       "2J",
+       "\\x9B2J"},                                                       // a lone C1 byte
+      {"\xe6\x97\xa5\xf0\x9f\x98\x80", "\xe6\x97\xa5\xf0\x9f\x98\x80"},  // CJK and emoji stay
+      {"\xc0\xaf\xed\xa0\x80\xff", "\\xC0\\xAF\\xED\\xA0\\x80\\xFF"},    // no UTF-8
+      {"back\\slash", "back\\slash"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::PrintableName(c.name), c.shown) << c.shown;
+}
+
+TEST(HardLinks, TheOtherNamesOfAnEditedImageAreToldAbout) {
+  ScratchDir dir;
+  const Bytes image = ImageWithOtherLogo();
+  WriteInputs(dir, image);
+  fs::create_hard_link(dir / "bios.bin", dir / "second.bin");
+  fs::create_hard_link(dir / "bios.bin", dir / "third.bin");
+  ProcessResult r = RunProgram("biostool", {"clear", "bios.bin"}, dir.path());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "bios.bin: the other 2 names of this file keep the old image\n"
+            "bios.bin: the old logo (300 bytes in another format) was removed; `biostool get "
+            "--raw` on a copy of the old image keeps it\n");
+  EXPECT_EQ(ReadBytes(dir / "second.bin"), image);
+  EXPECT_EQ(ReadBytes(dir / "third.bin"), image);
+  EXPECT_NE(ReadBytes(dir / "bios.bin"), image);
+}
+
+TEST(ExistingOutputs, EveryCommandKeepsAnExistingFileUnlessForced) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;  // the existing file
+  };
+  const std::vector<Case> cases = {
+      {{"convert", "logo.bmp", "out.bmp"}, "out.bmp"},
+      {{"convert", "logo.bmp", "new.bmp", "--preview", "out.png"}, "out.png"},
+      {{"sample", "out", "new.bmp"}, "out"},
+      {{"sample", "new.bin", "out"}, "out"},
+      {{"pack", "logo.bmp", "out", "LOGO.BMP"}, "out"},
+      {{"unpack", "bios.bin", "0", "out"}, "out"},
+      {{"render", "data.bin", "out"}, "out"},
+      {{"insert", "bios.bin", "logo.bmp", "--no-bios-check", "--output", "out"}, "out"},
+      {{"clear", "bios.bin", "--output", "out"}, "out"},
+      {{"get", "bios.bin", "out", "--raw"}, "out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    for (const bool force : {false, true}) {
+      ScratchDir dir;
+      const Bytes image = ImageWithOtherLogo();
+      WriteInputs(dir, image);
+      WriteBytes(dir / "data.bin", LogoDataOf(SmallBitmap(), 0));
+      WriteBytes(dir / c.out, {'k', 'e', 'e', 'p'});
+      std::vector<std::string> args = c.args;
+      if (force) args.emplace_back("--force");
+      ProcessResult r = RunProgram("biostool", args, dir.path());
+      if (!force) {
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.out + " exists; --force replaces it\n");
+        EXPECT_EQ(ReadText(dir / c.out), "keep");
+        EXPECT_FALSE(fs::exists(dir / "new.bmp") || fs::exists(dir / "new.bin"));
+      } else {
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_NE(ReadText(dir / c.out), "keep");
+      }
+      EXPECT_EQ(ReadBytes(dir / "bios.bin"), image);
+    }
+  }
+  // get without --raw, as it always has.
+  ScratchDir dir;
+  WriteInputs(dir, ImageWithOtherLogo());
+  WriteBytes(dir / "out.png", {'k'});
+  ProcessResult r = RunProgram("biostool", {"get", "bios.bin", "out.png"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "out.png exists; --force replaces it\n");
+}
+
+TEST(OtherFormatLogo, GetRawSavesItAndAnEditSaysItIsGone) {
+  ScratchDir dir;
+  WriteInputs(dir, ImageWithOtherLogo(300));
+  ProcessResult got = RunProgram("biostool", {"get", "bios.bin", "old.logo", "--raw"}, dir.path());
+  EXPECT_EQ(got.exit_code, 0) << got.err;
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(ReadBytes(dir / "old.logo"), Bytes(300, kMemberFill));
+
+  struct Case {
+    std::vector<std::string> args;
+    bool other_format;  // the image's logo is one `get` cannot save as a picture
+    std::string err;
+  };
+  const std::string gone =
+      " (300 bytes in another format) was %s; `biostool get --raw` on a copy of the old image "
+      "keeps it\n";
+  auto told = [&](const char* image, const char* how) {
+    std::string text = gone;
+    text.replace(text.find("%s"), 2, how);
+    return std::string(image) + ": the old logo" + text;
+  };
+  const std::vector<Case> cases = {
+      {{"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, true, told("bios.bin", "replaced")},
+      {{"insert", "bios.bin", "logo.bmp", "--no-bios-check", "--output", "new.bin"},
+       true,
+       told("bios.bin", "replaced")},
+      {{"clear", "bios.bin"}, true, told("bios.bin", "removed")},
+      {{"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, false, ""},
+      {{"clear", "bios.bin"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args) + (c.other_format ? "" : ", 8-bit logo"));
+    ScratchDir d;
+    WriteInputs(d, ImageWithOtherLogo(300));
+    if (!c.other_format) {
+      ASSERT_EQ(
+          RunProgram("biostool", {"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, d.path())
+              .exit_code,
+          0);
+    }
+    ProcessResult r = RunProgram("biostool", c.args, d.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+}  // namespace
+}  // namespace bioslogo::testing
