@@ -199,10 +199,11 @@ describe('pictures through the page', () => {
       if (image === 'tight') assert.ok(w < maxW, 'a tight room takes a smaller picture');
       // biostool fits the same picture into the same room with the same quantiser; the page's
       // scaling is the browser's, so the size may differ by a few pixels of the longer side.
-      const native = run(BIOSTOOL, ['convert', files[picture], dir.path('fitted.bmp'), '--fit', files[image],
-        '--placement', code, '--quiet'], dir.dir);
+      const fitted = dir.path(`fitted-${picture}-${image}-${code}.bmp`);
+      const native = run(BIOSTOOL, ['convert', files[picture], fitted, '--fit', files[image], '--placement', code,
+        '--quiet'], dir.dir);
       assert.equal(native.code, 0, native.err);
-      const nativeInfo = bitmapInfo(readFileSync(dir.path('fitted.bmp')));
+      const nativeInfo = bitmapInfo(readFileSync(fitted));
       assert.ok(Math.abs(w - nativeInfo.width) <= Math.max(2, nativeInfo.width * 0.05),
         `the page ${w} × ${h}, biostool ${nativeInfo.width} × ${nativeInfo.height}`);
       if (picture === 'bmp24') assert.deepEqual([w, h], [maxW, maxH], 'flat colours take the whole picture');
