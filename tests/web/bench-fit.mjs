@@ -40,10 +40,10 @@ try {
   let nativeSize = '';
   for (let i = 0; i < runs; i++) {
     const started = process.hrtime.bigint();
-    const r = run(BIOSTOOL, ['insert', files.image, photo, '--output', dir.path('native.bin'), '--quiet'], dir.dir);
+    const r = run(BIOSTOOL, ['insert', files.image, photo, '--output', dir.path('native.bin'), '--force', '--quiet'], dir.dir);
     native.push(Number(process.hrtime.bigint() - started) / 1e6);
     if (r.code !== 0) throw new Error(`biostool insert: ${r.out}${r.err}`);
-    const info = run(BIOSTOOL, ['get', dir.path('native.bin'), dir.path('native.bmp')], dir.dir);
+    const info = run(BIOSTOOL, ['get', dir.path('native.bin'), dir.path('native.bmp'), '--force'], dir.dir);
     if (info.code === 0) {
       const bmp = readFileSync(dir.path('native.bmp'));
       nativeSize = `${bmp.readInt32LE(18)} x ${bmp.readInt32LE(22)}`;
