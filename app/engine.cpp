@@ -132,7 +132,7 @@ core::Result<ImageFacts> InspectImage(ByteView image) {
       }
     }
   }
-  core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
+  core::Result<bios::InsertionRoom> copy = bios::MeasureInsertionRoom(image);
   if (copy) {
     facts.new_logo_offset = copy->logo_pos;
     facts.room = copy->room;
