@@ -201,6 +201,14 @@ core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOpti
   return std::move(copy->bytes);
 }
 
+uint64_t LargestLogoMember(const ImageFacts& facts) {
+  uint64_t shorter_than = facts.room;
+  if (!facts.resynced && shorter_than > core::kLogoMemberLimit) {
+    shorter_than = core::kLogoMemberLimit;
+  }
+  return shorter_than > 0 ? shorter_than - 1 : 0;
+}
+
 core::Result<Bytes> ClearLogo(ByteView image) {
   core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
   if (!copy) return copy.error();

@@ -67,8 +67,8 @@ core::Result<engine::FitResult> FitPicture(decoder::DecoderProcess& decoder, con
 
 core::Result<engine::Bytes> ConvertToFit(const engine::Bytes& picture, const engine::Bytes& image,
                                          const engine::InsertOptions& options,
-                                         const engine::FitProgress& progress,
-                                         std::string& stopped) {
+                                         const engine::FitProgress& progress, std::string& stopped,
+                                         convert::Size* source) {
   core::Result<FitTarget> target = FitTargetOf(image, options);
   if (!target) return target.error();
   decoder::DecoderProcess decoder;
@@ -76,6 +76,7 @@ core::Result<engine::Bytes> ConvertToFit(const engine::Bytes& picture, const eng
       decoder.Open(picture, {convert::Box{}, convert::kMaxSourcePixels});
   stopped = decoder.stopped();
   if (!opened) return opened.error();
+  if (source != nullptr) *source = opened->source;
   convert::QuantiseOptions quantise;
   quantise.message_colours = core::IsWithBootMessages(options.placement);
   core::Result<engine::FitResult> found =
@@ -144,9 +145,11 @@ FitProgressLine::~FitProgressLine() {
 
 void FitProgressLine::Show(const engine::FitStep& step) {
   if (!shown_) return;
-  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, room %s", step.pack,
-               step.width, step.height, engine::GroupedNumber(step.member_length).c_str(),
-               engine::GroupedNumber(step.room).c_str());
+  // A member fits when it is shorter than step.room: the largest that fits is one byte less.
+  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, largest %s",
+               step.pack, step.width, step.height,
+               engine::GroupedNumber(step.member_length).c_str(),
+               engine::GroupedNumber(step.room > 0 ? step.room - 1 : 0).c_str());
   std::fflush(stderr);
   drawn_ = true;
 }

@@ -39,10 +39,12 @@ core::Result<engine::FitResult> FitPicture(decoder::DecoderProcess& decoder, con
 // The picture converted into an 8-bit bitmap whose logo member fits `image`, as
 // `biostool convert --fit IMAGE --placement CODE` makes it (the message colours kept for
 // the codes that show the boot messages). `progress` shows each candidate. When the
-// decoder stops, the error is kPictureUnreadable and `stopped` says why.
+// decoder stops, the error is kPictureUnreadable and `stopped` says why. `source`, when
+// given, receives the picture's own size.
 core::Result<engine::Bytes> ConvertToFit(const engine::Bytes& picture, const engine::Bytes& image,
                                          const engine::InsertOptions& options,
-                                         const engine::FitProgress& progress, std::string& stopped);
+                                         const engine::FitProgress& progress, std::string& stopped,
+                                         convert::Size* source = nullptr);
 
 // The words of a picture whose decoder stopped for `why`: "the picture cannot be read (its
 // decoder stopped: WHY)".
