@@ -60,6 +60,20 @@ bool NamesExistingFile(const char* argument) {
   return stat(argument, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+// A pattern in an existing folder ("../*.BIN", "roms/a?.bin"): wildcards in the part after
+// the last '/', and before it a folder that exists. A folder of slashes alone does not count,
+// so that "/?" stays a help request.
+bool NamesPatternInExistingFolder(const std::string& argument) {
+  const size_t slash = argument.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::string folder = argument.substr(0, slash);
+  const std::string name = argument.substr(slash + 1);
+  if (name.find_first_of("*?") == std::string::npos) return false;
+  if (folder.find_first_not_of('/') == std::string::npos) return false;
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 [[noreturn]] void Refuse(const std::string& program_path) {
   ShowUsage(program_path, false);
   EndRun(1);
@@ -136,7 +150,8 @@ CommandText ReadCommandText(int argc, char** argv) {
     }
     if (!first) command.text += ' ';
     first = false;
-    bool is_protected = argument[0] != '\0' && (after_dashes || NamesExistingFile(argument));
+    bool is_protected = argument[0] != '\0' && (after_dashes || NamesExistingFile(argument) ||
+                                                NamesPatternInExistingFolder(argument));
     size_t begin = command.text.size();
     command.text += argument;
     if (is_protected) command.protected_ranges.push_back({begin, command.text.size()});

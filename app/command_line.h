@@ -7,8 +7,9 @@
 // its kind ('/' an option, a blank or nothing a positional token). Two kinds of argument
 // are protected from this splitting and stand as one positional token, as written (blanks
 // and slashes included, and without a default extension when it becomes a file name): an
-// argument that names an existing file (not a directory), and every argument after the
-// first argument that is exactly "--" (which itself is dropped).
+// argument that names an existing file (not a directory), a pattern whose folder part (up to
+// its last '/') is an existing folder and whose name part holds '*' or '?' ("../*.BIN"), and
+// every argument after the first argument that is exactly "--" (which itself is dropped).
 #pragma once
 
 #include <array>

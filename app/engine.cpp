@@ -132,7 +132,7 @@ core::Result<ImageFacts> InspectImage(ByteView image) {
       }
     }
   }
-  core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
+  core::Result<bios::InsertionRoom> copy = bios::MeasureInsertionRoom(image);
   if (copy) {
     facts.new_logo_offset = copy->logo_pos;
     facts.room = copy->room;
@@ -219,6 +219,14 @@ core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOpti
     return MakeError(ErrorCode::kVerifyFailed);
   }
   return std::move(copy->bytes);
+}
+
+uint64_t LargestLogoMember(const ImageFacts& facts) {
+  uint64_t shorter_than = facts.room;
+  if (!facts.resynced && shorter_than > core::kLogoMemberLimit) {
+    shorter_than = core::kLogoMemberLimit;
+  }
+  return shorter_than > 0 ? shorter_than - 1 : 0;
 }
 
 core::Result<Bytes> ClearLogo(ByteView image) {

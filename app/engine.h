@@ -82,6 +82,10 @@ struct ImageFacts {
 // The facts `biostool info` shows. An image that is not a BIOS image of this kind gives an
 // error (kChainChecksum, kHeaderSizeZero ...).
 core::Result<ImageFacts> InspectImage(ByteView image);
+// The length of the largest logo member that the image takes: one byte less than its free
+// space, and than the size limit of an image found without resynchronisation (a member must
+// be shorter than both); 0 when it takes none.
+uint64_t LargestLogoMember(const ImageFacts& facts);
 // Every member of the chain, on past a logo that is not the last member.
 core::Result<std::vector<MemberFacts>> ListMembers(ByteView image);
 // Whether the image's BIOS shows a bitmap logo (kNotKnown for an image whose chain has no

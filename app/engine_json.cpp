@@ -147,7 +147,11 @@ std::string ImageFactsJson(const std::string& file, const ImageFacts& facts) {
   }
   out["new_logo_offset"] = facts.new_logo_offset;
   out["new_logo_offset_hex"] = Hex(facts.new_logo_offset, 8);
+  // "room" is the free space; "free_space" says it under the name info uses, and
+  // "largest_member" is the longest logo member the image takes.
   out["room"] = facts.room;
+  out["free_space"] = facts.room;
+  out["largest_member"] = LargestLogoMember(facts);
   // A member must also be shorter than this, unless the chain was found by resynchronisation.
   out["member_limit"] = facts.resynced ? json(nullptr) : json(core::kLogoMemberLimit);
   out["resynced"] = facts.resynced;

@@ -16,15 +16,19 @@ std::string GroupedNumber(uint64_t n) {
   return out;
 }
 
+std::string LargestLogoWords(uint64_t shorter_than) {
+  if (shorter_than <= 1) return "this image takes no logo member at all";
+  return "the largest logo this image takes is " + GroupedNumber(shorter_than - 1) + " bytes";
+}
+
 std::string PlainReason(const core::Error& error) {
   switch (error.code) {
     case ErrorCode::kNoRoom:
     case ErrorCode::kOverSizeLimit:
-      return "the new logo needs " + GroupedNumber(error.size) + " bytes, the image has room for " +
-             GroupedNumber(error.value);
+      return "the new logo needs " + GroupedNumber(error.size) + " bytes; " +
+             LargestLogoWords(error.value);
     case ErrorCode::kLogoDoesNotFit:
-      return "not even a small picture fits: the image has room for " + GroupedNumber(error.value) +
-             " bytes";
+      return "not even a small picture fits: " + LargestLogoWords(error.value);
     case ErrorCode::kUnknownMethod: {
       char method[8];
       std::snprintf(method, sizeof method, "%c", static_cast<char>(error.value));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/format.h"
 #include "lzh/member_reader.h"
@@ -18,7 +19,17 @@ constexpr std::array<uint8_t, 7> kBitCountCheck = {0x26, 0x8B, 0x45, 0x0E, 0x3D,
 
 template <size_t N>
 bool Holds(const std::vector<uint8_t>& data, const std::array<uint8_t, N>& sequence) {
-  return std::search(data.begin(), data.end(), sequence.begin(), sequence.end()) != data.end();
+  // Each place of the sequence's first byte, found by memchr, is compared in full.
+  const uint8_t* at = data.data();
+  const uint8_t* const end = at + data.size();
+  while (static_cast<size_t>(end - at) >= N) {
+    const void* first = std::memchr(at, sequence[0], static_cast<size_t>(end - at) - (N - 1));
+    if (first == nullptr) return false;
+    at = static_cast<const uint8_t*>(first);
+    if (std::memcmp(at, sequence.data(), N) == 0) return true;
+    ++at;
+  }
+  return false;
 }
 
 }  // namespace

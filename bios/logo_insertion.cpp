@@ -2,44 +2,95 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "core/format.h"
 
 namespace bioslogo::bios {
+namespace {
+
+constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+
+uint64_t LoadWord(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The length of the run of 0xFF bytes in bytes[from, end).
+size_t FreeRun(std::span<const uint8_t> bytes, size_t from, size_t end) {
+  size_t at = from;
+  while (end - at >= 8 && LoadWord(bytes.data() + at) == ~uint64_t{0}) at += 8;
+  while (at < end && bytes[at] == core::kFreeByte) ++at;
+  return at - from;
+}
+
+}  // namespace
 
 uint8_t ByteSum8(std::span<const uint8_t> bytes) {
+  // Eight bytes a step: the even and the odd bytes of each word both go into four 16-bit
+  // lanes, up to 2 x 255 a step. Only a lane's low byte counts for the sum, so every 128
+  // steps each lane is cut back to it, before it could carry into its neighbour.
+  const uint8_t* p = bytes.data();
+  size_t left = bytes.size();
+  uint64_t lanes = 0;
+  while (left >= 8) {
+    const size_t steps = std::min<size_t>(left / 8, 128);
+    for (size_t i = 0; i < steps; ++i, p += 8) {
+      const uint64_t w = LoadWord(p);
+      lanes += (w & kEvenBytes) + ((w >> 8) & kEvenBytes);
+    }
+    lanes &= kEvenBytes;
+    left -= steps * 8;
+  }
   uint32_t sum = 0;
-  for (uint8_t b : bytes) sum += b;
+  for (; lanes != 0; lanes >>= 16) sum += static_cast<uint32_t>(lanes & 0xFF);
+  for (; left > 0; --left) sum += *p++;
   return static_cast<uint8_t>(sum);
 }
 
-core::Result<WorkingCopy> PrepareInsertion(std::span<const uint8_t> image, const WalkResult& walk) {
+core::Result<InsertionRoom> MeasureInsertionRoom(std::span<const uint8_t> image,
+                                                 const WalkResult& walk) {
   if (!walk.Clean()) return walk.findings.front();
   // A walk in read mode does not call a logo that is not last a finding.
   if (walk.logo_not_last) {
     return core::MakeError(core::ErrorCode::kLogoNotLast, 0, 0, walk.logo_pos);
   }
-  WorkingCopy copy;
-  copy.bytes.assign(image.begin(), image.end());
-  copy.logo_pos = walk.logo_pos;
-  copy.resynced = walk.resynced;
-  copy.image_sum = ByteSum8(image);
+  InsertionRoom room;
+  room.logo_pos = walk.logo_pos;
+  room.resynced = walk.resynced;
   // The walk looks at the first 4 GiB only; so does the room.
   const size_t end = static_cast<size_t>(std::min<uint64_t>(image.size(), core::kMaxImageLength));
-  if (copy.logo_pos >= end) return core::MakeError(core::ErrorCode::kTruncated);
+  if (room.logo_pos >= end) return core::MakeError(core::ErrorCode::kTruncated);
   if (walk.logo_found) {
     // A last member's record ends before a byte of the image.
-    if (walk.logo_record_length >= end - copy.logo_pos) {
+    if (walk.logo_record_length >= end - room.logo_pos) {
       return core::MakeError(core::ErrorCode::kTruncated);
     }
-    copy.old_logo_len = static_cast<uint32_t>(walk.logo_record_length);
-    std::fill_n(copy.bytes.begin() + static_cast<std::ptrdiff_t>(copy.logo_pos), copy.old_logo_len,
-                core::kFreeByte);
+    room.old_logo_len = static_cast<uint32_t>(walk.logo_record_length);
   }
-  const auto from = copy.bytes.begin() + static_cast<std::ptrdiff_t>(copy.logo_pos);
-  const auto stop = std::find_if(from, copy.bytes.begin() + static_cast<std::ptrdiff_t>(end),
-                                 [](uint8_t b) { return b != core::kFreeByte; });
-  copy.room = static_cast<uint32_t>(stop - from);
+  // The wiped record is free room, and so is the run of 0xFF bytes behind it.
+  const size_t behind = size_t{room.logo_pos} + room.old_logo_len;
+  room.room = static_cast<uint32_t>(room.old_logo_len + FreeRun(image, behind, end));
+  return room;
+}
+
+core::Result<InsertionRoom> MeasureInsertionRoom(std::span<const uint8_t> image) {
+  return MeasureInsertionRoom(image, Walk(image, WalkMode::kInsertion));
+}
+
+core::Result<WorkingCopy> PrepareInsertion(std::span<const uint8_t> image, const WalkResult& walk) {
+  core::Result<InsertionRoom> room = MeasureInsertionRoom(image, walk);
+  if (!room) return room.error();
+  WorkingCopy copy;
+  copy.bytes.assign(image.begin(), image.end());
+  copy.logo_pos = room->logo_pos;
+  copy.room = room->room;
+  copy.old_logo_len = room->old_logo_len;
+  copy.resynced = room->resynced;
+  copy.image_sum = ByteSum8(image);
+  std::fill_n(copy.bytes.begin() + static_cast<std::ptrdiff_t>(copy.logo_pos), copy.old_logo_len,
+              core::kFreeByte);
   return copy;
 }
 

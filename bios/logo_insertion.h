@@ -39,6 +39,20 @@ struct WorkingCopy {
 // The 8-bit sum of all the bytes.
 uint8_t ByteSum8(std::span<const uint8_t> bytes);
 
+// Where a new logo member of `image` would start and the room it would have there: the
+// logo_pos, room, old_logo_len and resynced of its working copy, with the same errors,
+// without making the copy.
+struct InsertionRoom {
+  uint32_t logo_pos = 0;
+  uint32_t room = 0;
+  uint32_t old_logo_len = 0;
+  bool resynced = false;
+};
+core::Result<InsertionRoom> MeasureInsertionRoom(std::span<const uint8_t> image,
+                                                 const WalkResult& walk);
+// The same, walking the image itself.
+core::Result<InsertionRoom> MeasureInsertionRoom(std::span<const uint8_t> image);
+
 // The working copy of `image`, from the walk in insertion mode of the same image. A walk
 // with findings gives its first finding as the error.
 core::Result<WorkingCopy> PrepareInsertion(std::span<const uint8_t> image, const WalkResult& walk);

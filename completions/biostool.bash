@@ -63,7 +63,7 @@ _biostool() {
       COMPREPLY=($(compgen -W "$placements" -- "$cur"))
       return 0
       ;;
-    --colours)
+    --colours | --colors)
       COMPREPLY=($(compgen -W "2 4 8 16 32 64 128 256" -- "$cur"))
       return 0
       ;;
@@ -99,7 +99,7 @@ _biostool() {
   local i arg=0
   for ((i = 2; i < COMP_CWORD; i = i + 1)); do
     case ${COMP_WORDS[i]} in
-      --placement | --output | --size | --colours | --fit | --preview) i=$((i + 1)) ;;
+      --placement | --output | --size | --colours | --colors | --fit | --preview) i=$((i + 1)) ;;
       -*) ;;
       *) arg=$((arg + 1)) ;;
     esac

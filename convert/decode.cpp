@@ -261,6 +261,7 @@ core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
   core::Result<RgbaPicture> picture = RenderPicture(image.get());
   if (!picture) return picture.error();
   if (picture->width != target.width || picture->height != target.height) return Unreadable();
+  picture->source = Size{width, height};
   return picture;
 }
 

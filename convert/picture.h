@@ -9,22 +9,24 @@
 
 namespace bioslogo::convert {
 
+struct Size {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool operator==(const Size&) const = default;
+};
+
 struct RgbaPicture {
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<uint8_t> rgba;  // width x height x 4 bytes: red, green, blue, alpha
+  // The upright size of the file it was decoded from (0 x 0 for a picture made otherwise).
+  Size source;
 };
 
 // A logo picture is at most this wide and high.
 struct Box {
   uint32_t width = core::kMaxBitmapWidth;
   uint32_t height = core::kMaxBitmapHeight;
-};
-
-struct Size {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  bool operator==(const Size&) const = default;
 };
 
 // The size of a width x height picture shrunk to fit the box, aspect kept and never enlarged:

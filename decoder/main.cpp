@@ -131,8 +131,9 @@ int Serve() {
           break;
         }
         picture = std::move(decoded.value());
-        if (!WriteFrame(Tag::kSize,
-                        EncodePictureFacts({{picture->width, picture->height}, kind}))) {
+        if (!WriteFrame(
+                Tag::kSize,
+                EncodePictureFacts({{picture->width, picture->height}, picture->source, kind}))) {
           return kExitStopped;
         }
         break;

@@ -88,17 +88,21 @@ std::vector<uint8_t> EncodePictureFacts(const PictureFacts& facts) {
   std::vector<uint8_t> out;
   Put32(out, facts.size.width);
   Put32(out, facts.size.height);
+  Put32(out, facts.source.width);
+  Put32(out, facts.source.height);
   out.insert(out.end(), facts.kind.begin(), facts.kind.end());
   return out;
 }
 
 std::optional<PictureFacts> ParsePictureFacts(std::span<const uint8_t> payload) {
   constexpr size_t kMaxKind = 16;
-  if (payload.size() < 8 || payload.size() > 8 + kMaxKind) return std::nullopt;
+  if (payload.size() < 16 || payload.size() > 16 + kMaxKind) return std::nullopt;
   PictureFacts f;
   f.size.width = core::ReadLe32(payload.data());
   f.size.height = core::ReadLe32(payload.data() + 4);
-  for (size_t i = 8; i < payload.size(); ++i) {
+  f.source.width = core::ReadLe32(payload.data() + 8);
+  f.source.height = core::ReadLe32(payload.data() + 12);
+  for (size_t i = 16; i < payload.size(); ++i) {
     const uint8_t c = payload[i];
     if (c < 'a' || c > 'z') return std::nullopt;
     f.kind.push_back(static_cast<char>(c));

@@ -17,8 +17,9 @@
 //                 socket. Answer 'R'.
 //   'Q' quit      the decoder ends (so does the end of its input).
 // decoder -> biostool:
-//   'S' size      u32 width, u32 height of the decoded picture, then its kind in ASCII
-//                 ("png", "jpeg", "gif", "webp", "tiff", "heif", "bmp").
+//   'S' size      u32 width, u32 height of the decoded picture, u32 width, u32 height of
+//                 the picture's own upright size, then its kind in ASCII ("png", "jpeg",
+//                 "gif", "webp", "tiff", "heif", "bmp").
 //   'M' bitmap    the bitmap file's bytes.
 //   'R' refused   i32 the errno of the open, i32 the errno of the socket's way to a
 //                 connection (0: it succeeded, which the box must not allow).
@@ -87,7 +88,8 @@ std::vector<uint8_t> EncodeBitmapRequest(const BitmapRequest& request);
 std::optional<BitmapRequest> ParseBitmapRequest(std::span<const uint8_t> payload);
 
 struct PictureFacts {
-  convert::Size size;
+  convert::Size size;    // as decoded, in the box asked for
+  convert::Size source;  // the picture's own upright size
   std::string kind;
 };
 std::vector<uint8_t> EncodePictureFacts(const PictureFacts& facts);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,6 +164,72 @@ TEST(LogoInsertion, InsertingTwiceGivesTheSameImage) {
   EXPECT_EQ(two.copy.logo_pos, one.copy.logo_pos);
   EXPECT_EQ(two.copy.old_logo_len, member.size());
   EXPECT_EQ(two.copy.bytes, one.copy.bytes);
+}
+
+TEST(LogoInsertion, ByteSumOfEveryByte) {
+  // 0x00..0xFF sum to 0x7F80, so each full cycle adds 0x80; each 0xFF byte takes one away.
+  struct Case {
+    const char* name;
+    size_t skip;  // bytes left out at the start, so that the sum starts off a word
+    size_t length;
+    bool cycle;  // the bytes run 0x00, 0x01, ... 0xFF, 0x00 ...; else all 0xFF
+    uint8_t sum;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", 0, 0, false, 0x00},
+      {"one byte", 0, 1, false, 0xFF},
+      {"seven bytes", 0, 7, false, 0xF9},
+      {"one word", 0, 8, false, 0xF8},
+      {"one word and a byte", 0, 9, false, 0xF7},
+      {"1,025 bytes", 0, 1025, false, 0xFF},
+      {"65,539 bytes, off the word", 3, 65539, false, 0xFD},
+      {"two cycles", 0, 512, true, 0x00},
+      {"one cycle and 0x00..0x0A", 0, 267, true, 0xB7},
+      {"0x05..0xFF, then 999 cycles", 5, 256000 - 5, true, 0xF6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes(c.skip + c.length, 0xFF);
+    if (c.cycle) {
+      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+    }
+    EXPECT_EQ(bios::ByteSum8(std::span<const uint8_t>(bytes).subspan(c.skip)), c.sum);
+  }
+}
+
+TEST(LogoInsertion, RoomMeasuredAsTheWorkingCopyHasIt) {
+  struct Case {
+    const char* name;
+    size_t old_logo;  // data bytes of an old logo member; 0: none
+    uint32_t free;    // 0xFF bytes behind the chain
+    bool boot_block;  // 16 bytes 0x77 at the end; else the free run reaches the end
+    uint32_t room;
+  };
+  const std::vector<Case> cases = {
+      {"one free byte", 0, 1, true, 1},
+      {"seven free bytes", 0, 7, true, 7},
+      {"eight free bytes", 0, 8, true, 8},
+      {"4,099 free bytes", 0, 4099, true, 4099},
+      {"free bytes up to the end", 0, 4101, false, 4101},
+      {"an old logo and 13 free bytes", 300, 13, true, 8 + 27 + 300 + 1 + 13},
+      {"an old logo up to the last byte but one", 300, 1, false, 8 + 27 + 300 + 1 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageBuilder b;
+    b.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
+    if (c.old_logo > 0) b.Logo(c.old_logo);
+    b.Fill(c.free, 0xFF);
+    if (c.boot_block) b.Fill(16, 0x77);
+    core::Result<bios::InsertionRoom> room = bios::MeasureInsertionRoom(b.bytes);
+    ASSERT_TRUE(room.ok());
+    EXPECT_EQ(room->logo_pos, kSystemRecord);
+    EXPECT_EQ(room->room, c.room);
+    core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(b.bytes);
+    ASSERT_TRUE(copy.ok());
+    EXPECT_EQ(copy->room, c.room);
+    EXPECT_EQ(copy->old_logo_len, room->old_logo_len);
+  }
 }
 
 }  // namespace

@@ -63,6 +63,13 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
       {{"insert", "bios.bin", "none.bmp"}, 1, "none\\.bmp: there is no such file\n"},
       {{"insert", "roms", "logo.bmp"}, 1, "roms: is a directory, not a file\n"},
       {{"insert", "logo.bmp", "logo.bmp"}, 1, "logo\\.bmp" + bad_image},
+      // The two names swapped: the picture is named first, and the second is a BIOS image.
+      {{"insert", "logo.bmp", "bios.bin"},
+       1,
+       "logo\\.bmp is a picture, not a BIOS image: the image comes first \\(biostool insert "
+       "IMAGE PICTURE\\)\n"},
+      // Neither a picture nor an image first: what it is not.
+      {{"insert", "notes.txt", "bios.bin"}, 1, "notes\\.txt" + bad_image},
       {{"insert", "badattr.bin", "logo.bmp"},
        1,
        "badattr\\.bin: a member header has a wrong attribute \\(at offset " +
@@ -73,49 +80,31 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
            "\\), so a new one cannot be put in\n"},
       {{"insert", "small.bin", "logo.bmp"},
        1,
-       "small\\.bin: the new logo needs [3-9],[0-9]{3} bytes, the image has room for 2,000 bytes; "
-       "`--fit` converts the picture to a size that fits\n"},
+       "small\\.bin: the new logo needs [3-9],[0-9]{3} bytes; the largest logo this image takes "
+       "is 1,999 bytes; `--fit` converts the picture to a size that fits\n"},
       {{"insert", "bios.bin", "noise.bmp"},
        1,
-       "bios\\.bin: the new logo needs [0-9]{2,3},[0-9]{3} bytes, the image has room for 84,736 "
-       "bytes; `--fit` converts the picture to a size that fits\n"},
+       "bios\\.bin: the new logo needs [0-9]{2,3},[0-9]{3} bytes; the largest logo this image "
+       "takes is 84,735 bytes; `--fit` converts the picture to a size that fits\n"},
       {{"insert", "bios.bin", "cut.bmp"}, 1, "cut\\.bmp: the picture cannot be read\n"},
       {{"insert", "bios.bin", "notes.txt"}, 1, "notes\\.txt: the picture cannot be read\n"},
       {{"insert", "bios.bin", "logo.bmp", "--output", "nodir/new.bin"},
        1,
        "nodir/new\\.bin: cannot be written \\(cannot create a file beside it: no such file or "
        "directory\\); nothing was written\n"},
-      {{"insert", "bios.bin", "logo.bmp", "--placement", "f9"},
-       2,
-       "biostool insert: --placement: f9 is not a placement code \\(f0 to f4, f00 to f41, a, a2, "
-       "a3\\) \\(biostool insert --help tells more\\)\n"},
-      {{"insert", "bios.bin", "logo.bmp", "--bogus"},
-       2,
-       "biostool insert: the following argument was not expected: --bogus \\(biostool insert "
-       "--help tells more\\)\n"},
-      {{"insert", "bios.bin"},
-       2,
-       "biostool insert: PICTURE is required \\(biostool insert --help tells more\\)\n"},
-      {{"insert", "bios.bin", "logo.bmp", "--output"}, 2, "biostool insert: --output: .*\n"},
-      {{"frob", "bios.bin"},
-       2,
-       "biostool: frob is not a biostool command \\(biostool --help tells more\\)\n"},
-      {{}, 2, "biostool: a command is required \\(biostool --help tells more\\)\n"},
-      {{"--bogus"},
-       2,
-       "biostool: --bogus is not an option of biostool \\(biostool --help tells more\\)\n"},
       {{"clear", "logo.bmp"}, 1, "logo\\.bmp" + bad_image},
       {{"clear", "notlast.bin", "--output", "new.bin"},
        1,
-       "notlast\\.bin: the logo is not the last member of the image \\(at offset " + not_last_at +
-           "\\), so a new one cannot be put in\n"},
-      {{"clear"}, 2, "biostool clear: IMAGE is required \\(biostool clear --help tells more\\)\n"},
+       "notlast\\.bin: the logo cannot be taken out: it is not the last member of the image "
+       "\\(at offset " +
+           not_last_at + "\\), and the members behind it would have to move\n"},
+      {{"clear", "notlast.bin"},
+       1,
+       "notlast\\.bin: the logo cannot be taken out: it is not the last member of the image "
+       "\\(at offset " +
+           not_last_at + "\\), and the members behind it would have to move\n"},
       {{"get", "bios.bin", "out.png"}, 1, "bios\\.bin: the image has no logo\n"},
       {{"get", "with.bin", "old.bmp"}, 1, "old\\.bmp exists; --force replaces it\n"},
-      {{"get", "with.bin", "out.gif"},
-       2,
-       "biostool get: OUT: out\\.gif does not end in \\.bmp or \\.png \\(biostool get --help "
-       "tells more\\)\n"},
       {{"get", "deep.bin", "out.bmp"},
        1,
        "deep\\.bin: the logo has 24 bits per pixel; only an 8-bit logo can be saved\n"},
@@ -124,9 +113,6 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
       {{"info", "notes.txt"}, 1, "notes\\.txt" + bad_image},
       {{"info", "--json", "roms"}, 1, "roms: is a directory, not a file\n"},
       {{"walk", "logo.bmp", "--json"}, 1, "logo\\.bmp" + bad_image},
-      {{"walk", "bios.bin", "--json", "--insertion"},
-       2,
-       "biostool walk: --json excludes --insertion \\(biostool walk --help tells more\\)\n"},
       {{"show", "with.bin", "bios.bin"}, 1, "bios\\.bin: the image has no logo\n"},
       {{"show", "none.bin"}, 1, "none\\.bin: there is no such file\n"},
   };
@@ -169,8 +155,10 @@ TEST(BiostoolFailures, TooLargeANewLogoNamesTheImageWithTheNumbers) {
     return digits;
   };
   EXPECT_EQ(r.err, "b.bin: the new logo needs " + grouped(member_length) +
-                       " bytes, the image has room for " + grouped(member_length) +
-                       " bytes; `--fit` converts the picture to a size that fits\n");
+                       " bytes; the largest logo this image takes is " +
+                       grouped(member_length - 1) +
+                       " bytes; `--fit` converts the picture to a "
+                       "size that fits\n");
   EXPECT_TRUE(ReadBytes(dir / "b.bin") == WithRoom(SampleImage(), member_length));
   // One byte more room, and it fits: the member is shorter than the room.
   WriteBytes(dir / "c.bin", WithRoom(SampleImage(), member_length + 1));
@@ -196,8 +184,8 @@ TEST(BiostoolFailures, HelpAndVersionOnStandardOutput) {
     std::string usage;
   };
   const std::vector<Case> cases = {
-      {{"--help"}, "Usage: biostool [OPTIONS] SUBCOMMAND"},
-      {{"-h"}, "Usage: biostool [OPTIONS] SUBCOMMAND"},
+      {{"--help"}, "Usage: biostool [OPTIONS] COMMAND"},
+      {{"-h"}, "Usage: biostool [OPTIONS] COMMAND"},
       {{"insert", "--help"}, "Usage: biostool insert [OPTIONS] IMAGE PICTURE"},
       {{"insert", "bios.bin", "--help"}, "Usage: biostool insert [OPTIONS] IMAGE PICTURE"},
       {{"clear", "--help"}, "Usage: biostool clear [OPTIONS] IMAGE"},

@@ -181,6 +181,8 @@ const std::set<std::string> kInfoKeys = {"file",
                                          "problem",
                                          "problem_text",
                                          "problem_message",
+                                         "free_space",
+                                         "largest_member",
                                          "sum8",
                                          "bios_shows_bitmap_logo"};
 const std::set<std::string> kMemberKeys = {
@@ -206,6 +208,10 @@ TEST(BiostoolInfo, TellsTheLogoThePictureAndTheRoomAsJson) {
   EXPECT_EQ(none["new_logo_offset"], chain_end);
   EXPECT_EQ(none["room"], room);
   EXPECT_EQ(none["member_limit"], 84736);
+  // The free space and the largest member under their own names: a member must be shorter
+  // than the size limit.
+  EXPECT_EQ(none["free_space"], room);
+  EXPECT_EQ(none["largest_member"], 84735);
   EXPECT_EQ(none["can_take_logo"], true);
   EXPECT_TRUE(none["problem"].is_null());
   // The sample's 8-bit sum, added up once outside this system; its system module holds the
@@ -242,6 +248,8 @@ TEST(BiostoolInfo, TellsTheLogoThePictureAndTheRoomAsJson) {
   // Little room.
   json small = RunJson({"info", "--json", "bios.bin"}, WithRoom(sample, 2000));
   EXPECT_EQ(small["room"], 2000);
+  EXPECT_EQ(small["free_space"], 2000);
+  EXPECT_EQ(small["largest_member"], 1999);
   EXPECT_EQ(small["can_take_logo"], true);
 
   // A logo that is not the last member: no new logo, and why.
@@ -269,6 +277,22 @@ TEST(BiostoolInfo, TellsTheLogoThePictureAndTheRoomAsJson) {
       << text.out;
   EXPECT_NE(text.out.find("named logo.bmp"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("new logo: can be put in\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nlargest:  84,735 bytes is the largest logo member this image takes\n"),
+            std::string::npos)
+      << text.out;
+  // The free space is told as free space, nowhere as room.
+  EXPECT_NE(text.out.find("\nfree:     "), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("room"), std::string::npos) << text.out;
+
+  WriteBytes(dir / "small.bin", WithRoom(sample, 2000));
+  ProcessResult little = RunBiostool({"info", "small.bin"}, dir.path());
+  EXPECT_EQ(little.exit_code, 0);
+  EXPECT_NE(little.out.find("\nfree:     2,000 bytes of free space at offset "), std::string::npos)
+      << little.out;
+  EXPECT_NE(
+      little.out.find("\nlargest:  1,999 bytes is the largest logo member this image takes\n"),
+      std::string::npos)
+      << little.out;
 }
 
 // A 16-colour 8-bit logo: 32 x 16 pixels of 16 vertical bands, biClrUsed 16.
@@ -295,8 +319,8 @@ TEST(BiostoolInfo, TellsEveryFactInWords) {
        {"image:    bios.bin, 262,144 bytes",
         "sum:      0x20, the 8-bit sum of all its bytes (insert and clear keep it)",
         "board:    this BIOS shows bitmap logos", "logo:     none",
-        "room:     209,066 bytes for a new logo at offset 44,886 (0x0000AF56)",
-        "limit:    a logo member of this image must be shorter than 84,736 bytes",
+        "free:     209,066 bytes of free space at offset 44,886 (0x0000AF56)",
+        "largest:  84,735 bytes is the largest logo member this image takes",
         "new logo: can be put in"}},
       {"the sample logo at a3",
        with_logo,
@@ -307,8 +331,8 @@ TEST(BiostoolInfo, TellsEveryFactInWords) {
         "unpacked, named logo.bmp",
         "picture:  320 x 120, 8 bits per pixel, 256 colours, placement a3 (bottom right, with "
         "the boot messages)",
-        "room:     209,066 bytes for a new logo at offset 44,886 (0x0000AF56)",
-        "limit:    a logo member of this image must be shorter than 84,736 bytes",
+        "free:     209,066 bytes of free space at offset 44,886 (0x0000AF56)",
+        "largest:  84,735 bytes is the largest logo member this image takes",
         "new logo: can be put in"}},
       {"a 16-colour logo",
        sixteen,
@@ -318,15 +342,16 @@ TEST(BiostoolInfo, TellsEveryFactInWords) {
         "logo:     at offset 44,886 (0x0000AF56), -lh5-, 117 bytes packed, 630 bytes unpacked, "
         "named bands.bmp",
         "picture:  32 x 16, 8 bits per pixel, 16 colours, placement f0 (centre)",
-        "room:     209,066 bytes for a new logo at offset 44,886 (0x0000AF56)",
-        "limit:    a logo member of this image must be shorter than 84,736 bytes",
+        "free:     209,066 bytes of free space at offset 44,886 (0x0000AF56)",
+        "largest:  84,735 bytes is the largest logo member this image takes",
         "new logo: can be put in"}},
       {"little room",
        WithRoom(SampleImage(), 2000),
        {"image:    bios.bin, 262,144 bytes",
         "sum:      0x21, the 8-bit sum of all its bytes (insert and clear keep it)",
         "board:    this BIOS shows bitmap logos", "logo:     none",
-        "room:     2,000 bytes for a new logo at offset 44,886 (0x0000AF56)",
+        "free:     2,000 bytes of free space at offset 44,886 (0x0000AF56)",
+        "largest:  1,999 bytes is the largest logo member this image takes",
         "new logo: can be put in"}},
       {"a logo that is not the last member",
        LogoNotLastImage(),

@@ -315,7 +315,9 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
   ProcessResult r = RunBiostool({"insert", "bios.bin", "photo.png"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "bios.bin: not even a small picture fits: the image has room for 400 bytes\n");
+  EXPECT_EQ(r.err,
+            "bios.bin: not even a small picture fits: the largest logo this image takes is 399 "
+            "bytes\n");
   EXPECT_TRUE(ReadBytes(dir / "bios.bin") == WithRoom(SampleImage(), 400));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "photo.png"}));
 }
@@ -376,9 +378,10 @@ TEST(BiostoolInsert, ABitmapWhoseMemberDoesNotFitSaysHowToMakeItFit) {
   EXPECT_EQ(r.out, "");
   // A stored member: 88,118 bytes of bitmap, its header of 27 bytes and the 9 of the name,
   // and the 0x00 that ends the chain.
-  EXPECT_EQ(r.err,
-            "bios.bin: the new logo needs 88,155 bytes, the image has room for 84,736 bytes; "
-            "`--fit` converts the picture to a size that fits\n");
+  EXPECT_EQ(
+      r.err,
+      "bios.bin: the new logo needs 88,155 bytes; the largest logo this image takes is 84,735 "
+      "bytes; `--fit` converts the picture to a size that fits\n");
   EXPECT_TRUE(ReadBytes(dir / "bios.bin") == SampleImage());
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "noise.bmp"}));
 }

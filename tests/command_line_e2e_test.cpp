@@ -148,5 +148,43 @@ TEST(CommandLineEndToEnd, NamesOfExistingFilesAreTakenAsWritten) {
   }
 }
 
+// A pattern whose folder part (up to its last '/') is an existing folder is one name as
+// written, as an existing file is: "../*.BIN" needs no "--". A folder that does not exist, or
+// an option glued behind the pattern, keeps the text rules and is refused.
+TEST(CommandLineEndToEnd, APatternInAnExistingFolderIsTakenAsWritten) {
+  const std::string checksum = "Checksum error,file ../roms/";
+  const std::vector<LineCase> cases = {
+      {{"../roms/*.BIN", "/t"},
+       kBanner + checksum + "A.BIN error!\n" + checksum + "b.bin error!\n" +
+           "Total such ../ROMS/*.BIN files : 2\n",
+       0},
+      {{"../roms/?.bin", "/d"},
+       kBanner + checksum + "A.BIN error!\n" + checksum + "b.bin error!\n" +
+           "Total such ../ROMS/?.BIN files : 2\n",
+       0},
+      // As written: no ".BIN" is added, so every file of the folder matches.
+      {{"/d", "../roms/*"},
+       kBanner + checksum + "A.BIN error!\n" + checksum + "b.bin error!\n" + checksum +
+           "c.txt error!\n" + "Total such ../ROMS/* files : 3\n",
+       0},
+      {{"../nodir/*.BIN", "/t"}, kUsage, 1},
+      {{"../roms/*.BIN/t"}, kUsage, 1},
+      {{"../roms/x.BIN", "/t"}, kUsage, 1},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ScratchDir dir;
+    testing::fs::create_directory(dir / "roms");
+    testing::fs::create_directory(dir / "work");
+    for (const char* name : {"A.BIN", "b.bin", "c.txt"}) {
+      testing::WriteBytes(dir / "roms" / name, {1});
+    }
+    ProcessResult r = RunBioslogo(c.args, dir / "work");
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(testing::ReadBytes(dir / "roms" / "A.BIN"), std::vector<uint8_t>{1});
+  }
+}
+
 }  // namespace
 }  // namespace bioslogo

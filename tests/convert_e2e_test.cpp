@@ -286,10 +286,13 @@ INSTANTIATE_TEST_SUITE_P(
 struct UsageCase {
   const char* label;
   std::vector<std::string> args;
+  const char* what;  // the first line's words after "biostool convert: "
 };
 
 class ConvertUsageE2eTest : public ::testing::TestWithParam<UsageCase> {};
 
+// Every usage error is one line in the tool's own words naming the option and what it takes,
+// then where to read more; nothing is written.
 TEST_P(ConvertUsageE2eTest, EndsWithExitCode2) {
   BIOSLOGO_REQUIRE_IMAGEMAGICK();
   ScratchDir dir;
@@ -297,33 +300,98 @@ TEST_P(ConvertUsageE2eTest, EndsWithExitCode2) {
   ProcessResult r = Convert(dir, GetParam().args);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind("biostool convert: ", 0), 0u) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.err, std::string("biostool convert: ") + GetParam().what +
+                       "\nTry 'biostool convert --help'.\n");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Usage, ConvertUsageE2eTest,
-    ::testing::Values(UsageCase{"nothing", {}}, UsageCase{"no_output", {"in.png"}},
-                      UsageCase{"three_names", {"in.png", "a.bmp", "b.bmp"}},
-                      UsageCase{"colours_1", {"in.png", "o.bmp", "--colours", "1"}},
-                      UsageCase{"colours_257", {"in.png", "o.bmp", "--colours", "257"}},
-                      UsageCase{"colours_word", {"in.png", "o.bmp", "--colours", "many"}},
-                      UsageCase{"size_wide", {"in.png", "o.bmp", "--size", "641x480"}},
-                      UsageCase{"size_high", {"in.png", "o.bmp", "--size", "640x481"}},
-                      UsageCase{"size_zero", {"in.png", "o.bmp", "--size", "0x10"}},
-                      UsageCase{"size_word", {"in.png", "o.bmp", "--size", "big"}},
-                      UsageCase{"placement_f5", {"in.png", "o.bmp", "--placement", "f5"}},
-                      UsageCase{"placement_a", {"in.png", "o.bmp", "--placement", "a4"}},
-                      UsageCase{"unknown_option", {"in.png", "o.bmp", "--sharpen"}},
-                      UsageCase{"messages_2", {"in.png", "o.bmp", "--messages", "--colours", "2"}},
-                      UsageCase{"a3_2", {"in.png", "o.bmp", "--placement", "a3", "--colours", "2"}},
-                      UsageCase{"fit_without_image", {"in.png", "o.bmp", "--fit"}},
-                      UsageCase{"output_txt", {"in.png", "o.txt"}},
-                      UsageCase{"output_no_ending", {"in.png", "logo"}},
-                      UsageCase{"output_only_ending", {"in.png", ".bmp"}},
-                      UsageCase{"preview_txt", {"in.png", "o.bmp", "--preview", "notes.txt"}},
-                      UsageCase{"preview_bmp", {"in.png", "o.bmp", "--preview", "s.bmp"}}),
+    ::testing::Values(
+        UsageCase{"nothing", {}, "INPUT is missing; convert takes INPUT OUTPUT"},
+        UsageCase{"no_output", {"in.png"}, "OUTPUT is missing; convert takes INPUT OUTPUT"},
+        UsageCase{"three_names",
+                  {"in.png", "a.bmp", "b.bmp"},
+                  "b.bmp is one argument too many; convert takes INPUT OUTPUT"},
+        UsageCase{"colours_1",
+                  {"in.png", "o.bmp", "--colours", "1"},
+                  "--colours: 1 is not a number of colours; the table takes 2 to 256"},
+        UsageCase{"colours_257",
+                  {"in.png", "o.bmp", "--colours", "257"},
+                  "--colours: 257 is not a number of colours; the table takes 2 to 256"},
+        UsageCase{"colours_word",
+                  {"in.png", "o.bmp", "--colors", "many"},
+                  "--colours: many is not a number of colours; the table takes 2 to 256"},
+        UsageCase{"colours_missing",
+                  {"in.png", "o.bmp", "--colours"},
+                  "--colours takes a number of colours from 2 to 256"},
+        UsageCase{"size_wide",
+                  {"in.png", "o.bmp", "--size", "641x480"},
+                  "--size: 641x480 is not a size; a size is WxH, at most 640x480"},
+        UsageCase{"size_high",
+                  {"in.png", "o.bmp", "--size", "640x481"},
+                  "--size: 640x481 is not a size; a size is WxH, at most 640x480"},
+        UsageCase{"size_zero",
+                  {"in.png", "o.bmp", "--size", "0x10"},
+                  "--size: 0x10 is not a size; a size is WxH, at most 640x480"},
+        UsageCase{"size_word",
+                  {"in.png", "o.bmp", "--size", "big"},
+                  "--size: big is not a size; a size is WxH, at most 640x480"},
+        UsageCase{"size_missing",
+                  {"in.png", "o.bmp", "--size"},
+                  "--size takes a size WxH, at most 640x480"},
+        UsageCase{"placement_f5",
+                  {"in.png", "o.bmp", "--placement", "f5"},
+                  "--placement: f5 is not a placement code of convert; the codes are f0-f4, "
+                  "f00-f41, a2, a3"},
+        UsageCase{"placement_a",
+                  {"in.png", "o.bmp", "--placement", "a4"},
+                  "--placement: a4 is not a placement code of convert; the codes are f0-f4, "
+                  "f00-f41, a2, a3"},
+        UsageCase{"placement_missing",
+                  {"in.png", "o.bmp", "--placement"},
+                  "--placement takes a placement code (f0-f4, f00-f41, a2, a3)"},
+        UsageCase{"unknown_option",
+                  {"in.png", "o.bmp", "--sharpen"},
+                  "--sharpen is not an option of convert"},
+        UsageCase{"misspelt_option",
+                  {"in.png", "o.bmp", "--colour", "16"},
+                  "--colour is not an option of convert; did you mean --colours?"},
+        UsageCase{"short_option",
+                  {"in.png", "o.bmp", "-q"},
+                  "-q is not an option of convert; did you mean --quiet?"},
+        UsageCase{"flag_with_value", {"in.png", "o.bmp", "--gray=yes"}, "--gray takes no value"},
+        UsageCase{"given_twice",
+                  {"in.png", "o.bmp", "--colours", "16", "--colors", "8"},
+                  "--colours is given twice; it is taken once"},
+        UsageCase{"messages_2",
+                  {"in.png", "o.bmp", "--messages", "--colours", "2"},
+                  "--colours: the boot messages (--messages, a2, a3) need 3 colours or more"},
+        UsageCase{"a3_2",
+                  {"in.png", "o.bmp", "--placement", "a3", "--colours", "2"},
+                  "--colours: the boot messages (--messages, a2, a3) need 3 colours or more"},
+        UsageCase{"fit_without_image", {"in.png", "o.bmp", "--fit"}, "--fit takes a BIOS image"},
+        UsageCase{"preview_without_name",
+                  {"in.png", "o.bmp", "--preview"},
+                  "--preview takes a file name for the PNG picture of the screen"},
+        UsageCase{"output_txt",
+                  {"in.png", "o.txt"},
+                  "OUTPUT: o.txt does not end in .bmp (an 8-bit bitmap) or .png (an 8-bit "
+                  "paletted PNG)"},
+        UsageCase{"output_no_ending",
+                  {"in.png", "logo"},
+                  "OUTPUT: logo does not end in .bmp (an 8-bit bitmap) or .png (an 8-bit "
+                  "paletted PNG)"},
+        UsageCase{"output_only_ending",
+                  {"in.png", ".bmp"},
+                  "OUTPUT: .bmp does not end in .bmp (an 8-bit bitmap) or .png (an 8-bit "
+                  "paletted PNG)"},
+        UsageCase{"preview_txt",
+                  {"in.png", "o.bmp", "--preview", "notes.txt"},
+                  "--preview: notes.txt does not end in .png"},
+        UsageCase{"preview_bmp",
+                  {"in.png", "o.bmp", "--preview", "s.bmp"},
+                  "--preview: s.bmp does not end in .png"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.label; });
 
 TEST(ConvertE2eTest, HelpListsTheOptions) {
@@ -331,9 +399,14 @@ TEST(ConvertE2eTest, HelpListsTheOptions) {
   ProcessResult r = Convert(dir, {"--help"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* option : {"--size", "--colours", "--no-dither", "--gray", "--messages", "--fit",
-                             "--placement", "--preview", "--quiet"}) {
+  for (const char* option :
+       {"--size WxH", "--colours,--colors N", "--no-dither", "--gray", "--messages", "--fit IMAGE",
+        "--placement CODE", "--preview FILE", "--quiet"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+  // The help shows plain metavariables and none of the parser's words.
+  for (const char* parser_word : {"TEXT", "INT", "REQUIRED", "Positionals", "Print this help"}) {
+    EXPECT_EQ(r.out.find(parser_word), std::string::npos) << parser_word;
   }
   EXPECT_TRUE(dir.Entries().empty());
 }
@@ -492,11 +565,13 @@ TEST(ConvertE2eTest, TheEndingOfTheOutputChoosesItsKind) {
   r = Convert(dir, {"in.png", "logo.jpg"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err,
-            "biostool convert: OUTPUT: the name must end in .bmp (an 8-bit bitmap) or .png (an "
-            "8-bit paletted PNG)\n");
+            "biostool convert: OUTPUT: logo.jpg does not end in .bmp (an 8-bit bitmap) or .png "
+            "(an 8-bit paletted PNG)\nTry 'biostool convert --help'.\n");
   r = Convert(dir, {"in.png", "o.bmp", "--preview", "notes.txt"});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, "biostool convert: --preview: the name must end in .png\n");
+  EXPECT_EQ(r.err,
+            "biostool convert: --preview: notes.txt does not end in .png\nTry 'biostool convert "
+            "--help'.\n");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", "logo.PNG", "logo.bmp"}));
 }
 

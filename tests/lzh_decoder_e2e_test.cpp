@@ -18,7 +18,8 @@ using testing::ScratchDir;
 using testing::WriteBytes;
 using Bytes = std::vector<uint8_t>;
 
-const char kUsage[] = "Usage: biostool unpack IMAGE OFFSET OUTPUT\n";
+const char kUsage[] =
+    "biostool unpack: unpack takes IMAGE OFFSET OUTPUT\nTry 'biostool unpack --help'.\n";
 
 Bytes StoredMember(const char method[5], const Bytes& data) {
   lzh::LzhHeader h;
@@ -83,9 +84,9 @@ TEST(BiostoolUnpack, RefusesOtherOffsetsAndArgumentCounts) {
   for (const auto& args : cases) {
     SCOPED_TRACE(args.size() > 1 ? args[1] : "");
     ProcessResult r = Unpack(dir, args);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, kUsage);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kUsage);
   }
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
 }

@@ -308,8 +308,14 @@ TEST(BiostoolPack, MissingInputAndWrongArguments) {
   const Case cases[] = {
       {{"pack", "absent.bin", "out.lzh", "LOGO.BMP"}, 1, "Can't open absent.bin\n", false},
       // A usage error: the usage line on standard error, exit code 2.
-      {{"pack", "absent.bin", "out.lzh"}, 2, "Usage: biostool pack INPUT MEMBER_FILE NAME\n", true},
-      {{"pack"}, 2, "Usage: biostool pack INPUT MEMBER_FILE NAME\n", true},
+      {{"pack", "absent.bin", "out.lzh"},
+       2,
+       "biostool pack: pack takes INPUT MEMBER_FILE NAME\nTry 'biostool pack --help'.\n",
+       true},
+      {{"pack"},
+       2,
+       "biostool pack: pack takes INPUT MEMBER_FILE NAME\nTry 'biostool pack --help'.\n",
+       true},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

@@ -40,6 +40,7 @@
 #include "tools/biostool.h"
 #include "tools/modern.h"
 #include "tools/picture_input.h"
+#include "tools/usage_words.h"
 
 namespace bioslogo {
 namespace {
@@ -49,7 +50,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 struct ConvertArgs {
   std::string input;
@@ -140,6 +140,22 @@ std::string ReplaceWords(const ReplaceFailure& failure) {
 }
 
 // ---- the command ----
+
+// What convert chose, on a terminal: "logo.bmp: photo.jpg of 1024 x 768 as 412 x 309, 256
+// colours, the largest whose logo member bios.bin takes".
+std::string ConvertDoneLine(const ConvertArgs& args, convert::Size source, convert::Size made,
+                            uint32_t colours) {
+  std::string line = args.output + ": " + args.input + " of " + std::to_string(source.width) +
+                     " x " + std::to_string(source.height) + " as " + std::to_string(made.width) +
+                     " x " + std::to_string(made.height) + ", " + std::to_string(colours) +
+                     " colours";
+  if (!args.fit_image.empty()) {
+    line += ", the largest whose logo member " + args.fit_image + " takes";
+  } else if (!(source == made)) {
+    line += ", shrunk to fit " + (args.size.empty() ? std::string("640x480") : args.size);
+  }
+  return line;
+}
 
 int RunConvert(const ConvertArgs& args) {
   convert::Box box;
@@ -241,58 +257,72 @@ int RunConvert(const ConvertArgs& args) {
     const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
     std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), header.width,
                 header.height, header.clr_used, app::GroupedNumber(written.size()).c_str());
+    if (isatty(STDERR_FILENO) == 1) {
+      std::fprintf(
+          stderr, "%s\n",
+          ConvertDoneLine(args, picture->source, {header.width, header.height}, header.clr_used)
+              .c_str());
+    }
   }
   return kExitOk;
 }
 
+// convert's placement codes: those with a position ("a" alone is the insertion's).
+std::string ConvertPlacementCheck(const std::string& text) {
+  if (PlacementWord(text)) return std::string();
+  return text + " is not a placement code of convert; the codes are f0-f4, f00-f41, a2, a3";
+}
+
+std::string ColoursCheck(const std::string& text) {
+  const bool digits =
+      !text.empty() && text.size() <= 3 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const int n = digits ? std::stoi(text) : 0;
+  return n >= convert::kMinColours && n <= convert::kMaxColours
+             ? std::string()
+             : text + " is not a number of colours; the table takes 2 to 256";
+}
+
 // Declares the command's arguments and options on `app` (a subcommand of a larger front end
-// takes them the same way), filling `args` when it parses.
-void AddConvertOptions(CLI::App& app, ConvertArgs& args) {
+// takes them the same way), filling `args` when it parses; `words` learns what each takes.
+void AddConvertOptions(CLI::App& app, tools::CommandWords& words, ConvertArgs& args) {
   app.add_option("INPUT", args.input, "the picture (PNG, JPEG, GIF, WebP, TIFF, BMP, ...)")
       ->required();
-  app.add_option("OUTPUT", args.output,
-                 "the picture to write: NAME.bmp an 8-bit bitmap, NAME.png an 8-bit paletted PNG")
-      ->required()
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            return EndsIn(text, ".bmp") || EndsIn(text, ".png")
-                       ? std::string()
-                       : "the name must end in .bmp (an 8-bit bitmap) or .png (an 8-bit "
-                         "paletted PNG)";
-          },
-          ""));
-  app.add_option("--size", args.size, "a smaller box than 640x480 to fit the picture into")
-      ->type_name("WxH")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            return ParseBox(text) ? std::string() : "the size must be WxH, at most 640x480";
-          },
-          ""));
-  app.add_option("--colours", args.colours, "colours of the table, 2 to 256 (default 256)")
-      ->check(CLI::Range(convert::kMinColours, convert::kMaxColours));
+  words.Takes(app.add_option("OUTPUT", args.output,
+                             "the picture to write: NAME.bmp an 8-bit bitmap, NAME.png an 8-bit "
+                             "paletted PNG")
+                  ->required(),
+              "OUTPUT", "a picture name ending in .bmp or .png", [](const std::string& text) {
+                return EndsIn(text, ".bmp") || EndsIn(text, ".png")
+                           ? std::string()
+                           : text +
+                                 " does not end in .bmp (an 8-bit bitmap) or .png (an 8-bit "
+                                 "paletted PNG)";
+              });
+  words.Takes(
+      app.add_option("--size", args.size, "a smaller box than 640x480 to fit the picture into"),
+      "WxH", "a size WxH, at most 640x480", [](const std::string& text) {
+        return ParseBox(text) ? std::string()
+                              : text + " is not a size; a size is WxH, at most 640x480";
+      });
+  words.Takes(app.add_option("--colours,--colors", args.colours,
+                             "colours of the table, 2 to 256 (default 256)"),
+              "N", "a number of colours from 2 to 256", ColoursCheck);
   app.add_flag("--no-dither", args.no_dither, "no error diffusion between the colours");
   app.add_flag("--gray", args.gray, "a gray picture");
   app.add_flag("--messages", args.messages,
                "black, white and gray of the boot messages in the table exactly");
-  app.add_option("--fit", args.fit_image,
-                 "the largest size whose logo member fits the room of this BIOS image")
-      ->type_name("IMAGE");
-  app.add_option("--placement", args.placement,
-                 "f0..f4, f00..f41, a2, a3 (default f0; a2 and a3 imply --messages)")
-      ->type_name("CODE")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            return PlacementWord(text) ? std::string() : "unknown placement code " + text;
-          },
-          ""));
-  app.add_option("--preview", args.preview,
-                 "also write the screen as the preview draws it (640 x 480 PNG)")
-      ->type_name("OUT.png")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            return EndsIn(text, ".png") ? std::string() : "the name must end in .png";
-          },
-          ""));
+  words.Takes(app.add_option("--fit", args.fit_image,
+                             "the largest size whose logo member this BIOS image takes"),
+              "IMAGE", "a BIOS image");
+  words.Takes(app.add_option("--placement", args.placement,
+                             "f0..f4, f00..f41, a2, a3 (default f0; a2 and a3 imply --messages)"),
+              "CODE", "a placement code (f0-f4, f00-f41, a2, a3)", ConvertPlacementCheck);
+  words.Takes(app.add_option("--preview", args.preview,
+                             "also write the screen as the preview draws it (640 x 480 PNG)"),
+              "FILE", "a file name for the PNG picture of the screen", [](const std::string& text) {
+                return EndsIn(text, ".png") ? std::string() : text + " does not end in .png";
+              });
   app.add_flag("--quiet", args.quiet, "no progress line and no summary");
   app.add_flag("--force", args.force, "replace OUTPUT (and the preview) when they exist");
 }
@@ -301,22 +331,28 @@ void AddConvertOptions(CLI::App& app, ConvertArgs& args) {
 
 int BiostoolConvert(int argc, char** argv) {
   CLI::App app("Any picture as an 8-bit logo bitmap.", "biostool convert");
+  tools::UsePlainHelp(app);
+  tools::CommandWords words(&app, "biostool convert");
   ConvertArgs args;
-  AddConvertOptions(app, args);
-  std::vector<std::string> words(argv, argv + argc);
-  std::reverse(words.begin(), words.end());  // CLI11 takes them last first
+  AddConvertOptions(app, words, args);
+  std::vector<std::string> given(argv, argv + argc);
+  if (std::optional<std::string> error = words.FirstError(given)) {
+    return tools::UsageFailure(words.path(), *error);
+  }
+  std::reverse(given.begin(), given.end());  // CLI11 takes them last first
   try {
-    app.parse(words);
-    if (convert::kMinColoursWithMessages > args.colours &&
-        (args.messages || core::IsWithBootMessages(*PlacementWord(args.placement)))) {
-      throw CLI::ValidationError("--colours", "the boot messages need 3 colours or more");
-    }
+    app.parse(given);
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
     return kExitOk;
-  } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "biostool convert: %s\n", e.what());
-    return kExitUsage;
+  } catch (const CLI::ParseError&) {
+    return tools::UsageFailure(words.path(), "these arguments are not the command's; see its help");
+  }
+  if (convert::kMinColoursWithMessages > args.colours &&
+      (args.messages || core::IsWithBootMessages(*PlacementWord(args.placement)))) {
+    return tools::UsageFailure(words.path(),
+                               "--colours: the boot messages (--messages, a2, a3) need 3 colours "
+                               "or more");
   }
   return RunConvert(args);
 }

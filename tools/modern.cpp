@@ -18,8 +18,11 @@
 #include "app/file_util.h"
 #include "app/plain_words.h"
 #include "app/terminal_surface.h"
+#include "convert/decode.h"
+#include "convert/picture.h"
 #include "core/bitmap_header.h"
 #include "core/format.h"
+#include "decoder/client.h"
 #include "preview/logo_preview.h"
 #include "tools/picture_input.h"
 
@@ -252,10 +255,58 @@ const char* BoardWords(app::BitmapLogoSupport support) {
   }
 }
 
-// The line on a terminal that says what a change did to `target`.
-void ChangeLine(bool quiet, const std::string& target, const char* what) {
-  if (quiet || isatty(STDERR_FILENO) == 0) return;
-  std::fprintf(stderr, "%s: %s, sum kept\n", Shown(target).c_str(), what);
+// Whether a command ends with a line of what it did: on a terminal, without --quiet. Into a
+// pipe or a file nothing is added.
+bool SaysWhatWasDone(bool quiet) {
+  return !quiet && isatty(STDERR_FILENO) == 1;
+}
+
+// The line of what was done; an image that was changed kept its 8-bit sum, and says so.
+void SayDone(const std::string& line, bool image_changed) {
+  std::fprintf(stderr, "%s%s\n", line.c_str(), image_changed ? ", sum kept" : "");
+}
+
+// What insert did: "bios.bin: logo photo.png in as 412 x 309 (converted from 1024 x 768),
+// 256 colours, f0 (centre); the member takes 84,100 of 84,735 bytes".
+std::string InsertDoneLine(const std::string& target, const std::string& picture,
+                           const app::PictureFacts& logo,
+                           const std::optional<convert::Size>& converted_from,
+                           uint64_t member_length, uint64_t largest_member) {
+  std::string line = Shown(target) + ": logo " + Shown(picture) + " in as " +
+                     std::to_string(logo.width) + " x " + std::to_string(logo.height);
+  if (converted_from) {
+    line += " (converted from " + std::to_string(converted_from->width) + " x " +
+            std::to_string(converted_from->height) + ")";
+  }
+  line += ", " + std::to_string(logo.colours) + " colours, " + PlacementText(logo.placement_word) +
+          "; the member takes " + app::GroupedNumber(member_length) + " of " +
+          app::GroupedNumber(largest_member) + " bytes";
+  return line;
+}
+
+// What clear did: "bios.bin: logo taken out", or that there was none.
+std::string ClearDoneLine(const std::string& target, bool had_logo) {
+  return Shown(target) + (had_logo ? ": logo taken out" : " has no logo; nothing to take out");
+}
+
+// `insert PICTURE IMAGE`: the first file is a picture and no BIOS image, the second a BIOS
+// image.
+bool SwappedArguments(const Bytes& first, const Bytes& second) {
+  if (app::InspectImage(first) || !app::InspectImage(second)) return false;
+  if (IsEightBitBitmap(first)) return true;
+  // Any other picture: whether the picture decoder takes it (in its own process).
+  decoder::DecoderProcess decoder;
+  return static_cast<bool>(decoder.Open(first, {convert::Box{16, 16}, convert::kMaxSourcePixels}));
+}
+
+// A logo that is not the last member cannot be taken out: the chain behind it would have to
+// move.
+std::string ClearReason(const core::Error& error) {
+  if (error.code == ErrorCode::kLogoNotLast) {
+    return "the logo cannot be taken out: it is not the last member of the image (at offset " +
+           app::GroupedNumber(error.offset) + "), and the members behind it would have to move";
+  }
+  return app::PlainReason(error);
 }
 
 }  // namespace
@@ -293,7 +344,9 @@ std::string ReadFailureWords(const ReadFailure& failure, InputKind kind) {
 
 int RunInsert(const InsertArgs& args) {
   std::optional<uint16_t> word = app::PlacementFromCode(args.placement);
-  if (!word) return Fail(args.placement, "not a placement code (f0 to f4, f00 to f41, a, a2, a3)");
+  if (!word) {
+    return Fail(args.placement, "is not a placement code; the codes are f0-f4, f00-f41, a, a2, a3");
+  }
   if (args.has_output && KeepsExisting(args.output, args.force)) return 1;
   InputFile held;
   if (!ReadImage(args.image, held, !args.has_output)) return 1;
@@ -302,6 +355,13 @@ int RunInsert(const InsertArgs& args) {
   std::optional<ReadFailure> unread = picture_file.Read(args.picture, kMaxPictureFileBytes, false);
   if (unread) return Fail(args.picture, ReadFailureWords(*unread, InputKind::kPicture));
   std::optional<Bytes> picture = picture_file.TakeBytes();
+  if (SwappedArguments(*image, *picture)) {
+    std::fprintf(stderr,
+                 "%s is a picture, not a BIOS image: the image comes first (biostool insert IMAGE "
+                 "PICTURE)\n",
+                 Shown(args.image).c_str());
+    return 1;
+  }
 
   // What the board does with a bitmap logo, told before a picture is converted; an image
   // that cannot take a logo at all says why further on.
@@ -327,6 +387,7 @@ int RunInsert(const InsertArgs& args) {
   // a converted picture's name ends in ".bmp".
   options.member_name = BaseName(args.picture);
   Bytes bitmap;
+  std::optional<convert::Size> converted_from;
   // An 8-bit bitmap that fits the screen goes in as it is, byte for byte as bioslogo puts it
   // in; every other picture, and any picture with --fit, is converted to the largest size
   // whose logo member fits the room.
@@ -337,8 +398,11 @@ int RunInsert(const InsertArgs& args) {
     options.member_name = BitmapNameFor(options.member_name);
     FitProgressLine line(!args.quiet);
     std::string stopped;
+    convert::Size source;
     core::Result<Bytes> converted = ConvertToFit(
-        *picture, *image, options, [&](const app::FitStep& step) { line.Show(step); }, stopped);
+        *picture, *image, options, [&](const app::FitStep& step) { line.Show(step); }, stopped,
+        &source);
+    converted_from = source;
     line.Clear();
     if (!stopped.empty()) return Fail(args.picture, DecoderStoppedWords(stopped));
     if (!converted) {
@@ -347,19 +411,19 @@ int RunInsert(const InsertArgs& args) {
     }
     bitmap = std::move(*converted);
   }
+  uint64_t member_length = 0;
   core::Result<Bytes> inserted = [&] {
     ProgressLine progress(!args.quiet, bitmap.size());
     options.observer = &progress;
-    core::Result<Bytes> result = app::InsertLogo(*image, bitmap, options);
+    core::Result<Bytes> result = app::InsertLogo(*image, bitmap, options, &member_length);
     options.observer = nullptr;
     return result;
   }();
   if (!inserted) {
     const core::Error& e = inserted.error();
     if (as_it_is && (e.code == ErrorCode::kNoRoom || e.code == ErrorCode::kOverSizeLimit)) {
-      return Fail(args.image, "the new logo needs " + app::GroupedNumber(e.size) +
-                                  " bytes, the image has room for " + app::GroupedNumber(e.value) +
-                                  " bytes; `--fit` converts the picture to a size that fits");
+      return Fail(args.image,
+                  app::PlainReason(e) + "; `--fit` converts the picture to a size that fits");
     }
     return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
   }
@@ -377,7 +441,13 @@ int RunInsert(const InsertArgs& args) {
   const int code = args.has_output ? WriteOut(target, *inserted, nullptr, args.force)
                                    : WriteOut(target, *inserted, &held);
   if (code == 0) TellOldLogoGone(args.image, old_logo, "replaced");
-  if (code == 0) ChangeLine(args.quiet, target, "logo put in");
+  if (code != 0 || !SaysWhatWasDone(args.quiet)) return code;
+  core::Result<app::ImageFacts> after = app::InspectImage(*inserted);
+  if (facts && after && after->picture) {
+    SayDone(InsertDoneLine(target, args.picture, *after->picture, converted_from, member_length,
+                           app::LargestLogoMember(*facts)),
+            true);
+  }
   return code;
 }
 
@@ -386,13 +456,21 @@ int RunClear(const std::string& image_name, const std::string* output, bool quie
   InputFile held;
   if (!ReadImage(image_name, held, output == nullptr)) return 1;
   core::Result<Bytes> cleared = app::ClearLogo(held.bytes());
-  if (!cleared) return Fail(image_name, cleared.error());
+  if (!cleared) return Fail(image_name, ClearReason(cleared.error()));
   const std::optional<uint64_t> old_logo = LogoInAnotherFormat(held.bytes());
+  // Whether there was a logo, for the line of what was done (the image is read before it
+  // is replaced).
+  const bool say = SaysWhatWasDone(quiet);
+  const bool had_logo = say && [&] {
+    core::Result<app::ImageFacts> facts = app::InspectImage(held.bytes());
+    return facts && facts->has_logo;
+  }();
   const std::string& target = output != nullptr ? *output : image_name;
   const int code = output != nullptr ? WriteOut(target, *cleared, nullptr, force)
                                      : WriteOut(target, *cleared, &held);
   if (code == 0) TellOldLogoGone(image_name, old_logo, "removed");
-  if (code == 0) ChangeLine(quiet, target, "logo taken out");
+  if (code != 0 || !say) return code;
+  SayDone(had_logo ? ClearDoneLine(target, true) : ClearDoneLine(image_name, false), had_logo);
   return code;
 }
 
@@ -520,12 +598,17 @@ int RunInfo(const std::string& image_name, bool json) {
     std::printf("picture:  cannot be read\n");
   }
   if (f.problem == ErrorCode::kNone || f.problem == ErrorCode::kNoRoom) {
-    std::printf("room:     %s bytes for a new logo at offset %s (%s)%s\n",
+    // The free space behind the chain, and the largest logo member that it and the image's
+    // size limit take: two numbers under their own names.
+    std::printf("free:     %s bytes of free space at offset %s (%s)%s\n",
                 app::GroupedNumber(f.room).c_str(), app::GroupedNumber(f.new_logo_offset).c_str(),
                 hex(f.new_logo_offset).c_str(), f.resynced ? ", found by resynchronisation" : "");
-    if (!f.resynced && f.room > core::kLogoMemberLimit) {
-      std::printf("limit:    a logo member of this image must be shorter than %s bytes\n",
-                  app::GroupedNumber(core::kLogoMemberLimit).c_str());
+    const uint64_t largest = app::LargestLogoMember(f);
+    if (largest > 0) {
+      std::printf("largest:  %s bytes is the largest logo member this image takes\n",
+                  app::GroupedNumber(largest).c_str());
+    } else {
+      std::printf("largest:  this image takes no logo member at all\n");
     }
   }
   if (f.can_take_logo && f.bitmap_logo == app::BitmapLogoSupport::kShowsNone) {

@@ -28,14 +28,16 @@ struct InsertArgs {
   bool gray = false;
   bool fit = false;  // --fit: convert any picture, an 8-bit bitmap too, to a size that fits
   std::string output;
-  bool has_output = false;  // --output given: the new image goes to `output`, as written
-  bool quiet = false;
+  bool has_output = false;     // --output given: the new image goes to `output`, as written
+  bool quiet = false;          // no progress line and no line of what was done
   bool no_bios_check = false;  // insert also where the BIOS shows no bitmap logo
   bool force = false;          // --output may replace an existing file
 };
+// On a terminal and without `quiet`, ends with a line of what was done.
 int RunInsert(const InsertArgs& args);
 
-// `output`: where the new image goes (nullptr: in the place of `image`).
+// `output`: where the new image goes (nullptr: in the place of `image`). On a terminal and
+// without `quiet` a line says what was done.
 int RunClear(const std::string& image, const std::string* output, bool quiet, bool force);
 
 // An 8-bit bitmap as the paletted PNG that `get` writes of a logo: the same pixels and

@@ -67,7 +67,8 @@ core::Result<app::FitResult> FitPicture(decoder::DecoderProcess& decoder, conver
 
 core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Bytes& image,
                                       const app::InsertOptions& options,
-                                      const app::FitProgress& progress, std::string& stopped) {
+                                      const app::FitProgress& progress, std::string& stopped,
+                                      convert::Size* source) {
   core::Result<FitTarget> target = FitTargetOf(image, options);
   if (!target) return target.error();
   decoder::DecoderProcess decoder;
@@ -75,6 +76,7 @@ core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Byte
       decoder.Open(picture, {convert::Box{}, convert::kMaxSourcePixels});
   stopped = decoder.stopped();
   if (!opened) return opened.error();
+  if (source != nullptr) *source = opened->source;
   convert::QuantiseOptions quantise;
   quantise.message_colours = core::IsWithBootMessages(options.placement);
   core::Result<app::FitResult> found =
@@ -143,9 +145,10 @@ FitProgressLine::~FitProgressLine() {
 
 void FitProgressLine::Show(const app::FitStep& step) {
   if (!shown_) return;
-  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, room %s", step.pack,
-               step.width, step.height, app::GroupedNumber(step.member_length).c_str(),
-               app::GroupedNumber(step.room).c_str());
+  // A member fits when it is shorter than step.room: the largest that fits is one byte less.
+  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, largest %s",
+               step.pack, step.width, step.height, app::GroupedNumber(step.member_length).c_str(),
+               app::GroupedNumber(step.room > 0 ? step.room - 1 : 0).c_str());
   std::fflush(stderr);
   drawn_ = true;
 }

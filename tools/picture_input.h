@@ -39,10 +39,12 @@ core::Result<app::FitResult> FitPicture(decoder::DecoderProcess& decoder, conver
 // The picture converted into an 8-bit bitmap whose logo member fits `image`, as
 // `biostool convert --fit IMAGE --placement CODE` makes it (the message colours kept for
 // the codes that show the boot messages). `progress` shows each candidate. When the
-// decoder stops, the error is kPictureUnreadable and `stopped` says why.
+// decoder stops, the error is kPictureUnreadable and `stopped` says why. `source`, when
+// given, receives the picture's own size.
 core::Result<app::Bytes> ConvertToFit(const app::Bytes& picture, const app::Bytes& image,
                                       const app::InsertOptions& options,
-                                      const app::FitProgress& progress, std::string& stopped);
+                                      const app::FitProgress& progress, std::string& stopped,
+                                      convert::Size* source = nullptr);
 
 // The words of a picture whose decoder stopped for `why`: "the picture cannot be read (its
 // decoder stopped: WHY)".

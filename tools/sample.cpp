@@ -123,10 +123,7 @@ std::vector<uint8_t> MakeMember(const SampleModule& m) {
 }  // namespace
 
 int BiostoolSample(int argc, char** argv, bool force) {
-  if (argc != 2) {
-    std::fputs("Usage: biostool sample BIOS_OUT BMP_OUT\n", stdout);
-    return 1;
-  }
+  if (argc != 2) return -1;  // a usage error: biostool says what the command takes
   if (tools::KeepsExisting(argv[0], force) || tools::KeepsExisting(argv[1], force)) return 1;
   std::vector<uint8_t> image;
   for (const SampleModule& m : kModules) {

@@ -45,10 +45,7 @@ std::optional<uint32_t> ParseOffset(const std::string& text) {
 int BiostoolUnpack(int argc, char** argv, bool force) {
   std::optional<uint32_t> offset;
   if (argc == 3) offset = ParseOffset(argv[1]);
-  if (!offset) {
-    std::fputs("Usage: biostool unpack IMAGE OFFSET OUTPUT\n", stdout);
-    return 1;
-  }
+  if (!offset) return -1;  // a usage error: biostool says what the command takes
   if (tools::KeepsExisting(argv[2], force)) return 1;
   app::UnpackMemberToFile(argv[0], *offset, argv[2]);
   return 0;

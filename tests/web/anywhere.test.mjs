@@ -103,8 +103,8 @@ describe('buttons that cannot work', () => {
       const tool = run(BIOSTOOL, ['insert', '--quiet', '--output', 'unused.bin', files.tight, files.bitmap], dir.dir);
       assert.equal(tool.code, 1);
       // biostool adds its own way out, an option the page does not have.
-      const words = tool.err.trim().replace(`${files.tight}: `, '').replace(' bytes; `--fit` converts the picture to a size that fits', '');
-      assert.match(words, /^the new logo needs [\d,]+ bytes, the image has room for 3,000$/);
+      const words = tool.err.trim().replace(`${files.tight}: `, '').replace('; `--fit` converts the picture to a size that fits', '');
+      assert.match(words, /^the new logo needs [\d,]+ bytes; the largest logo this image takes is 2,999 bytes$/);
       assert.equal((await reasons()).insert, `The picture cannot go in: ${words}.`);
 
       // A logo that is not the last member: biostool info's reason.

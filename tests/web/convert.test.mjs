@@ -197,9 +197,9 @@ describe('pictures through the page', () => {
       const { page } = p;
       const png = dir.path(`band-${w}x${h}.png`);
       writeFileSync(png, writePng(w, h, (x, y) => [(x * 7) & 255, (y * 5) & 255, 90, 255]));
-      const native = run(BIOSTOOL, ['convert', png, dir.path('native.bmp'), '--fit', files.image, '--quiet'], dir.dir);
+      const native = run(BIOSTOOL, ['convert', png, dir.path(`native-${w}x${h}.bmp`), '--fit', files.image, '--quiet'], dir.dir);
       assert.equal(native.code, 0, native.err);
-      const nativeInfo = bitmapInfo(readFileSync(dir.path('native.bmp')));
+      const nativeInfo = bitmapInfo(readFileSync(dir.path(`native-${w}x${h}.bmp`)));
       assert.deepEqual([nativeInfo.width, nativeInfo.height], [wantW, wantH], 'biostool');
 
       assert.equal((await pick(page, 'image', files.image))[0], 'ok');

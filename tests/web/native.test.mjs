@@ -99,8 +99,8 @@ describe('the page and the native programs', () => {
     const tool = run(BIOSTOOL, ['insert', '--quiet', '--output', 'unused.bin', files.image, files.noisy], dir.dir);
     assert.equal(tool.code, 1);
     // biostool adds its own way out, an option the page does not have.
-    const words = tool.err.trim().replace(`${files.image}: `, '').replace(' bytes; `--fit` converts the picture to a size that fits', '');
-    assert.match(words, /^the new logo needs [\d,]+ bytes, the image has room for [\d,]+$/);
+    const words = tool.err.trim().replace(`${files.image}: `, '').replace('; `--fit` converts the picture to a size that fits', '');
+    assert.match(words, /^the new logo needs [\d,]+ bytes; the largest logo this image takes is [\d,]+ bytes$/);
     assert.equal(text, `noisy.bmp is an 8-bit bitmap of 640 × 480, but it does not go into sample.bin: ${words}.`);
     assert.equal(await page.isDisabled('#insert'), true);
     assert.equal(await page.textContent('#insert-why'), `The picture cannot go in: ${words}.`);
