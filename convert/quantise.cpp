@@ -1,8 +1,10 @@
 #include "convert/quantise.h"
 
-#include <dlfcn.h>
 #include <libimagequant.h>
+#if !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -29,13 +31,16 @@ constexpr int kQuantiserSpeed = 4;
 constexpr int kQuantiserThreads = 4;
 
 // Bounds the threads of libimagequant's OpenMP runtime, when it has one: the runtime comes
-// with the library, so its setter is looked up rather than linked.
+// with the library, so its setter is looked up rather than linked. The page's engine
+// (WebAssembly) builds the library without OpenMP and has one thread.
 void BoundQuantiserThreads() {
+#if !defined(__EMSCRIPTEN__)
   using SetThreads = void (*)(int);
   static const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
   if (set == nullptr) return;
   const long processors = sysconf(_SC_NPROCESSORS_ONLN);
   set(static_cast<int>(std::clamp<long>(processors, 1, kQuantiserThreads)));
+#endif
 }
 
 struct LiqFree {

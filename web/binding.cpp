@@ -5,6 +5,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/engine.h"
 #include "app/engine_json.h"
 #include "app/plain_words.h"
+#include "convert/quantise.h"
 #include "core/placement.h"
 
 namespace bioslogo::web {
@@ -140,6 +142,26 @@ val PreviewLogoData(const std::string& logo_data) {
   return FrameResult(app::RenderLogoData(View(logo_data)));
 }
 
+// A picture (RGBA, top line first, as the browser decodes it) as an 8-bit bitmap file, by
+// biostool's quantiser: the options are QuantiseOptions' (colours, dither, gray, the boot
+// messages' black, white and gray as entries 0 to 2).
+val Quantise(const std::string& rgba, double width, double height, int colours, bool dither,
+             bool gray, bool message_colours) {
+  convert::RgbaPicture picture;
+  if (!(width >= 0 && width <= UINT32_MAX && height >= 0 && height <= UINT32_MAX)) {
+    return Failure(core::MakeError(core::ErrorCode::kPictureUnreadable));
+  }
+  picture.width = static_cast<uint32_t>(width);
+  picture.height = static_cast<uint32_t>(height);
+  picture.rgba.assign(rgba.begin(), rgba.end());
+  convert::QuantiseOptions options;
+  options.colours = colours;
+  options.dither = dither;
+  options.gray = gray;
+  options.message_colours = message_colours;
+  return BytesResult(convert::QuantiseToBitmap(picture, options));
+}
+
 // The plain words for an error given by its stable name and numbers, for the errors that the
 // page itself meets (a picture the browser cannot decode, a room that no size fits).
 std::string Message(const std::string& name, double value, double size, double offset) {
@@ -169,5 +191,6 @@ EMSCRIPTEN_BINDINGS(bioslogo) {
   emscripten::function("logoData", &LogoData);
   emscripten::function("preview", &Preview);
   emscripten::function("previewLogoData", &PreviewLogoData);
+  emscripten::function("quantise", &Quantise);
   emscripten::function("message", &Message);
 }

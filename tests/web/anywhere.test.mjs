@@ -39,6 +39,16 @@ before(() => {
   // 3,000 bytes of room behind the chain: too little for the sample bitmap.
   files.tight = dir.path('tight.bin');
   writeFileSync(files.tight, image.subarray(0, end + 3000));
+  // An image whose BIOS shows no bitmap logo: its system module (the first member, loaded at
+  // 5000:0000) holds none of the code that shows one, then the trailer byte, free space and
+  // the end block.
+  writeFileSync(dir.path('system.dat'), Buffer.alloc(3000, 0x90));
+  run(BIOSTOOL, ['pack', 'system.dat', 'system.lzh', 'SYSTEM.BIN'], dir.dir);
+  const system = readFileSync(dir.path('system.lzh'));
+  system.writeUInt16LE(0x5000, 17);
+  system[1] = system.subarray(2, 2 + system[0]).reduce((sum, b) => (sum + b) & 0xff, 0);
+  files.noLogoCode = dir.path('no-logo-code.bin');
+  writeFileSync(files.noLogoCode, Buffer.concat([system, Buffer.from([0]), Buffer.alloc(60_000, 0xff), Buffer.alloc(16, 0)]));
   files.png = dir.path('photo.png');
   writeFileSync(files.png, writePng(400, 300, (x, y) => [(x * 255) / 400, (y * 255) / 300, (x ^ y) & 255, 255]));
 });
@@ -48,6 +58,11 @@ after(() => dir.remove());
 function infoReason(image) {
   const out = run(BIOSTOOL, ['info', image], dir.dir).out;
   return /^new logo: cannot be put in: (.*)$/m.exec(out)?.[1] ?? null;
+}
+
+// The board line of `biostool info`, after "board:".
+function infoBoard(image) {
+  return /^board: +(.*)$/m.exec(run(BIOSTOOL, ['info', image], dir.dir).out)?.[1] ?? null;
 }
 
 describe('a start that fails', () => {
@@ -119,6 +134,47 @@ describe('buttons that cannot work', () => {
       assert.equal((await press(page, 'insert'))[0], 'ok');
       assert.deepEqual(await reasons(), { insert: 'on', clear: 'on', save: 'on', get: 'on' });
       assert.equal(await page.isHidden('#get-raw'), true);
+    } finally {
+      await p.close();
+    }
+  });
+
+  test('a BIOS that shows no bitmap logo: Insert is off until "insert anyway", and then inserts as biostool --no-bios-check', async () => {
+    const p = await openPage();
+    try {
+      const { page } = p;
+      assert.match(infoBoard(files.noLogoCode), /^this BIOS shows no bitmap logo/, 'the image is one that biostool refuses');
+      assert.equal((await pick(page, 'image', files.noLogoCode))[0], 'ok');
+      assert.equal((await pick(page, 'picture', files.bitmap))[0], 'ok');
+      assert.equal(await page.isVisible('#insert-anyway'), true);
+      assert.equal(await page.isChecked('#insert-anyway'), false);
+      assert.equal(await page.isDisabled('#insert'), true);
+      const refusal = 'This BIOS has no code that shows a bitmap logo: the board would not show it, and some ' +
+        'boards stop on it. Tick "insert anyway" to put it in all the same.';
+      assert.equal(await page.textContent('#insert-why'), refusal);
+      // Said once on the page.
+      const said = await page.evaluate(() => document.body.innerText.split('has no code that shows a bitmap logo').length - 1);
+      assert.equal(said, 1);
+
+      await page.check('#insert-anyway');
+      assert.equal(await page.isDisabled('#insert'), false);
+      assert.equal(await page.textContent('#insert-why'), '');
+      const [state, text] = await press(page, 'insert');
+      assert.equal(state, 'ok', text);
+      const saved = await pressForDownload(page, 'save');
+      assert.equal(saved.name, 'no-logo-code.bin');
+
+      const s = scratch();
+      try {
+        writeFileSync(s.path('bios.bin'), readFileSync(files.noLogoCode));
+        const refused = run(BIOSTOOL, ['insert', 'bios.bin', files.bitmap], s.dir);
+        assert.equal(refused.code, 1, 'biostool refuses it without --no-bios-check');
+        const forced = run(BIOSTOOL, ['insert', 'bios.bin', files.bitmap, '--no-bios-check'], s.dir);
+        assert.equal(forced.code, 0, forced.err);
+        assert.ok(Buffer.compare(saved.bytes, readFileSync(s.path('bios.bin'))) === 0, 'byte for byte as biostool --no-bios-check');
+      } finally {
+        s.remove();
+      }
     } finally {
       await p.close();
     }

@@ -1,6 +1,6 @@
 // Pictures that are not 8-bit bitmaps: the search for the largest size that fits, the
-// palette with the colours of the boot messages, the bitmap file the page makes, and the
-// whole way through the page.
+// engine's quantiser with the colours of the boot messages and the bitmap file it makes,
+// and the whole way through the page.
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -12,7 +12,35 @@ import {
 } from './support.mjs';
 
 const { fitLargest, largestSide, sizeForSide } = await import(pathToFileURL(join(PAGE_DIR, 'fit.js')));
-const { MESSAGE_COLOURS, bitmapFile, quantise } = await import(pathToFileURL(join(PAGE_DIR, 'convert.js')));
+const { MESSAGE_COLOURS } = await import(pathToFileURL(join(PAGE_DIR, 'convert.js')));
+
+// The bitmap file that the page's worker makes of RGBA pixels with the engine's quantiser,
+// in a worker of its own on the served page.
+async function engineQuantise(page, rgba, width, height, messageColours) {
+  const answer = await page.evaluate(async ({ pixels, width, height, messageColours }) => {
+    const worker = new Worker('./worker.js', { type: 'module' });
+    const data = await new Promise((resolve) => {
+      worker.onmessage = (event) => resolve(event.data);
+      worker.postMessage({ id: 1, op: 'quantise', rgba: Uint8Array.from(pixels), width, height, messageColours });
+    });
+    worker.terminate();
+    return data.ok ? { ok: true, bytes: Array.from(data.bytes) } : data;
+  }, { pixels: Array.from(rgba), width, height, messageColours });
+  assert.ok(answer.ok, JSON.stringify(answer));
+  return Buffer.from(answer.bytes);
+}
+
+// The indices of a bitmap file, top line first.
+function indicesOf(file) {
+  const info = bitmapInfo(file);
+  const offBits = file.readUInt32LE(10);
+  const stride = (info.width + 3) & ~3;
+  const out = [];
+  for (let y = info.height - 1; y >= 0; y--) {
+    for (let x = 0; x < info.width; x++) out.push(file[offBits + y * stride + x]);
+  }
+  return out;
+}
 
 // A member length that grows with the area, as packed pictures roughly do.
 function lengthOf({ width, height }) {
@@ -75,7 +103,15 @@ describe('the fit search', () => {
   });
 });
 
-describe('the palette and the bitmap file', () => {
+describe('the engine\'s quantiser', () => {
+  let p;
+  before(async () => {
+    p = await openPage();
+  });
+  after(async () => {
+    if (p) await p.close();
+  });
+
   function gradient(w, h) {
     const rgba = new Uint8Array(w * h * 4);
     for (let y = 0; y < h; y++) {
@@ -85,37 +121,38 @@ describe('the palette and the bitmap file', () => {
   }
 
   for (const messageColours of [false, true]) {
-    test(`256 colours${messageColours ? ' with black, white and gray fixed' : ''}, each pixel one of them`, () => {
+    test(`256 colours${messageColours ? ' with black, white and gray fixed' : ''}, each pixel one of them`, async () => {
       const [w, h] = [61, 40];
-      const { indices, palette } = quantise(gradient(w, h), w, h, { messageColours });
-      assert.equal(palette.length, 256);
-      assert.equal(indices.length, w * h);
-      if (messageColours) assert.deepEqual(palette.slice(0, 3), MESSAGE_COLOURS);
-      assert.deepEqual(palette[0], [0, 0, 0], 'black first, for the screen around the logo');
-      assert.ok(new Set(indices).size > 64, 'the picture keeps its colours');
-
-      const file = Buffer.from(bitmapFile(indices, w, h, palette));
+      const file = await engineQuantise(p.page, gradient(w, h), w, h, messageColours);
       const info = bitmapInfo(file);
       assert.deepEqual([info.signature, info.width, info.height, info.bitsPerPixel], ['BM', w, h, 8]);
       assert.equal(file.readUInt32LE(2), file.length);
-      assert.equal(file.length, 1078 + 64 * h);
-      assert.deepEqual(info.colours, palette);
-      // Rows bottom-up, padded: the top left pixel is the first of the last stored row.
-      assert.equal(file[1078 + 64 * (h - 1)], indices[0]);
-      assert.equal(file[1078 + w - 1], indices[(h - 1) * w + w - 1]);
+      const entries = file.readUInt32LE(46);
+      assert.ok(entries > 64 && entries <= 256, `${entries} entries`);
+      assert.equal(file.readUInt32LE(10), 54 + 4 * entries);
+      // Rows padded to 64 bytes.
+      assert.equal(file.length, 54 + 4 * entries + 64 * h);
+      if (messageColours) assert.deepEqual(info.colours.slice(0, 3), MESSAGE_COLOURS);
+      assert.deepEqual(info.colours[0], [0, 0, 0], 'black first, for the screen around the logo');
+      const indices = indicesOf(file);
+      assert.equal(indices.length, w * h);
+      assert.ok(indices.every((i) => i < entries), 'each pixel one of the entries');
+      assert.ok(new Set(indices).size > 64, 'the picture keeps its colours');
+      // The top left pixel (0, 0, 0) is black, the first of the last stored row.
+      assert.equal(indices[0], 0);
     });
   }
-});
 
-test('a picture without black has black as entry 0 all the same', () => {
-  const [w, h] = [50, 30];
-  const rgba = new Uint8Array(w * h * 4);
-  for (let i = 0; i < w * h; i++) rgba.set([255, 100 + (i % 120), 40 + (i % 7) * 20, 255], 4 * i);
-  for (const messageColours of [false, true]) {
-    const { indices, palette } = quantise(rgba, w, h, { messageColours });
-    assert.deepEqual(palette[0], [0, 0, 0]);
-    assert.ok(!indices.includes(0), 'no pixel is black');
-  }
+  test('a picture without black has black as entry 0 all the same', async () => {
+    const [w, h] = [50, 30];
+    const rgba = new Uint8Array(w * h * 4);
+    for (let i = 0; i < w * h; i++) rgba.set([255, 100 + (i % 120), 40 + (i % 7) * 20, 255], 4 * i);
+    for (const messageColours of [false, true]) {
+      const file = await engineQuantise(p.page, rgba, w, h, messageColours);
+      assert.deepEqual(bitmapInfo(file).colours[0], [0, 0, 0]);
+      assert.ok(!indicesOf(file).includes(0), 'no pixel is black');
+    }
+  });
 });
 
 describe('pictures through the page', () => {
@@ -160,7 +197,16 @@ describe('pictures through the page', () => {
       const [, w, h] = /is in as (\d+) × (\d+) in 256 colours/.exec(text).map(Number);
       assert.ok(w <= maxW && h <= maxH && Math.abs(w / h - maxW / maxH) < 2 / Math.min(w, h), text);
       if (image === 'tight') assert.ok(w < maxW, 'a tight room takes a smaller picture');
-      else assert.deepEqual([w, h], [maxW, maxH], 'a roomy image takes the whole picture');
+      // biostool fits the same picture into the same room with the same quantiser; the page's
+      // scaling is the browser's, so the size may differ by a few pixels of the longer side.
+      const fitted = dir.path(`fitted-${picture}-${image}-${code}.bmp`);
+      const native = run(BIOSTOOL, ['convert', files[picture], fitted, '--fit', files[image], '--placement', code,
+        '--quiet'], dir.dir);
+      assert.equal(native.code, 0, native.err);
+      const nativeInfo = bitmapInfo(readFileSync(fitted));
+      assert.ok(Math.abs(w - nativeInfo.width) <= Math.max(2, nativeInfo.width * 0.05),
+        `the page ${w} × ${h}, biostool ${nativeInfo.width} × ${nativeInfo.height}`);
+      if (picture === 'bmp24') assert.deepEqual([w, h], [maxW, maxH], 'flat colours take the whole picture');
 
       const saved = await pressForDownload(page, 'save');
       const logo = nativeGet(saved.bytes);

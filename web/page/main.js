@@ -120,8 +120,11 @@ const offReasons = {
     () => (state.image && !state.image.info.can_take_logo
       ? `This image cannot take a logo: ${state.image.info.problem_message || state.image.info.problem_text}.`
       : null),
-    // A BIOS that shows no bitmap logo: off until "insert anyway" is ticked.
-    () => (biosRefuses() && !el.insertAnyway.checked ? 'This BIOS has no code that shows a bitmap logo; tick "insert anyway" to put one in all the same.' : null),
+    // A BIOS that shows no bitmap logo: off until "insert anyway" (shown only then) is ticked.
+    // This reason is the only place that says why, in the engine's words for the refusal.
+    () => (biosRefuses() && !el.insertAnyway.checked
+      ? 'This BIOS has no code that shows a bitmap logo: the board would not show it, and some boards stop on it. Tick "insert anyway" to put it in all the same.'
+      : null),
     () => (state.picture ? null : 'Choose a picture.'),
     () => (state.noRoom ? `The picture cannot go in: ${state.noRoom}.` : null),
   ],

@@ -3,8 +3,8 @@
 // {id, op, ...} gets one answer {id, ok, ...} or {id, ok: false, error, message}; a fit
 // also sends {id, progress} on the way.
 import createEngine from './engine.js';
-import { bitmapFile, dither, makePalette } from './convert.js';
-import { fitLargest, sizeForSide } from './fit.js';
+import { bitmapOf, pixelsAt } from './convert.js';
+import { fitLargest } from './fit.js';
 
 let engine = null;
 
@@ -53,21 +53,6 @@ let picture = null;
 async function decodePicture(blob) {
   const bitmap = await createImageBitmap(blob, { premultiplyAlpha: 'none' });
   return bitmap;
-}
-
-// The picture at a size, on black (the screen's colour), as opaque RGBA.
-async function pixelsAt(source, width, height) {
-  const scaled =
-    source.width === width && source.height === height
-      ? source
-      : await createImageBitmap(source, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
-  const canvas = new OffscreenCanvas(width, height);
-  const context = canvas.getContext('2d', { willReadFrequently: true });
-  context.fillStyle = '#000';
-  context.fillRect(0, 0, width, height);
-  context.drawImage(scaled, 0, 0);
-  if (scaled !== source) scaled.close();
-  return context.getImageData(0, 0, width, height).data;
 }
 
 const ops = {
@@ -120,17 +105,21 @@ const ops = {
     return { ok: true, width: picture.width, height: picture.height };
   },
 
+  // A picture's pixels as a bitmap file in 256 colours: the quantiser on its own.
+  async quantise({ rgba, width, height, messageColours = false }) {
+    return bitmapOf(await loadEngine(), rgba, width, height, { messageColours });
+  },
+
   // Fits the last decoded picture into the image and inserts it.
   async fit({ id, image, code, gray, name, imageName, biosCheck = true }) {
     const m = await loadEngine();
     if (!picture) return { ok: false, error: 'picture_unreadable', message: 'choose the picture again' };
-    // One palette for every size tried, made from a copy of at most 320 x 240.
-    const sample = sizeForSide(Math.min(320, Math.max(picture.width, picture.height)), picture.width, picture.height);
-    const palette = makePalette(await pixelsAt(picture, sample.width, sample.height), sample.width, sample.height,
-      { messageColours: m.withBootMessages(code) });
+    // Each size is turned into its own 256 colours, as biostool insert does.
+    const messageColours = m.withBootMessages(code);
     const found = await fitLargest(picture.width, picture.height, async ({ width, height }) => {
-      const rgba = await pixelsAt(picture, width, height);
-      const bitmap = bitmapFile(dither(rgba, width, height, palette), width, height, palette.colours);
+      const quantised = bitmapOf(m, await pixelsAt(picture, width, height), width, height, { messageColours });
+      if (!quantised.ok) return { fits: false, error: quantised.error, message: quantised.message };
+      const bitmap = quantised.bytes;
       const r = m.insert(image, bitmap, code, gray, name, biosCheck);
       if (r.ok) {
         return { fits: true, size: logoMemberLength(m, r.bytes), bytes: r.bytes };
