@@ -11,8 +11,9 @@ packages=(
   scdoc man-db groff-base dpkg-dev
 )
 # The browser page: its build (emscripten, node-acorn, nlohmann-json) and its tests
-# (chromium); node and npm from Debian unless the machine has its own.
-packages+=(emscripten node-acorn nlohmann-json3-dev chromium)
+# (chromium, and firefox-esr for the one file opened from disk); node and npm from Debian
+# unless the machine has its own.
+packages+=(emscripten node-acorn nlohmann-json3-dev chromium firefox-esr)
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 # shellcheck source=install-packages.sh
