@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <new>
 
-#include "terminal/console.h"
 #include "bioslogo/driver.h"
 #include "bioslogo/run_end.h"
 #include "files/temp_files.h"
+#include "terminal/console.h"
 
 int main(int argc, char** argv) {
   bioslogo::app::InstallSignalCleanup();

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/picture_test_bitmaps.h"
 #include "support/bios_image.h"
+#include "support/picture_test_bitmaps.h"
 #include "support/test_support.h"
 #include "support/unprivileged.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "terminal/console.h"
 #include "fuzz/fuzz_command_line.h"
+#include "terminal/console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FILE* sink = std::fopen("/dev/null", "w");

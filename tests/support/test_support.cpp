@@ -12,8 +12,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "terminal/console.h"
 #include "bioslogo/run_end.h"
+#include "terminal/console.h"
 
 namespace bioslogo::testing {
 
