@@ -76,6 +76,14 @@ programs() {
   expect "$label: bioslogo /g writes a bitmap" BM "$(head -c 2 saved.bmp 2>/dev/null)"
   run "$bin/bioslogo" sample.bin /c </dev/null >/dev/null || true
   if cmp -s sample.bin original.bin; then pass; else fail "$label: /c does not give the sample back"; fi
+  # A picture goes through the installed picture decoder: the sample bitmap to a PNG and
+  # back to an 8-bit bitmap.
+  run "$bin/biostool" convert sample.bmp logo.png --quiet </dev/null >/dev/null 2>&1 || true
+  status=0
+  run "$bin/biostool" convert logo.png converted.bmp --quiet </dev/null >/dev/null || status=$?
+  expect "$label: biostool convert through the installed decoder" "0 BM" \
+    "$status $(head -c 2 converted.bmp 2>/dev/null)"
+  rm -f logo.png converted.bmp
   expect "$label: files left in the folder" "original.bin sample.bin sample.bmp saved.bmp" \
     "$(find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | paste -sd ' ')"
   cd "$root"
@@ -104,6 +112,7 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 expect "installed tree" "bin/bioslogo
 bin/biostool
+libexec/bioslogo/bioslogo-picture-decoder
 share/bash-completion/completions/bioslogo
 share/bash-completion/completions/biostool
 share/doc/bioslogo/copyright
@@ -154,6 +163,7 @@ for library in libc6 libchafa0 libpng16-16; do
 done
 expect "package contents" "./usr/bin/bioslogo
 ./usr/bin/biostool
+./usr/libexec/bioslogo/bioslogo-picture-decoder
 ./usr/share/bash-completion/completions/bioslogo
 ./usr/share/bash-completion/completions/biostool
 ./usr/share/doc/bioslogo/copyright
