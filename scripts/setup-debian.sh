@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   libchafa-dev libglib2.0-dev libpng-dev
   libvips-dev libvips-tools libimagequant-dev libseccomp-dev libcli11-dev nlohmann-json3-dev imagemagick
   libarchive-tools p7zip-full python3 python3-pil tmux valgrind
