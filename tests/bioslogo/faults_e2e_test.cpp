@@ -24,6 +24,7 @@
 #include "support/bios_image.h"
 #include "support/picture_test_bitmaps.h"
 #include "support/test_support.h"
+#include "support/tmux_pane.h"
 #include "support/unprivileged.h"
 
 namespace bioslogo {
@@ -608,44 +609,8 @@ TEST(Faults, SignalDuringTheDisplayWait) {
   }
 }
 
-// A tmux server of its own, on a private socket, removed with its sessions at the end.
-class Tmux {
- public:
-  explicit Tmux(fs::path binary) : binary_(std::move(binary)), socket_(NewSocketName()) {}
-  ~Tmux() { Run({"kill-server"}); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-  // Each server gets a socket of its own: a server that was just killed may still hold
-  // its socket while the next one starts.
-  static std::string NewSocketName() {
-    static int serial = 0;
-    return "bioslogo-test-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-  }
-  ProcessResult Run(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv = {"-L", socket_, "-f", "/dev/null"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(binary_, argv);
-  }
-  std::string Show(const std::string& format) const {
-    std::string out = Run({"display-message", "-p", "-t", "faults", format}).out;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-
- private:
-  fs::path binary_;
-  std::string socket_;
-};
-
-std::optional<fs::path> FindTmux() {
-  for (const char* p : {"/usr/bin/tmux", "/usr/local/bin/tmux", "/bin/tmux"}) {
-    if (access(p, X_OK) == 0) return fs::path(p);
-  }
-  return std::nullopt;
-}
-
 TEST(Faults, SignalDuringTheDisplayWaitRestoresTheTerminal) {
-  const std::optional<fs::path> tmux_binary = FindTmux();
+  const std::optional<fs::path> tmux_binary = testing::pane::FindTmux();
   if (!tmux_binary) BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("tmux is not installed");
   const Inserted inserted = InsertedImage();
   for (int sig : {SIGINT, SIGTERM}) {
@@ -657,20 +622,12 @@ TEST(Faults, SignalDuringTheDisplayWaitRestoresTheTerminal) {
                               Quoted(testing::BioslogoBinary().string()) + " /d bios.bin";
     const std::string command = "sh -c " + Quoted(inner) + "; echo $? > " + Quoted(n + "/code") +
                                 "; stty -a > " + Quoted(n + "/stty") + "; sleep 600";
-    Tmux tmux(*tmux_binary);
-    ASSERT_EQ(tmux.Run({"new-session", "-d", "-s", "faults", "-x", "100", "-y", "30", "-c",
-                        dir.path().string(), command})
-                  .exit_code,
-              0);
+    testing::pane::TmuxSession tmux(*tmux_binary, dir.path(), command);
+    ASSERT_TRUE(tmux.started());
     // The preview shows the logo on the alternate screen and waits for a key in raw mode.
-    const std::string tty = tmux.Show("#{pane_tty}");
-    auto raw = [&] {
-      const std::string now = RunProcess("/bin/stty", {"-a", "-F", tty}).out;
-      return std::regex_search(now, std::regex(R"((^|\s)-icanon(\s|$))"));
-    };
     ASSERT_TRUE(WaitFor([&] {
-      return fs::exists(notes / "pid") && HoldsTemporaryFile(dir) &&
-             tmux.Show("#{alternate_on}") == "1" && raw();
+      return fs::exists(notes / "pid") && HoldsTemporaryFile(dir) && tmux.AlternateScreen() &&
+             tmux.RawKeys();
     })) << "the preview did not start waiting for a key";
     const pid_t pid = static_cast<pid_t>(std::stol(testing::ReadText(notes / "pid")));
     ASSERT_EQ(kill(pid, sig), 0);
@@ -681,8 +638,8 @@ TEST(Faults, SignalDuringTheDisplayWaitRestoresTheTerminal) {
     const std::string stty = testing::ReadText(notes / "stty");
     EXPECT_TRUE(std::regex_search(stty, std::regex(R"((^|\s)echo(\s|$))"))) << stty;
     EXPECT_TRUE(std::regex_search(stty, std::regex(R"((^|\s)icanon(\s|$))"))) << stty;
-    EXPECT_EQ(tmux.Show("#{alternate_on}"), "0");
-    const std::string pane = tmux.Run({"capture-pane", "-p", "-t", "faults"}).out;
+    EXPECT_FALSE(tmux.AlternateScreen());
+    const std::string pane = tmux.Text();
     EXPECT_NE(pane.find("bioslogo Version 2.0"), std::string::npos) << pane;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"}) << strsignal(sig);
   }

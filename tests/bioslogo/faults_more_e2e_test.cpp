@@ -13,7 +13,7 @@
 
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
-#include "support/tmux_session.h"
+#include "support/tmux_pane.h"
 #include "support/unprivileged.h"
 
 namespace bioslogo {
@@ -169,8 +169,8 @@ TEST(ReadFaults, LogoDataThatCannotBeReadBackEndsTheInsertionAsAFailure) {
 // terminal's normal screen after the alternate one is gone.
 
 TEST(TerminalPreview, EscLeavesTheInformationLineOnTheNormalScreen) {
-  const std::string tmux = testing::FindTmux();
-  if (tmux.empty())
+  const std::optional<fs::path> tmux = testing::pane::FindTmux();
+  if (!tmux)
     BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("tmux is not installed: skipping the terminal test");
   const std::vector<uint8_t> image = ImageWithLogo();
   struct Case {
@@ -185,23 +185,25 @@ TEST(TerminalPreview, EscLeavesTheInformationLineOnTheNormalScreen) {
     ScratchDir dir;
     WriteBytes(dir / kBios, image);
     WriteBytes(dir / "logo.bmp", {1, 2, 3});
-    std::string command =
-        "printf 'before the run\\n'; " + testing::ShellQuoted(testing::BioslogoBinary().string());
-    for (const std::string& a : c.args) command += " " + testing::ShellQuoted(a);
+    std::string command = "printf 'before the run\\n'; " +
+                          testing::pane::ShellQuoted(testing::BioslogoBinary().string());
+    for (const std::string& a : c.args) command += " " + testing::pane::ShellQuoted(a);
     command += "; echo \"run ended with $?\"; exec sleep 600";
-    testing::TmuxSession session(tmux, 120, 30, dir.path(), command);
+    testing::pane::TmuxSession session(*tmux, dir.path(), command, 120, 30);
     ASSERT_TRUE(session.started()) << c.what;
-    ASSERT_TRUE(testing::Eventually([&] { return session.AlternateScreen() && session.RawKeys(); }))
-        << c.what << ": the preview did not wait for a key\n"
-        << session.Screen();
+    ASSERT_TRUE(testing::pane::Eventually([&] {
+      return session.AlternateScreen() && session.RawKeys();
+    })) << c.what
+        << ": the preview did not wait for a key\n"
+        << session.Text();
     session.SendKeys("Escape");
     std::string screen;
-    ASSERT_TRUE(testing::Eventually([&] {
-      screen = session.Screen();
+    ASSERT_TRUE(testing::pane::Eventually([&] {
+      screen = session.Text();
       return screen.find("run ended with") != std::string::npos;
     })) << c.what
         << ": the run did not end after Esc\n"
-        << session.Screen();
+        << session.Text();
     EXPECT_FALSE(session.AlternateScreen()) << c.what;
     EXPECT_EQ(
         screen.rfind("before the run\n" + kBanner + InfoLine(kBios) + "\nrun ended with 0\n", 0),

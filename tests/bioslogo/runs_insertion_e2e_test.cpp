@@ -315,7 +315,8 @@ TEST(InsertionRun, ReplacesALongerOldLogoAndFillsItsRest) {
   const std::vector<uint8_t> old_logo = testing::MemberFile(member.bytes.size() + 300, 0x44);
   const std::vector<uint8_t> before = ImageWithMember(old_logo, 100);
   std::vector<uint8_t> after = before;
-  std::fill(after.begin() + kChainEnd, after.begin() + kChainEnd + old_logo.size(), 0xFF);
+  std::fill(after.begin() + kChainEnd,
+            after.begin() + kChainEnd + static_cast<std::ptrdiff_t>(old_logo.size()), 0xFF);
   after = Inserted(after, kChainEnd, member.bytes, before);
   ProcessResult r = RunOn({{"bios.bin", before}, {"logo.bmp", bitmap.Bytes()}},
                           {"bios.bin", "logo.bmp", "/f2"}, {{"bios.bin", after}});

@@ -57,7 +57,8 @@ TEST(BiostoolDoneLines, InsertClearAndConvertSayWhatTheyDidOnATerminal) {
   const uint32_t member_a3 = ChainEnd(inserted({"--placement", "a3"})) - ChainEnd(SampleImage());
   auto grouped = [](uint64_t n) {
     std::string digits = std::to_string(n);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+      digits.insert(static_cast<size_t>(i), ",");
     return digits;
   };
   struct Case {

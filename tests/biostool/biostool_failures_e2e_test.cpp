@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "support/biostool_fixture.h"
 #include "support/logo_data_fixture.h"
 #include "support/runs_fixture.h"
@@ -27,11 +28,11 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
   const std::string not_last_at = std::to_string(not_last[0] + 2 + 300 + 2);
   // The sample's second member: behind the first (with its two-byte trailer).
   const Bytes& sample = SampleImage();
-  const size_t second_member =
-      sample[0] + 2 + (sample[7] | sample[8] << 8 | sample[9] << 16 | sample[10] << 24) + 2;
+  const size_t second_member = sample[0] + 2 + core::ReadLe32(&sample[7]) + 2;
   auto grouped = [](size_t n) {
     std::string digits = std::to_string(n);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+      digits.insert(static_cast<size_t>(i), ",");
     return digits;
   };
   const std::vector<std::pair<std::string, Bytes>> files = {
@@ -151,7 +152,8 @@ TEST(BiostoolFailures, TooLargeANewLogoNamesTheImageWithTheNumbers) {
   EXPECT_EQ(r.out, "");
   auto grouped = [](uint32_t n) {
     std::string digits = std::to_string(n);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+      digits.insert(static_cast<size_t>(i), ",");
     return digits;
   };
   EXPECT_EQ(r.err, "b.bin: the new logo needs " + grouped(member_length) +

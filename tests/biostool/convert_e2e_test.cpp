@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"gif", {}, "GIF:in.gif", false}, FormatCase{"webp", {}, "WEBP:in.webp", true},
         FormatCase{"tiff", {}, "TIFF:in.tif", false},
         FormatCase{"bmp_rle8", {"-type", "Palette", "-compress", "RLE"}, "BMP3:in.bmp", false}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<FormatCase>& test_case) { return test_case.param.label; });
 
 // Half-transparent pixels go over black with rounding: 1, 3 and 200 at alpha 128 make
 // 0.502, 1.506 and 100.39, that is 1, 2 and 100 (cut they would be 0, 1 and 100).
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"placement_f41", {"--placement", "f41"}, "300x200", 300, 200, 256, false, false},
         OptionCase{
             "gray_messages", {"--gray", "--messages"}, "300x200", 300, 200, 256, true, true}),
-    [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<OptionCase>& test_case) { return test_case.param.label; });
 
 struct BrokenCase {
   const char* label;
@@ -253,7 +253,8 @@ TEST_P(ConvertBrokenE2eTest, FailsWithAMessageAndLeavesNoFile) {
   Make(dir, {"-size", "30x20", "xc:red", "-type", "Palette", "-compress", "None"}, "BMP3:ok.bmp");
   const std::vector<uint8_t> jpeg = ReadBytes(dir / "whole.jpg");
   WriteBytes(dir / "truncated.jpg",
-             std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
+             std::vector<uint8_t>(jpeg.begin(),
+                                  jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)));
   WriteBytes(dir / "notes.txt", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
   std::vector<uint8_t> bmp = ReadBytes(dir / "ok.bmp");
   bmp.resize(70);  // the headers and part of the colour table
@@ -281,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "the picture is too large (400,000,000 pixels, at most 100,000,000)"},
                       BrokenCase{"missing", "missing.png",
                                  "the file cannot be opened (No such file or directory)"}),
-    [](const ::testing::TestParamInfo<BrokenCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<BrokenCase>& test_case) { return test_case.param.label; });
 
 struct UsageCase {
   const char* label;
@@ -392,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"preview_bmp",
                   {"in.png", "o.bmp", "--preview", "s.bmp"},
                   "--preview: s.bmp does not end in .png"}),
-    [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<UsageCase>& test_case) { return test_case.param.label; });
 
 TEST(ConvertE2eTest, HelpListsTheOptions) {
   ScratchDir dir;

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "a broken answer"},
         StopCase{"says_why", "printf 'X\\004\\000\\000\\000why!'; exit 1", "why!"},
         StopCase{"missing", nullptr, "it cannot be started (No such file or directory)"}),
-    [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<StopCase>& test_case) { return test_case.param.label; });
 
 }  // namespace
 }  // namespace bioslogo::testing

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                    3},
         FormatCase{"bmp_24bit", Source::kQuadrants, {"-type", "TrueColor"}, "BMP3:a.bmp", 0, 24, 0},
         FormatCase{"bmp_32bit", Source::kQuadrants, {"-alpha", "set"}, "BMP:a.bmp", 0, 32, 3}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<FormatCase>& test_case) { return test_case.param.label; });
 
 // The depths that no tool here writes: an uncompressed 8-bit bitmap and an RLE4 one.
 TEST(DecodeBitmapTest, ReadsUncompressed8BitAndRle4Bitmaps) {
@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  false,
                                  "PNG24:plain.png",
                                  {200, 100, 50}}),
-    [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<ColourCase>& test_case) { return test_case.param.label; });
 
 // ---- transparency ----
 
@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
         AlphaCase{"tiff_clear_red", "rgba(255,0,0,0)", "TIFF:a.tif", {0, 0, 0}, 0},
         AlphaCase{"gif_clear_white", "rgba(255,255,255,0)", "GIF:a.gif", {0, 0, 0}, 0},
         AlphaCase{"png_palette_clear_white", "rgba(255,255,255,0)", "PNG8:a.png", {0, 0, 0}, 0}),
-    [](const ::testing::TestParamInfo<AlphaCase>& info) { return info.param.label; });
+    [](const ::testing::TestParamInfo<AlphaCase>& test_case) { return test_case.param.label; });
 
 // ---- sizes ----
 
@@ -470,7 +470,7 @@ TEST(DecodeRefusalTest, RefusesGiantDeclaredSizesBeforeDecoding) {
   std::vector<uint8_t> png = ReadBytes(dir / "a.png");
   ASSERT_GE(png.size(), 33u);
   ASSERT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
-  for (size_t at : {16, 20}) {  // 1,000,000 x 1,000,000, big-endian
+  for (size_t at : {size_t{16}, size_t{20}}) {  // 1,000,000 x 1,000,000, big-endian
     png[at] = 0x00;
     png[at + 1] = 0x0F;
     png[at + 2] = 0x42;
@@ -518,7 +518,9 @@ TEST(DecodeRefusalTest, DamagedAndForeignFilesAreUnreadable) {
   const std::vector<std::pair<std::string, std::vector<uint8_t>>> cases = {
       {"empty", {}},
       {"text", Bytes("hello, this is not a picture\n")},
-      {"truncated jpeg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
+      {"truncated jpeg",
+       std::vector<uint8_t>(jpeg.begin(),
+                            jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2))},
       {"jpeg header only", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 200)},
       {"bmp headers only", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 60)},
       {"bmp pixel offset past the end", bad_offset},

@@ -69,7 +69,7 @@ PixelRgb BitmapPixel(const std::vector<uint8_t>& bmp, uint32_t x, uint32_t y) {
   f.off_bits = core::ReadLe32(&bmp[10]);
   f.stride = (f.width + 3) / 4 * 4;
   const uint8_t index = bmp[f.off_bits + (f.height - 1 - y) * f.stride + x];
-  const uint8_t* q = &bmp[54 + 4 * index];
+  const uint8_t* q = &bmp[54 + 4 * size_t{index}];
   return {q[2], q[1], q[0]};
 }
 
@@ -183,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ColoursCase{256, false, true}, ColoursCase{16, false, true},
                       ColoursCase{3, false, true}, ColoursCase{256, true, true},
                       ColoursCase{8, true, true}),
-    [](const ::testing::TestParamInfo<ColoursCase>& info) {
-      return "colours" + std::to_string(info.param.colours) + (info.param.gray ? "_gray" : "") +
-             (info.param.messages ? "_messages" : "");
+    [](const ::testing::TestParamInfo<ColoursCase>& test_case) {
+      return "colours" + std::to_string(test_case.param.colours) +
+             (test_case.param.gray ? "_gray" : "") + (test_case.param.messages ? "_messages" : "");
     });
 
 // With the message colours in the table, the insertion's own step for the /a codes finds

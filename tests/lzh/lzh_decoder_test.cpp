@@ -539,7 +539,7 @@ EarlyEndStream MakeEarlyEndStream() {
   std::mt19937 gen(9);
   for (int i = 0; i < 7800; ++i) {
     if (i % 10 == 9) {
-      s.items.push_back(Match(3, 1 + gen() % 1000));
+      s.items.push_back(Match(3, 1 + static_cast<unsigned>(gen() % 1000)));
     } else {
       s.items.push_back(Literal(static_cast<uint8_t>(gen())));
     }

@@ -204,7 +204,7 @@ TEST(BitWriter, WritesEveryByteThatFitsTheInputSizeInPiecesOfAnyWidth) {
   std::vector<std::pair<unsigned, unsigned>> puts;
   unsigned total_bits = 0;
   while (total_bits < 8 * 40) {
-    const unsigned n = rng() % 17;
+    const unsigned n = static_cast<unsigned>(rng() % 17);
     puts.emplace_back(n, static_cast<unsigned>(rng()) & ((1u << n) - 1));
     total_bits += n;
   }
@@ -313,7 +313,7 @@ TEST(BlockWriter, StopsWithTheFirstByteBeyondTheInputSizeWhereverItFalls) {
   auto add_items = [&rng](BlockWriter& w) {
     for (int i = 0; i < 3000; ++i) {
       if (rng() % 4 == 0) {
-        AddMatch(w, 256 + rng() % 40, rng() % 8191);
+        AddMatch(w, 256 + static_cast<unsigned>(rng() % 40), static_cast<unsigned>(rng() % 8191));
       } else {
         AddLiteral(w, static_cast<uint8_t>(rng() % 64 + (rng() % 8 == 0 ? 128 : 0)));
       }
@@ -444,7 +444,7 @@ TEST(Lh5Encoder, AnEncoderUsedAgainPacksAsAFreshOne) {
   std::mt19937 rng(17);
   std::vector<uint8_t> first;
   while (first.size() < 5 * 8192) {
-    const unsigned kind = rng() % 3;
+    const unsigned kind = static_cast<unsigned>(rng() % 3);
     const size_t n = 1 + rng() % 300;
     for (size_t k = 0; k < n; ++k) {
       first.push_back(static_cast<uint8_t>(kind == 0 ? rng() : kind == 1 ? 'x' : rng() % 6));

@@ -114,7 +114,9 @@ TEST(MemberPeers, TheHeaderCarriesTheCrcOfTheWholeData) {
     if (std::string(s.method) == "-lh0-") {
       const size_t data = member[0] + 2u;
       ASSERT_EQ(member.size(), data + s.bytes.size() + 1) << s.name;
-      EXPECT_TRUE(std::equal(s.bytes.begin(), s.bytes.end(), member.begin() + data)) << s.name;
+      EXPECT_TRUE(std::equal(s.bytes.begin(), s.bytes.end(),
+                             member.begin() + static_cast<std::ptrdiff_t>(data)))
+          << s.name;
     }
   }
 }

@@ -58,7 +58,8 @@ TEST(GrayPalette, TurnsEveryEntryIntoItsGrayLevel) {
   GrayPalette(table);
   for (size_t i = 0; i < cases.size(); ++i) {
     const uint8_t level = cases[i].second;
-    EXPECT_EQ(std::vector<uint8_t>(table.begin() + 4 * i, table.begin() + 4 * i + 4),
+    EXPECT_EQ(std::vector<uint8_t>(table.begin() + static_cast<std::ptrdiff_t>(4 * i),
+                                   table.begin() + static_cast<std::ptrdiff_t>(4 * i + 4)),
               (std::vector<uint8_t>{level, level, level, 0x5A}))
         << "entry " << i;
   }
@@ -295,7 +296,8 @@ TEST(ReserveMessageColours, MatchesAWalkOverThePictureForEveryPass) {
   int merged = 0;
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
-    const size_t entries = std::vector<size_t>{2, 3, 4, 5, 16, 100, 255, 256, 300}[round % 9];
+    const size_t entries =
+        std::vector<size_t>{2, 3, 4, 5, 16, 100, 255, 256, 300}[static_cast<size_t>(round % 9)];
     std::vector<Rgb> colours;
     const uint32_t darkness = 1 + random() % 256;  // how dark the colours run
     for (size_t i = 0; i < entries; ++i) {
@@ -305,12 +307,13 @@ TEST(ReserveMessageColours, MatchesAWalkOverThePictureForEveryPass) {
     if (round % 5 == 0) colours[random() % entries] = kBlack;
     if (round % 7 == 0) colours[random() % entries] = kWhite;
     if (round % 11 == 0) colours[random() % entries] = kGray;
-    const uint32_t width = 1 + random() % 40;
-    const uint32_t height = std::max<uint32_t>(1 + random() % 30, 300 / width + 1);
+    const uint32_t width = 1 + static_cast<uint32_t>(random() % 40);
+    const uint32_t height =
+        std::max<uint32_t>(1 + static_cast<uint32_t>(random() % 30), 300 / width + 1);
     const uint32_t values = round % 4 == 0 ? 256 : static_cast<uint32_t>(entries);
     // Every other picture uses every value (a full table), the others values below `used`.
     const bool every_value = round % 2 == 0;
-    const uint32_t used = 1 + random() % values;
+    const uint32_t used = 1 + static_cast<uint32_t>(random() % values);
     TestBitmap t;
     t.Colours(colours);
     t.Picture(width, height, [&](uint32_t x, uint32_t line) {

@@ -184,7 +184,9 @@ TEST_F(PreviewTest, DrawsInItsOrderAndTellsWhatWasDrawn) {
 // headers that do not fit the data, another depth. The screen is not touched.
 TEST_F(PreviewTest, LogoDataThatIsNotDrawnSaysWhy) {
   std::vector<uint8_t> good = BuildLogoData(LogoRecipe{});
-  auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + n); };
+  auto cut = [&](size_t n) {
+    return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+  };
   auto with = [&](size_t at, uint32_t value, int bytes = 4) {
     std::vector<uint8_t> d = good;
     if (bytes == 4) {
@@ -247,7 +249,8 @@ TEST_F(PreviewTest, MissingPixelBytesReadAsZero) {
   for (uint64_t pixel_bytes : kept) {
     SCOPED_TRACE(pixel_bytes);
     MemorySurface screen;
-    std::vector<uint8_t> shorter(data.begin(), data.begin() + offset + pixel_bytes);
+    std::vector<uint8_t> shorter(data.begin(),
+                                 data.begin() + static_cast<std::ptrdiff_t>(offset + pixel_bytes));
     ASSERT_TRUE(Draw(screen, shorter).ok());
     ExpectedScreen e{160, 140};
     e.pixel_bytes = pixel_bytes;

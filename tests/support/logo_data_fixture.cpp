@@ -14,7 +14,8 @@ using preview::Font8x16;
 std::vector<std::array<uint8_t, 3>> StandardColours() {
   std::vector<std::array<uint8_t, 3>> colours(256);
   for (int i = 0; i < 256; ++i) {
-    colours[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>((i * 3) & 0xFF), 128};
+    colours[static_cast<size_t>(i)] = {static_cast<uint8_t>(i),
+                                       static_cast<uint8_t>((i * 3) & 0xFF), 128};
   }
   colours[kStandardBlack] = {0, 0, 0};
   colours[kStandardWhite] = {255, 255, 255};
@@ -46,9 +47,10 @@ std::vector<uint8_t> BuildLogoData(const LogoRecipe& recipe) {
   uint32_t offset = PixelOffset(recipe);
   uint32_t stride = BitmapRowStride(static_cast<uint32_t>(recipe.width), recipe.bit_count);
   uint32_t image_size = stride * static_cast<uint32_t>(recipe.height);
-  uint32_t length = recipe.height == 0 ? offset
-                                       : offset + (recipe.height - 1) * stride +
-                                             static_cast<uint32_t>(recipe.width);
+  uint32_t length = recipe.height == 0
+                        ? offset
+                        : offset + static_cast<uint32_t>(recipe.height - 1) * stride +
+                              static_cast<uint32_t>(recipe.width);
 
   std::vector<uint8_t> data(length, 0);
   PutWord(data, 0, recipe.placement);
@@ -69,7 +71,7 @@ std::vector<uint8_t> BuildLogoData(const LogoRecipe& recipe) {
   if (recipe.bit_count == 8) {
     for (int line = 0; line < recipe.height; ++line) {
       size_t row = offset + static_cast<size_t>(recipe.height - 1 - line) * stride;
-      for (int x = 0; x < recipe.width; ++x) data[row + x] = pixel(x, line);
+      for (int x = 0; x < recipe.width; ++x) data[row + static_cast<size_t>(x)] = pixel(x, line);
     }
   }
   return data;
@@ -81,10 +83,10 @@ void DrawExpectedLabel(Frame& frame, uint8_t white, uint8_t black) {
   const std::string text = "Booting Progress";
   for (size_t i = 0; i < text.size(); ++i) {
     for (int line = 0; line < 16; ++line) {
-      uint8_t bits = Font8x16()[static_cast<uint8_t>(text[i]) * 16 + line];
+      uint8_t bits = Font8x16()[static_cast<size_t>(static_cast<uint8_t>(text[i]) * 16 + line)];
       for (int bit = 0; bit < 8; ++bit) {
         int x = (42 + static_cast<int>(i)) * 8 + bit;
-        frame[(396 + line) * 640 + x] = (bits & (0x80 >> bit)) ? white : black;
+        frame[static_cast<size_t>((396 + line) * 640 + x)] = (bits & (0x80 >> bit)) ? white : black;
       }
     }
   }
@@ -102,8 +104,9 @@ Frame ExpectedFrame(const LogoRecipe& recipe, const ExpectedScreen& e) {
     for (int column = 0; column < recipe.width; ++column) {
       int x = e.x + column;
       if (x < 0 || x >= 640) continue;
-      uint64_t at = static_cast<uint64_t>(recipe.height - 1 - line) * stride + column;
-      frame[y * 640 + x] = at < e.pixel_bytes ? pixel(column, line) : 0;
+      uint64_t at =
+          static_cast<uint64_t>(recipe.height - 1 - line) * stride + static_cast<uint64_t>(column);
+      frame[static_cast<size_t>(y * 640 + x)] = at < e.pixel_bytes ? pixel(column, line) : 0;
     }
   }
   if (e.label) DrawExpectedLabel(frame, e.white, e.black);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <regex>
 #include <thread>
 
 namespace bioslogo::testing::pane {
@@ -70,6 +71,15 @@ std::string TmuxSession::TextWithAttributes() const {
   return Run({"capture-pane", "-p", "-e", "-t", kSession}).out;
 }
 
+bool TmuxSession::AlternateScreen() const {
+  return Show("#{alternate_on}") == "1";
+}
+
+bool TmuxSession::RawKeys() const {
+  const std::string settings = RunProcess("/bin/stty", {"-a", "-F", Show("#{pane_tty}")}).out;
+  return std::regex_search(settings, std::regex(R"((^|\s)-icanon(\s|$))"));
+}
+
 void TmuxSession::SendKeys(const std::string& keys) const {
   Run({"send-keys", "-t", kSession, keys});
 }
@@ -108,7 +118,7 @@ void ApplyGraphicRendition(const std::string& parameters, CellLook& look) {
     } else if (c == 38 || c == 48) {
       if (c == 48) look.background = true;
       // 5;n or 2;r;g;b follow.
-      if (i + 1 < codes.size()) i += codes[i + 1] == 5 ? 2 : 4;
+      if (i + 1 < codes.size()) i += codes[i + 1] == 5 ? 2u : 4u;
     }
   }
 }

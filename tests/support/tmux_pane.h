@@ -1,5 +1,6 @@
-// A terminal for the end-to-end tests: a tmux server of its own on a private socket, one
-// detached session in it, and what its pane shows.
+// A terminal for the tests: a tmux server of its own on a private socket (no configuration),
+// one detached session of a fixed size in it, what its pane shows and how its terminal is set;
+// the server ends with the object.
 #pragma once
 
 #include <functional>
@@ -35,6 +36,10 @@ class TmuxSession {
   std::string Text() const;
   // The pane as tmux keeps it: text with the escape sequences of its colours and attributes.
   std::string TextWithAttributes() const;
+  // Whether the pane shows its alternate screen now.
+  bool AlternateScreen() const;
+  // Whether the pane's terminal is in raw key mode (no canonical input).
+  bool RawKeys() const;
   void SendKeys(const std::string& keys) const;
 
  private:
