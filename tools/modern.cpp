@@ -1,9 +1,8 @@
+// What biostool's commands share: the failure line, reading the image, writing a file in
+// one step, the lines of what was done.
 #include "tools/modern.h"
-#include "tools/biostool.h"
 
 #include <png.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,38 +12,28 @@
 #include <cstring>
 #include <optional>
 
-#include "convert/decode.h"
-#include "convert/picture.h"
 #include "core/bitmap_header.h"
 #include "core/format.h"
-#include "decoder/client.h"
 #include "engine/engine.h"
 #include "engine/engine_json.h"
 #include "engine/plain_words.h"
 #include "files/file_util.h"
 #include "files/replacement.h"
 #include "preview/logo_preview.h"
-#include "terminal/terminal_surface.h"
-#include "tools/picture_input.h"
 
 namespace bioslogo::tools {
-namespace {
-
-using core::ErrorCode;
-using engine::Bytes;
 
 // A name as a message shows it: on one line, no control character reaching the terminal.
 std::string Shown(const std::string& name) {
   return engine::PrintableName(name);
 }
 
-// One failure line: "NAME: reason".
-int Fail(const std::string& name, const std::string& reason) {
+Exit Fail(const std::string& name, const std::string& reason) {
   std::fprintf(stderr, "%s: %s\n", Shown(name).c_str(), reason.c_str());
-  return 1;
+  return Exit::kFailure;
 }
 
-int Fail(const std::string& name, const core::Error& error) {
+Exit Fail(const std::string& name, const core::Error& error) {
   return Fail(name, engine::PlainReason(error));
 }
 
@@ -57,7 +46,7 @@ std::string SystemReason(int error) {
 
 // Reads the image whole into `input` (locked while `input` lives when it is to be edited in
 // place); false after the failure line.
-bool ReadImage(const std::string& name, files::InputFile& input, bool edit = false) {
+bool ReadImage(const std::string& name, files::InputFile& input, bool edit) {
   std::optional<files::ReadFailure> failure = input.Read(name, files::kMaxImageFileBytes, edit);
   if (failure) Fail(name, ReadFailureWords(*failure, InputKind::kImage));
   return !failure;
@@ -66,8 +55,8 @@ bool ReadImage(const std::string& name, files::InputFile& input, bool edit = fal
 // Puts `bytes` in the place of `target` (renamed over it in one step, or written through
 // when it is a device or a FIFO). `edited`: the image read for an edit in place, which must
 // be unchanged; `replace`: whether a file that appears under the name meanwhile is replaced.
-int WriteOut(const std::string& target, const engine::Bytes& bytes,
-             const files::InputFile* edited = nullptr, bool replace = true) {
+Exit WriteOut(const std::string& target, const engine::Bytes& bytes, const files::InputFile* edited,
+              bool replace) {
   const bool existed = files::NameExists(target);
   files::PendingReplacement pending;
   std::optional<files::ReplaceFailure> failure = pending.Prepare(target, bytes, replace);
@@ -75,7 +64,7 @@ int WriteOut(const std::string& target, const engine::Bytes& bytes,
   if (failure && failure->changed) {
     return Fail(target, "the image changed while it was being edited; nothing was written");
   }
-  if (failure && !replace && failure->error == EEXIST) return KeepsExisting(target, false);
+  if (failure && !replace && failure->error == EEXIST) return ExitOf(KeepsExisting(target, false));
   if (failure) {
     return Fail(target, std::string("cannot be written (") + failure->what + ": " +
                             SystemReason(failure->error) + "); " +
@@ -85,7 +74,7 @@ int WriteOut(const std::string& target, const engine::Bytes& bytes,
     std::fprintf(stderr, "%s: the other %llu names of this file keep the old image\n",
                  Shown(target).c_str(), static_cast<unsigned long long>(pending.OtherNames()));
   }
-  return 0;
+  return Exit::kSuccess;
 }
 
 // The old logo's size when it is one that `get` cannot save as a picture (another format):
@@ -105,65 +94,27 @@ void TellOldLogoGone(const std::string& image, std::optional<uint64_t> old_logo,
                Shown(image).c_str(), engine::GroupedNumber(*old_logo).c_str(), gone);
 }
 
-// Errors of InsertLogo that are about the picture; the others are about the image.
-bool AboutPicture(ErrorCode code) {
-  switch (code) {
-    case ErrorCode::kNotBitmap:
-    case ErrorCode::kBitmapDamaged:
-    case ErrorCode::kBitmapDepth:
-    case ErrorCode::kBitmapTooHigh:
-    case ErrorCode::kBitmapTooWide:
-    case ErrorCode::kNotEnoughColours:
-    case ErrorCode::kPictureUnreadable:
-    case ErrorCode::kPictureTooLarge:
-      return true;
-    default:
-      return false;
-  }
+std::string PlacementText(uint16_t word) {
+  const engine::PlacementChoice* choice = engine::PlacementForWord(word);
+  return choice ? std::string(choice->code) + " (" + choice->description + ")"
+                : "an unknown placement";
 }
 
-// Logo data of at least this many bytes takes long enough to pack for a progress line.
-constexpr size_t kProgressFromBytes = 128 * 1024;
+// Whether a command ends with a line of what it did: on a terminal, without --quiet. Into a
+// pipe or a file nothing is added.
+bool SaysWhatWasDone(bool quiet) {
+  return !quiet && isatty(STDERR_FILENO) == 1;
+}
 
-// A progress line on standard error while the logo is packed, when that is a terminal; it
-// is taken away again when the packing ends.
-class ProgressLine : public core::PackObserver {
- public:
-  ProgressLine(bool shown, uint64_t total_bytes)
-      : shown_(shown && total_bytes >= kProgressFromBytes && isatty(STDERR_FILENO) != 0),
-        total_kib_((total_bytes + 1023) / 1024) {}
-  ~ProgressLine() override { Clear(); }
-  ProgressLine(const ProgressLine&) = delete;
-  ProgressLine& operator=(const ProgressLine&) = delete;
-
-  void OnWindowStep() override {
-    ++steps_;
-    if (!shown_) return;
-    drawn_ = true;
-    const uint64_t done = std::min<uint64_t>(steps_ * core::kLh5WindowSize / 1024, total_kib_);
-    std::fprintf(stderr, "\rpacking the logo: %llu of %llu KiB",
-                 static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(total_kib_));
-    std::fflush(stderr);
-  }
-  void Clear() {
-    if (!drawn_) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
-    drawn_ = false;
-  }
-
- private:
-  bool shown_;
-  uint64_t total_kib_;
-  uint64_t steps_ = 0;
-  bool drawn_ = false;
-};
+// The line of what was done; an image that was changed kept its 8-bit sum, and says so.
+void SayDone(const std::string& line, bool image_changed) {
+  std::fprintf(stderr, "%s%s\n", line.c_str(), image_changed ? ", sum kept" : "");
+}
 
 // The bitmap that /g writes as a paletted PNG: the same pixels (rows as the preview reads
 // them) and the colour table's entries (those the file does not hold before its pixels are
 // black, as on the screen). Empty, with the reason, for a logo a PNG does not take.
-std::optional<engine::Bytes> BitmapAsPng(const engine::Bytes& bmp, std::string& reason) {
+std::optional<engine::Bytes> LogoBitmapAsPng(const engine::Bytes& bmp, std::string& reason) {
   core::Result<preview::LogoHeader> header = preview::ReadLogoHeader(bmp);
   if (!header) {
     reason = engine::PlainReason(header.error());
@@ -228,94 +179,6 @@ std::optional<engine::Bytes> BitmapAsPng(const engine::Bytes& bmp, std::string& 
   return png;
 }
 
-// Whether a bitmap's sides are those of a logo: at most 640 x 480.
-bool FitsTheScreen(const engine::Bytes& bitmap) {
-  const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
-  const int64_t width = static_cast<int32_t>(header.width);
-  const int64_t height = static_cast<int32_t>(header.height);
-  return width <= core::kMaxBitmapWidth &&
-         (height < 0 ? -height : height) <= core::kMaxBitmapHeight;
-}
-
-std::string PlacementText(uint16_t word) {
-  const engine::PlacementChoice* choice = engine::PlacementForWord(word);
-  return choice ? std::string(choice->code) + " (" + choice->description + ")"
-                : "an unknown placement";
-}
-
-// The board line of `info`: what the board will show.
-const char* BoardWords(engine::BitmapLogoSupport support) {
-  switch (support) {
-    case engine::BitmapLogoSupport::kShows:
-      return "this BIOS shows bitmap logos";
-    case engine::BitmapLogoSupport::kShowsNone:
-      return "this BIOS shows no bitmap logo: a logo put in would not be shown, and some boards "
-             "stop on it";
-    default:
-      return "whether this BIOS shows a bitmap logo is not known";
-  }
-}
-
-// Whether a command ends with a line of what it did: on a terminal, without --quiet. Into a
-// pipe or a file nothing is added.
-bool SaysWhatWasDone(bool quiet) {
-  return !quiet && isatty(STDERR_FILENO) == 1;
-}
-
-// The line of what was done; an image that was changed kept its 8-bit sum, and says so.
-void SayDone(const std::string& line, bool image_changed) {
-  std::fprintf(stderr, "%s%s\n", line.c_str(), image_changed ? ", sum kept" : "");
-}
-
-// What insert did: "bios.bin: logo photo.png in as 412 x 309 (converted from 1024 x 768),
-// 256 colours, f0 (centre); the member takes 84,100 of 84,735 bytes".
-std::string InsertDoneLine(const std::string& target, const std::string& picture,
-                           const engine::PictureFacts& logo,
-                           const std::optional<convert::Size>& converted_from,
-                           uint64_t member_length, uint64_t largest_member) {
-  std::string line = Shown(target) + ": logo " + Shown(picture) + " in as " +
-                     std::to_string(logo.width) + " x " + std::to_string(logo.height);
-  if (converted_from) {
-    line += " (converted from " + std::to_string(converted_from->width) + " x " +
-            std::to_string(converted_from->height) + ")";
-  }
-  line += ", " + std::to_string(logo.colours) + " colours, " + PlacementText(logo.placement_word) +
-          "; the member takes " + engine::GroupedNumber(member_length) + " of " +
-          engine::GroupedNumber(largest_member) + " bytes";
-  return line;
-}
-
-// What clear did: "bios.bin: logo taken out", or that there was none.
-std::string ClearDoneLine(const std::string& target, bool had_logo) {
-  return Shown(target) + (had_logo ? ": logo taken out" : " has no logo; nothing to take out");
-}
-
-// `insert PICTURE IMAGE`: the first file is a picture and no BIOS image, the second a BIOS
-// image.
-bool SwappedArguments(const engine::Bytes& first, const engine::Bytes& second) {
-  if (engine::InspectImage(first) || !engine::InspectImage(second)) return false;
-  if (IsEightBitBitmap(first)) return true;
-  // Any other picture: whether the picture decoder takes it (in its own process).
-  decoder::DecoderProcess decoder;
-  return static_cast<bool>(decoder.Open(first, {convert::Box{16, 16}, convert::kMaxSourcePixels}));
-}
-
-// A logo that is not the last member cannot be taken out: the chain behind it would have to
-// move.
-std::string ClearReason(const core::Error& error) {
-  if (error.code == ErrorCode::kLogoNotLast) {
-    return "the logo cannot be taken out: it is not the last member of the image (at offset " +
-           engine::GroupedNumber(error.offset) + "), and the members behind it would have to move";
-  }
-  return engine::PlainReason(error);
-}
-
-}  // namespace
-
-std::optional<engine::Bytes> LogoBitmapAsPng(const engine::Bytes& bitmap, std::string& reason) {
-  return BitmapAsPng(bitmap, reason);
-}
-
 bool KeepsExisting(const std::string& out, bool force) {
   if (force || !files::NameExists(out)) return false;
   std::fprintf(stderr, "%s exists; --force replaces it\n", Shown(out).c_str());
@@ -341,299 +204,6 @@ std::string ReadFailureWords(const files::ReadFailure& failure, InputKind kind) 
     default:
       return "cannot be read: " + SystemReason(failure.error);
   }
-}
-
-int RunInsert(const InsertArgs& args) {
-  std::optional<uint16_t> word = engine::PlacementFromCode(args.placement);
-  if (!word) {
-    return Fail(args.placement, "is not a placement code; the codes are f0-f4, f00-f41, a, a2, a3");
-  }
-  if (args.has_output && KeepsExisting(args.output, args.force)) return 1;
-  files::InputFile held;
-  if (!ReadImage(args.image, held, !args.has_output)) return 1;
-  const engine::Bytes* image = &held.bytes();
-  files::InputFile picture_file;
-  std::optional<files::ReadFailure> unread =
-      picture_file.Read(args.picture, files::kMaxPictureFileBytes, false);
-  if (unread) return Fail(args.picture, ReadFailureWords(*unread, InputKind::kPicture));
-  std::optional<engine::Bytes> picture = picture_file.TakeBytes();
-  if (SwappedArguments(*image, *picture)) {
-    std::fprintf(stderr,
-                 "%s is a picture, not a BIOS image: the image comes first (biostool insert IMAGE "
-                 "PICTURE)\n",
-                 Shown(args.image).c_str());
-    return 1;
-  }
-
-  // What the board does with a bitmap logo, told before a picture is converted; an image
-  // that cannot take a logo at all says why further on.
-  core::Result<engine::ImageFacts> facts = engine::InspectImage(*image);
-  if (facts && facts->can_take_logo && !args.no_bios_check) {
-    if (facts->bitmap_logo == engine::BitmapLogoSupport::kShowsNone) {
-      return Fail(args.image, std::string(core::ErrorText(ErrorCode::kNoBitmapLogoCode)) +
-                                  "; --no-bios-check puts it in anyway");
-    }
-    if (facts->bitmap_logo == engine::BitmapLogoSupport::kNotKnown) {
-      std::fprintf(stderr,
-                   "%s: warning: whether this BIOS shows a bitmap logo is not known; the logo "
-                   "is put in all the same\n",
-                   Shown(args.image).c_str());
-    }
-  }
-
-  engine::InsertOptions options;
-  options.placement = *word;
-  options.gray = args.gray;
-  options.bios_check = !args.no_bios_check;
-  // The member carries the picture's name without its directory, as the insertion's does;
-  // a converted picture's name ends in ".bmp".
-  options.member_name = files::BaseName(args.picture);
-  engine::Bytes bitmap;
-  std::optional<convert::Size> converted_from;
-  // An 8-bit bitmap that fits the screen goes in as it is, byte for byte as bioslogo puts it
-  // in; every other picture, and any picture with --fit, is converted to the largest size
-  // whose logo member fits the room.
-  const bool as_it_is = !args.fit && IsEightBitBitmap(*picture) && FitsTheScreen(*picture);
-  if (as_it_is) {
-    bitmap = std::move(*picture);
-  } else {
-    options.member_name = BitmapNameFor(options.member_name);
-    FitProgressLine line(!args.quiet);
-    std::string stopped;
-    convert::Size source;
-    core::Result<engine::Bytes> converted = ConvertToFit(
-        *picture, *image, options, [&](const engine::FitStep& step) { line.Show(step); }, stopped,
-        &source);
-    converted_from = source;
-    line.Clear();
-    if (!stopped.empty()) return Fail(args.picture, DecoderStoppedWords(stopped));
-    if (!converted) {
-      return Fail(AboutPicture(converted.error().code) ? args.picture : args.image,
-                  converted.error());
-    }
-    bitmap = std::move(*converted);
-  }
-  uint64_t member_length = 0;
-  core::Result<engine::Bytes> inserted = [&] {
-    ProgressLine progress(!args.quiet, bitmap.size());
-    options.observer = &progress;
-    core::Result<engine::Bytes> result =
-        engine::InsertLogo(*image, bitmap, options, &member_length);
-    options.observer = nullptr;
-    return result;
-  }();
-  if (!inserted) {
-    const core::Error& e = inserted.error();
-    if (as_it_is && (e.code == ErrorCode::kNoRoom || e.code == ErrorCode::kOverSizeLimit)) {
-      return Fail(args.image,
-                  engine::PlainReason(e) + "; `--fit` converts the picture to a size that fits");
-    }
-    return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
-  }
-  if (as_it_is) {
-    core::Result<uint32_t> merged = engine::MergedMessageColours(bitmap, options);
-    if (merged && *merged > 0) {
-      std::fprintf(stderr,
-                   "%s: %u colours were merged to make room for the boot messages' black, white "
-                   "and gray; `--fit` keeps them apart\n",
-                   Shown(args.picture).c_str(), *merged);
-    }
-  }
-  const std::optional<uint64_t> old_logo = LogoInAnotherFormat(*image);
-  const std::string& target = args.has_output ? args.output : args.image;
-  const int code = args.has_output ? WriteOut(target, *inserted, nullptr, args.force)
-                                   : WriteOut(target, *inserted, &held);
-  if (code == 0) TellOldLogoGone(args.image, old_logo, "replaced");
-  if (code != 0 || !SaysWhatWasDone(args.quiet)) return code;
-  core::Result<engine::ImageFacts> after = engine::InspectImage(*inserted);
-  if (facts && after && after->picture) {
-    SayDone(InsertDoneLine(target, args.picture, *after->picture, converted_from, member_length,
-                           engine::LargestLogoMember(*facts)),
-            true);
-  }
-  return code;
-}
-
-int RunClear(const std::string& image_name, const std::string* output, bool quiet, bool force) {
-  if (output != nullptr && KeepsExisting(*output, force)) return 1;
-  files::InputFile held;
-  if (!ReadImage(image_name, held, output == nullptr)) return 1;
-  core::Result<engine::Bytes> cleared = engine::ClearLogo(held.bytes());
-  if (!cleared) return Fail(image_name, ClearReason(cleared.error()));
-  const std::optional<uint64_t> old_logo = LogoInAnotherFormat(held.bytes());
-  // Whether there was a logo, for the line of what was done (the image is read before it
-  // is replaced).
-  const bool say = SaysWhatWasDone(quiet);
-  const bool had_logo = say && [&] {
-    core::Result<engine::ImageFacts> facts = engine::InspectImage(held.bytes());
-    return facts && facts->has_logo;
-  }();
-  const std::string& target = output != nullptr ? *output : image_name;
-  const int code = output != nullptr ? WriteOut(target, *cleared, nullptr, force)
-                                     : WriteOut(target, *cleared, &held);
-  if (code == 0) TellOldLogoGone(image_name, old_logo, "removed");
-  if (code != 0 || !say) return code;
-  SayDone(had_logo ? ClearDoneLine(target, true) : ClearDoneLine(image_name, false), had_logo);
-  return code;
-}
-
-int RunGet(const std::string& image_name, const std::string& out, bool force, bool raw) {
-  const std::string ending = out.size() >= 4 ? out.substr(out.size() - 4) : std::string();
-  const bool png = files::EqualsIgnoreCase(ending, ".png");
-  if (KeepsExisting(out, force)) return 1;
-  files::InputFile input;
-  if (!ReadImage(image_name, input)) return 1;
-  const engine::Bytes& image = input.bytes();
-  if (raw) {
-    core::Result<engine::Bytes> data = engine::GetLogoData(image);
-    if (!data) return Fail(image_name, data.error());
-    return WriteOut(out, *data, nullptr, force);
-  }
-  core::Result<engine::Bytes> bitmap = engine::GetLogoBitmap(image);
-  if (!bitmap) {
-    const core::Error& error = bitmap.error();
-    if (error.code == ErrorCode::kBitmapDepth) {
-      return Fail(image_name, "the logo has " + std::to_string(error.value) +
-                                  " bits per pixel; only an 8-bit logo can be saved");
-    }
-    if (error.code == ErrorCode::kLogoNotBitmap || error.code == ErrorCode::kBitmapDamaged) {
-      return Fail(image_name,
-                  std::string("the logo cannot be saved: ") + core::ErrorText(error.code));
-    }
-    return Fail(image_name, error);
-  }
-  if (!png) return WriteOut(out, *bitmap, nullptr, force);
-  std::string reason;
-  std::optional<engine::Bytes> encoded = BitmapAsPng(*bitmap, reason);
-  if (!encoded) return Fail(image_name, reason);
-  return WriteOut(out, *encoded, nullptr, force);
-}
-
-int RunShow(const std::vector<std::string>& images) {
-  // Every image is read and drawn before anything is shown: a failure shows nothing.
-  std::vector<std::string> drawn;
-  int code = 0;
-  int columns = 80;
-  int rows = 24;
-  struct winsize size;
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 2) {
-    columns = size.ws_col;
-    rows = size.ws_row - 2;
-  }
-  for (const std::string& name : images) {
-    files::InputFile input;
-    if (!ReadImage(name, input)) {
-      code = 1;
-      continue;
-    }
-    const engine::Bytes* image = &input.bytes();
-    core::Result<engine::ImageFacts> facts = engine::InspectImage(*image);
-    if (!facts) {
-      code = Fail(name, facts.error());
-      continue;
-    }
-    if (!facts->has_logo) {
-      code = Fail(name, core::ErrorText(ErrorCode::kNoLogo));
-      continue;
-    }
-    core::Result<engine::Frame> frame = engine::RenderImageLogo(*image);
-    if (!frame) {
-      code = Fail(name, frame.error());
-      continue;
-    }
-    if (code != 0) continue;
-    std::vector<uint8_t> rgb;
-    rgb.reserve(frame->indices.size() * 3);
-    for (uint8_t v : frame->indices) {
-      rgb.insert(rgb.end(), frame->rgb.begin() + 3 * ptrdiff_t{v},
-                 frame->rgb.begin() + 3 * ptrdiff_t{v} + 3);
-    }
-    std::string caption = Shown(name) + ": ";
-    if (facts->picture) {
-      const engine::PictureFacts& p = *facts->picture;
-      caption += std::to_string(p.width) + " x " + std::to_string(p.height) + ", " +
-                 std::to_string(p.colours) + " colours, " + PlacementText(p.placement_word);
-    } else {
-      caption += "a logo that cannot be shown";
-    }
-    drawn.push_back(app::RenderForTerminal(rgb, columns, rows) + "\n" + caption + "\n");
-  }
-  if (code != 0) return code;
-  for (const std::string& text : drawn) std::fwrite(text.data(), 1, text.size(), stdout);
-  return 0;
-}
-
-int RunInfo(const std::string& image_name, bool json) {
-  files::InputFile input;
-  if (!ReadImage(image_name, input)) return 1;
-  const engine::Bytes* image = &input.bytes();
-  core::Result<engine::ImageFacts> facts = engine::InspectImage(*image);
-  if (!facts) return Fail(image_name, facts.error());
-  if (json) {
-    std::fputs(engine::ImageFactsJson(image_name, *facts).c_str(), stdout);
-    return 0;
-  }
-  const engine::ImageFacts& f = *facts;
-  auto hex = [](uint64_t v) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(v));
-    return std::string(text);
-  };
-  std::printf("image:    %s, %s bytes\n", Shown(image_name).c_str(),
-              engine::GroupedNumber(f.image_size).c_str());
-  std::printf("sum:      0x%02X, the 8-bit sum of all its bytes (insert and clear keep it)\n",
-              f.sum8);
-  std::printf("board:    %s\n", BoardWords(f.bitmap_logo));
-  if (f.logo) {
-    const engine::MemberFacts& m = *f.logo;
-    std::printf("logo:     at offset %s (%s), %s, %s bytes packed, %s bytes unpacked, named %s\n",
-                engine::GroupedNumber(m.offset).c_str(), hex(m.offset).c_str(), m.method.c_str(),
-                engine::GroupedNumber(m.packed_size).c_str(),
-                engine::GroupedNumber(m.original_size).c_str(),
-                engine::ShownMemberName(m.name).c_str());
-  } else {
-    std::printf("logo:     none\n");
-  }
-  if (f.picture) {
-    const engine::PictureFacts& p = *f.picture;
-    std::printf("picture:  %u x %u, %u bits per pixel, %u colours, placement %s\n", p.width,
-                p.height, p.bits_per_pixel, p.colours, PlacementText(p.placement_word).c_str());
-  } else if (f.logo) {
-    std::printf("picture:  cannot be read\n");
-  }
-  if (f.problem == ErrorCode::kNone || f.problem == ErrorCode::kNoRoom) {
-    // The free space behind the chain, and the largest logo member that it and the image's
-    // size limit take: two numbers under their own names.
-    std::printf("free:     %s bytes of free space at offset %s (%s)%s\n",
-                engine::GroupedNumber(f.room).c_str(),
-                engine::GroupedNumber(f.new_logo_offset).c_str(), hex(f.new_logo_offset).c_str(),
-                f.resynced ? ", found by resynchronisation" : "");
-    const uint64_t largest = engine::LargestLogoMember(f);
-    if (largest > 0) {
-      std::printf("largest:  %s bytes is the largest logo member this image takes\n",
-                  engine::GroupedNumber(largest).c_str());
-    } else {
-      std::printf("largest:  this image takes no logo member at all\n");
-    }
-  }
-  if (f.can_take_logo && f.bitmap_logo == engine::BitmapLogoSupport::kShowsNone) {
-    std::printf("new logo: refused, the board would not show it (--no-bios-check puts it in)\n");
-  } else if (f.can_take_logo) {
-    std::printf("new logo: can be put in\n");
-  } else {
-    std::printf("new logo: cannot be put in: %s\n", engine::ProblemWords(f).c_str());
-  }
-  return 0;
-}
-
-int RunWalkJson(const std::string& image_name) {
-  files::InputFile input;
-  if (!ReadImage(image_name, input)) return 1;
-  const engine::Bytes* image = &input.bytes();
-  core::Result<std::vector<engine::MemberFacts>> members = engine::ListMembers(*image);
-  if (!members) return Fail(image_name, members.error());
-  std::fputs(engine::MembersJson(image_name, *members).c_str(), stdout);
-  return 0;
 }
 
 }  // namespace bioslogo::tools

@@ -1,6 +1,6 @@
-// biostool's modern subcommands over the engine: insert, clear, get, show, info and the
-// JSON walk. Each returns the exit code: 0 success, 1 failure (one line on standard error
-// naming the file and the reason; nothing on standard output). Names are taken as written.
+// What biostool's commands share. Failures are one line on standard error naming the file
+// and the reason, with exit code 1; nothing reaches standard output then. Names are taken as
+// written.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "files/file_util.h"
+#include "tools/command.h"
 
 namespace bioslogo::tools {
+
+// A name as a message shows it: on one line, no control character reaching the terminal.
+std::string Shown(const std::string& name);
+
+// One failure line: "NAME: reason".
+Exit Fail(const std::string& name, const std::string& reason);
+Exit Fail(const std::string& name, const core::Error& error);
+
+// The system's reason in the words of a sentence's middle ("no space left on device").
+std::string SystemReason(int error);
 
 // Every command that writes a file other than the image it edits in place keeps an
 // existing one: true (after "OUT exists; --force replaces it" on standard error) when `out`
@@ -21,37 +33,32 @@ bool KeepsExisting(const std::string& out, bool force);
 enum class InputKind { kImage, kPicture };
 std::string ReadFailureWords(const files::ReadFailure& failure, InputKind kind);
 
-struct InsertArgs {
-  std::string image;
-  std::string picture;
-  std::string placement = "f0";
-  bool gray = false;
-  bool fit = false;  // --fit: convert any picture, an 8-bit bitmap too, to a size that fits
-  std::string output;
-  bool has_output = false;     // --output given: the new image goes to `output`, as written
-  bool quiet = false;          // no progress line and no line of what was done
-  bool no_bios_check = false;  // insert also where the BIOS shows no bitmap logo
-  bool force = false;          // --output may replace an existing file
-};
-// On a terminal and without `quiet`, ends with a line of what was done.
-int RunInsert(const InsertArgs& args);
+// Reads the image whole into `input` (locked while `input` lives when it is to be edited in
+// place); false after the failure line.
+bool ReadImage(const std::string& name, files::InputFile& input, bool edit = false);
 
-// `output`: where the new image goes (nullptr: in the place of `image`). On a terminal and
-// without `quiet` a line says what was done.
-int RunClear(const std::string& image, const std::string* output, bool quiet, bool force);
+// Puts `bytes` in the place of `target` (renamed over it in one step, or written through
+// when it is a device or a FIFO). `edited`: the image read for an edit in place, which must
+// be unchanged; `replace`: whether a file that appears under the name meanwhile is replaced.
+Exit WriteOut(const std::string& target, const std::vector<uint8_t>& bytes,
+              const files::InputFile* edited = nullptr, bool replace = true);
+
+// The old logo's size when it is one that `get` cannot save as a picture (another format):
+// an insertion or a clear takes it away, and the user is told how to keep it.
+std::optional<uint64_t> LogoInAnotherFormat(const std::vector<uint8_t>& image);
+void TellOldLogoGone(const std::string& image, std::optional<uint64_t> old_logo, const char* gone);
+
+// A placement word as its code and description ("f0 (centre)"), or "an unknown placement".
+std::string PlacementText(uint16_t word);
+
+// Whether a command ends with a line of what it did: on a terminal, without --quiet.
+bool SaysWhatWasDone(bool quiet);
+// The line of what was done; an image that was changed kept its 8-bit sum, and says so.
+void SayDone(const std::string& line, bool image_changed);
 
 // An 8-bit bitmap as the paletted PNG that `get` writes of a logo: the same pixels and
 // colour table. Nothing, with the reason, for a bitmap a PNG does not take.
 std::optional<std::vector<uint8_t>> LogoBitmapAsPng(const std::vector<uint8_t>& bitmap,
                                                     std::string& reason);
-
-// `raw`: the logo member's decoded data as stored, in any format, instead of a picture.
-int RunGet(const std::string& image, const std::string& out, bool force, bool raw);
-
-int RunShow(const std::vector<std::string>& images);
-
-int RunInfo(const std::string& image, bool json);
-
-int RunWalkJson(const std::string& image);
 
 }  // namespace bioslogo::tools

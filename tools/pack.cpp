@@ -1,29 +1,48 @@
 // biostool pack INPUT MEMBER_FILE NAME: the member file that the member writer makes of
 // INPUT for the member name NAME, with the member writer's console output.
+#include <memory>
 #include <string>
 
 #include "bioslogo/member_files.h"
 #include "bioslogo/run_files.h"
 #include "files/file_util.h"
 #include "files/temp_files.h"
-#include "tools/biostool.h"
+#include "tools/command.h"
 #include "tools/modern.h"
 
-namespace bioslogo {
+namespace bioslogo::tools {
+namespace {
 
-int BiostoolPack(int argc, char** argv, bool force) {
-  if (argc != 3) return -1;
-  std::string input = argv[0];
-  const std::string target = argv[1];
-  const std::string name = argv[2];
-  if (tools::KeepsExisting(target, force)) return 1;
+struct PackArgs {
+  std::string input;
+  std::string target;
+  std::string name;
+  bool force = false;
+};
+
+Exit RunPack(const PackArgs& args) {
+  if (KeepsExisting(args.target, args.force)) return Exit::kFailure;
+  std::string input = args.input;
   std::string member_file;
-  app::PackMemberToFile(input, member_file, name);
+  app::PackMemberToFile(input, member_file, args.name);
   if (input.empty()) {
     files::RemoveTempFile(member_file);
-    return 1;
+    return Exit::kFailure;
   }
-  return ReplaceFile(target, member_file) ? 0 : 1;
+  return ExitOf(!app::ReplaceFile(args.target, member_file));
 }
 
-}  // namespace bioslogo
+}  // namespace
+
+void AddPackCommand(CLI::App& /*app*/, Context& context) {
+  auto args = std::make_shared<PackArgs>();
+  Context::Command& c = context.Add("pack", "pack INPUT into a one-member LZH file",
+                                    [args] { return RunPack(*args); });
+  c.app->add_option("INPUT", args->input, "the file to pack")->required();
+  c.app->add_option("MEMBER_FILE", args->target, "the member file to write")->required();
+  c.app->add_option("NAME", args->name, "the member's name")->required();
+  c.app->add_flag("--force", args->force, "replace an existing output file");
+  c.words.TellTheWholeLine();
+}
+
+}  // namespace bioslogo::tools

@@ -1,8 +1,8 @@
 // biostool render: the preview of logo data as a PNG picture of the final screen.
-// biostool view: the preview of logo data on the terminal, as the display run shows it.
 #include <png.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,11 +17,10 @@
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"
 #include "terminal/console.h"
-#include "terminal/terminal_surface.h"
-#include "tools/biostool.h"
+#include "tools/command.h"
 #include "tools/modern.h"
 
-namespace bioslogo {
+namespace bioslogo::tools {
 namespace {
 
 // Writes the 640 x 480 RGB frame as a PNG file.
@@ -39,52 +38,56 @@ bool WritePng(const std::string& name, const std::vector<uint8_t>& rgb) {
   return std::fclose(file.release()) == 0 && written;
 }
 
-}  // namespace
+struct RenderArgs {
+  std::string logo_data;
+  std::string png_name;
+  std::string name;
+  bool force = false;
+};
 
-int BiostoolRender(int argc, char** argv, bool force) {
-  if (argc < 2 || argc > 3) return -1;
-  std::string logo_data = argv[0];
-  std::string png_name = argv[1];
-  std::string name = argc == 3 ? argv[2] : logo_data;
-  if (tools::KeepsExisting(png_name, force)) return 1;
+Exit RunRender(const RenderArgs& args) {
+  const std::string& png_name = args.png_name;
+  const std::string& name = args.name.empty() ? args.logo_data : args.name;
+  if (KeepsExisting(png_name, args.force)) return Exit::kFailure;
 
   // The frame that the display run shows.
-  std::optional<std::vector<uint8_t>> data = app::LoadLogoData(logo_data);
+  std::optional<std::vector<uint8_t>> data = app::LoadLogoData(args.logo_data);
   if (!data) {
-    Print("\n");
-    return 1;
+    app::Print("\n");
+    return Exit::kFailure;
   }
   preview::MemorySurface screen;
   core::Result<preview::DrawnLogo> drawn = preview::DrawLogo(*data, screen);
   if (!drawn) {
     if (drawn.error().code == core::ErrorCode::kNoVesa) {
       app::PrintNoVesa();
-      Print("\n");
+      app::Print("\n");
     } else {
       app::PrintLogoNotShown(drawn.error(), name);
     }
-    return 1;
+    return Exit::kFailure;
   }
 
-  std::string temp = MakeTempName();
+  std::string temp = app::MakeTempName();
   if (!WritePng(temp, preview::FrameAsRgb(screen))) {
     files::RemoveTempFile(temp);
-    Print("Can't write %s\n", png_name.c_str());
-    return 1;
+    app::Print("Can't write %s\n", png_name.c_str());
+    return Exit::kFailure;
   }
-  return ReplaceFile(png_name, temp) ? 0 : 1;
+  return ExitOf(!app::ReplaceFile(png_name, temp));
 }
 
-int BiostoolView(int argc, char** argv) {
-  if (argc < 1 || argc > 2) return -1;
-  std::string logo_data = argv[0];
-  std::string name = argc == 2 ? argv[1] : logo_data;
+}  // namespace
 
-  std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
-  bool not_shown = false;
-  int result = app::ShowLogo(*screen, logo_data, name, false, not_shown);
-  RestoreTextMode();
-  return result;
+void AddRenderCommand(CLI::App& /*app*/, Context& context) {
+  auto args = std::make_shared<RenderArgs>();
+  Context::Command& c = context.Add("render", "draw logo data as the screen shows it, into a PNG",
+                                    [args] { return RunRender(*args); });
+  c.app->add_option("LOGO_DATA", args->logo_data, "the logo data")->required();
+  c.app->add_option("OUT.png", args->png_name, "the PNG to write")->required();
+  c.app->add_option("NAME", args->name, "the name the messages give the logo data");
+  c.app->add_flag("--force", args->force, "replace an existing output file");
+  c.words.TellTheWholeLine();
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::tools

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,11 +19,11 @@
 #include "files/replacement.h"
 #include "lzh/header.h"
 #include "lzh/member_writer.h"
-#include "tools/biostool.h"
+#include "tools/command.h"
 #include "tools/modern.h"
 #include "tools/sample_picture.h"
 
-namespace bioslogo {
+namespace bioslogo::tools {
 namespace {
 
 constexpr size_t kImageSize = 256 * 1024;
@@ -121,11 +122,17 @@ std::vector<uint8_t> MakeMember(const SampleModule& m) {
   return member;
 }
 
-}  // namespace
+struct SampleArgs {
+  std::string bios_out;
+  std::string bmp_out;
+  bool force = false;
+};
 
-int BiostoolSample(int argc, char** argv, bool force) {
-  if (argc != 2) return -1;  // a usage error: biostool says what the command takes
-  if (tools::KeepsExisting(argv[0], force) || tools::KeepsExisting(argv[1], force)) return 1;
+Exit RunSample(const SampleArgs& args) {
+  const bool force = args.force;
+  if (KeepsExisting(args.bios_out, force) || KeepsExisting(args.bmp_out, force)) {
+    return Exit::kFailure;
+  }
   std::vector<uint8_t> image;
   for (const SampleModule& m : kModules) {
     std::vector<uint8_t> member = MakeMember(m);
@@ -134,17 +141,30 @@ int BiostoolSample(int argc, char** argv, bool force) {
   }
   if (image.empty() || image.size() + kBootBlockSize >= kImageSize) {
     std::fputs("biostool: could not make the sample modules\n", stdout);
-    return 1;
+    return Exit::kFailure;
   }
   image.resize(kImageSize - kBootBlockSize, 0xFF);
   std::vector<uint8_t> boot = ModuleContent(kBootBlockSize, 9);
   image.insert(image.end(), boot.begin(), boot.end());
 
-  if (!WriteFileBytes(argv[0], image, force) || !WriteFileBytes(argv[1], SamplePicture(), force)) {
-    std::printf("biostool: cannot write %s or %s\n", argv[0], argv[1]);
-    return 1;
+  if (!WriteFileBytes(args.bios_out, image, force) ||
+      !WriteFileBytes(args.bmp_out, SamplePicture(), force)) {
+    std::printf("biostool: cannot write %s or %s\n", args.bios_out.c_str(), args.bmp_out.c_str());
+    return Exit::kFailure;
   }
-  return 0;
+  return Exit::kSuccess;
 }
 
-}  // namespace bioslogo
+}  // namespace
+
+void AddSampleCommand(CLI::App& /*app*/, Context& context) {
+  auto args = std::make_shared<SampleArgs>();
+  Context::Command& c = context.Add("sample", "make the sample BIOS image and bitmap",
+                                    [args] { return RunSample(*args); });
+  c.app->add_option("BIOS_OUT", args->bios_out, "the sample BIOS image to write")->required();
+  c.app->add_option("BMP_OUT", args->bmp_out, "the sample bitmap to write")->required();
+  c.app->add_flag("--force", args->force, "replace an existing output file");
+  c.words.TellTheWholeLine();
+}
+
+}  // namespace bioslogo::tools

@@ -2,14 +2,15 @@
 // IMAGE into OUTPUT, as the get and display runs do.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "bioslogo/member_files.h"
-#include "tools/biostool.h"
+#include "tools/command.h"
 #include "tools/modern.h"
 
-namespace bioslogo {
+namespace bioslogo::tools {
 namespace {
 
 // Decimal, or hexadecimal after "0x" or "0X"; nothing else, and nothing above 32 bits.
@@ -40,15 +41,34 @@ std::optional<uint32_t> ParseOffset(const std::string& text) {
   return static_cast<uint32_t>(value);
 }
 
-}  // namespace
+struct UnpackArgs {
+  std::string image;
+  std::string offset;
+  std::string output;
+  bool force = false;
+};
 
-int BiostoolUnpack(int argc, char** argv, bool force) {
-  std::optional<uint32_t> offset;
-  if (argc == 3) offset = ParseOffset(argv[1]);
-  if (!offset) return -1;  // a usage error: biostool says what the command takes
-  if (tools::KeepsExisting(argv[2], force)) return 1;
-  app::UnpackMemberToFile(argv[0], *offset, argv[2]);
-  return 0;
+Exit RunUnpack(const UnpackArgs& args) {
+  if (KeepsExisting(args.output, args.force)) return Exit::kFailure;
+  app::UnpackMemberToFile(args.image, *ParseOffset(args.offset), args.output);
+  return Exit::kSuccess;
 }
 
-}  // namespace bioslogo
+}  // namespace
+
+void AddUnpackCommand(CLI::App& /*app*/, Context& context) {
+  auto args = std::make_shared<UnpackArgs>();
+  Context::Command& c = context.Add("unpack", "decode the member at OFFSET of IMAGE",
+                                    [args] { return RunUnpack(*args); });
+  c.app->add_option("IMAGE", args->image, "the BIOS image")->required();
+  c.words.Takes(
+      c.app->add_option("OFFSET", args->offset, "where the member's header stands")->required(),
+      "OFFSET", "an offset", [](const std::string& text) {
+        return ParseOffset(text) ? std::string() : text + " is not an offset";
+      });
+  c.app->add_option("OUTPUT", args->output, "the file to write")->required();
+  c.app->add_flag("--force", args->force, "replace an existing output file");
+  c.words.TellTheWholeLine();
+}
+
+}  // namespace bioslogo::tools

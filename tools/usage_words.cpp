@@ -113,12 +113,18 @@ std::string CommandWords::Arguments() const {
 }
 
 std::optional<std::string> CommandWords::FirstError(const std::vector<std::string>& args) const {
-  const std::string command = CommandName(path_);
   // A help request is answered whatever else the line holds.
   for (const std::string& arg : args) {
     if (arg == "--") break;
     if (IsHelp(arg)) return std::nullopt;
   }
+  std::optional<std::string> mistake = FirstMistake(args);
+  if (mistake && whole_line_) return CommandName(path_) + " takes " + Arguments();
+  return mistake;
+}
+
+std::optional<std::string> CommandWords::FirstMistake(const std::vector<std::string>& args) const {
+  const std::string command = CommandName(path_);
   std::vector<const CLI::Option*> positionals;
   for (const CLI::Option* option : command_->get_options()) {
     if (option->get_positional()) positionals.push_back(option);

@@ -40,6 +40,10 @@ class CommandWords {
   // "IMAGE PICTURE": the arguments the command takes, as its help's usage line shows them.
   std::string Arguments() const;
 
+  // Every mistake is told as the one line "COMMAND takes ARGUMENTS", for the commands that
+  // look inside images and members.
+  void TellTheWholeLine() { whole_line_ = true; }
+
   const std::string& path() const { return path_; }
 
  private:
@@ -49,12 +53,14 @@ class CommandWords {
   };
   const CLI::Option* OptionNamed(const std::string& long_name) const;
   std::vector<std::string> LongNames() const;
+  std::optional<std::string> FirstMistake(const std::vector<std::string>& args) const;
   std::optional<std::string> CheckValue(const CLI::Option* option, const std::string& shown,
                                         const std::string& value) const;
 
   CLI::App* command_;
   std::string path_;
   std::map<const CLI::Option*, Words> words_;
+  bool whole_line_ = false;
 };
 
 // The two lines of a usage error on standard error, "PATH: what" and "Try 'PATH --help'.";

@@ -8,7 +8,7 @@
 // findings come before the result line, in bioslogo's words. With --insertion the room and
 // the old logo's length are those of the working copy, which stays in memory; the image is
 // never changed.
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,18 +16,20 @@
 #include "bios/module_chain.h"
 #include "bioslogo/bios_file.h"
 #include "bioslogo/messages.h"
+#include "engine/engine.h"
 #include "engine/engine_json.h"
 #include "files/file_util.h"
 #include "terminal/console.h"
-#include "tools/biostool.h"
+#include "tools/command.h"
+#include "tools/modern.h"
 
-namespace bioslogo {
+namespace bioslogo::tools {
 namespace {
 
 void PrintMember(const bios::ChainMember& m) {
-  Print("member\t0x%08x\t%s\t%u\t%u\t%04X:%04X\t%s\n", m.offset,
-        engine::PrintableBytes(m.method).c_str(), m.packed_size, m.original_size, m.load_segment,
-        m.load_offset, engine::PrintableBytes(m.name).c_str());
+  app::Print("member\t0x%08x\t%s\t%u\t%u\t%04X:%04X\t%s\n", m.offset,
+             engine::PrintableBytes(m.method).c_str(), m.packed_size, m.original_size,
+             m.load_segment, m.load_offset, engine::PrintableBytes(m.name).c_str());
 }
 
 const char* Outcome(const bios::WalkResult& r) {
@@ -36,17 +38,30 @@ const char* Outcome(const bios::WalkResult& r) {
   return r.logo_found ? "logo" : "no-logo";
 }
 
-}  // namespace
+Exit RunWalkJson(const std::string& image_name) {
+  files::InputFile input;
+  if (!ReadImage(image_name, input)) return Exit::kFailure;
+  const engine::Bytes* image = &input.bytes();
+  core::Result<std::vector<engine::MemberFacts>> members = engine::ListMembers(*image);
+  if (!members) return Fail(image_name, members.error());
+  std::fputs(engine::MembersJson(image_name, *members).c_str(), stdout);
+  return Exit::kSuccess;
+}
 
-int BiostoolWalk(int argc, char** argv) {
-  bool insertion = argc == 2 && std::strcmp(argv[1], "--insertion") == 0;
-  if (argc != 1 && !insertion) return -1;
+struct WalkArgs {
+  std::string image;
+  bool json = false;
+  bool insertion = false;  // walk as the insertion does
+};
 
-  std::string image_name = argv[0];
+Exit RunWalk(const WalkArgs& args) {
+  if (args.json) return RunWalkJson(args.image);
+  const bool insertion = args.insertion;
+  const std::string& image_name = args.image;
   files::FilePtr image = files::OpenExisting(image_name, "rb");
   if (!image) {
-    Print("Not open file %s\n\n", image_name.c_str());
-    return 1;
+    app::Print("Not open file %s\n\n", image_name.c_str());
+    return Exit::kFailure;
   }
   const std::vector<uint8_t> bytes = app::LoadBiosImage(image.get(), image_name, insertion);
   image.reset();
@@ -71,9 +86,21 @@ int BiostoolWalk(int argc, char** argv) {
   }
   if (walk.resynced) line += "\tresynced";
   // The placement message has no line end of its own.
-  if (not_last) Print("\n");
-  Print("%s\n", line.c_str());
-  return not_last ? 1 : 0;
+  if (not_last) app::Print("\n");
+  app::Print("%s\n", line.c_str());
+  return ExitOf(not_last);
 }
 
-}  // namespace bioslogo
+}  // namespace
+
+void AddWalkCommand(CLI::App& /*app*/, Context& context) {
+  auto args = std::make_shared<WalkArgs>();
+  Context::Command& c =
+      context.Add("walk", "list the members of IMAGE", [args] { return RunWalk(*args); });
+  c.app->add_option("IMAGE", args->image, "the BIOS image")->required();
+  CLI::Option* json = c.app->add_flag("--json", args->json, "one JSON object, every member");
+  c.app->add_flag("--insertion", args->insertion, "walk as the insertion does (text only)")
+      ->excludes(json);
+}
+
+}  // namespace bioslogo::tools

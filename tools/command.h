@@ -1,0 +1,61 @@
+// How biostool's commands come to be: each command's file adds it to the run's commands with
+// its arguments, its words (tools/usage_words.h) and what runs it once the line names it.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "tools/usage_words.h"
+
+namespace bioslogo::tools {
+
+// What a command gives back, as biostool's exit code.
+enum class Exit : int { kSuccess = 0, kFailure = 1, kUsage = 2 };
+
+inline Exit ExitOf(bool failed) {
+  return failed ? Exit::kFailure : Exit::kSuccess;
+}
+
+// The commands of one run of biostool, in the order of the help.
+class Context {
+ public:
+  explicit Context(CLI::App& app) : app_(app) {}
+
+  struct Command {
+    CLI::App* app;
+    CommandWords words;
+    std::function<Exit()> run;
+  };
+
+  // A new command NAME, listed among the commands; `run` is called when the line names it.
+  Command& Add(const char* name, const char* help, std::function<Exit()> run);
+
+  // The command that the parsed line names, or nothing.
+  Command* Parsed();
+  // The command called `name`, or nothing.
+  Command* Named(const std::string& name);
+
+ private:
+  CLI::App& app_;
+  std::deque<Command> commands_;
+};
+
+constexpr char kFileTakes[] = "a file name";
+
+// Each command's file adds it.
+void AddInsertCommand(CLI::App& app, Context& context);
+void AddClearCommand(CLI::App& app, Context& context);
+void AddGetCommand(CLI::App& app, Context& context);
+void AddShowCommand(CLI::App& app, Context& context);
+void AddInfoCommand(CLI::App& app, Context& context);
+void AddWalkCommand(CLI::App& app, Context& context);
+void AddConvertCommand(CLI::App& app, Context& context);
+void AddPackCommand(CLI::App& app, Context& context);
+void AddUnpackCommand(CLI::App& app, Context& context);
+void AddRenderCommand(CLI::App& app, Context& context);
+void AddViewCommand(CLI::App& app, Context& context);
+void AddSampleCommand(CLI::App& app, Context& context);
+
+}  // namespace bioslogo::tools

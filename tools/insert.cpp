@@ -1,0 +1,294 @@
+// biostool insert IMAGE PICTURE: any picture in as the logo, converted to the largest size
+// that fits where it must be.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "convert/decode.h"
+#include "convert/picture.h"
+#include "core/bitmap_header.h"
+#include "core/format.h"
+#include "core/placement.h"
+#include "decoder/client.h"
+#include "engine/engine.h"
+#include "engine/plain_words.h"
+#include "files/file_util.h"
+#include "tools/command.h"
+#include "tools/modern.h"
+#include "tools/picture_input.h"
+
+namespace bioslogo::tools {
+namespace {
+
+using core::ErrorCode;
+
+struct InsertArgs {
+  std::string image;
+  std::string picture;
+  std::string placement = "f0";
+  bool gray = false;
+  bool fit = false;  // --fit: convert any picture, an 8-bit bitmap too, to a size that fits
+  std::string output;
+  bool has_output = false;     // --output given: the new image goes to `output`, as written
+  bool quiet = false;          // no progress line and no line of what was done
+  bool no_bios_check = false;  // insert also where the BIOS shows no bitmap logo
+  bool force = false;          // --output may replace an existing file
+};
+
+// Errors of InsertLogo that are about the picture; the others are about the image.
+bool AboutPicture(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::kNotBitmap:
+    case ErrorCode::kBitmapDamaged:
+    case ErrorCode::kBitmapDepth:
+    case ErrorCode::kBitmapTooHigh:
+    case ErrorCode::kBitmapTooWide:
+    case ErrorCode::kNotEnoughColours:
+    case ErrorCode::kPictureUnreadable:
+    case ErrorCode::kPictureTooLarge:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Logo data of at least this many bytes takes long enough to pack for a progress line.
+constexpr size_t kProgressFromBytes = 128 * 1024;
+
+// A progress line on standard error while the logo is packed, when that is a terminal; it
+// is taken away again when the packing ends.
+class ProgressLine : public core::PackObserver {
+ public:
+  ProgressLine(bool shown, uint64_t total_bytes)
+      : shown_(shown && total_bytes >= kProgressFromBytes && isatty(STDERR_FILENO) != 0),
+        total_kib_((total_bytes + 1023) / 1024) {}
+  ~ProgressLine() override { Clear(); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void OnWindowStep() override {
+    ++steps_;
+    if (!shown_) return;
+    drawn_ = true;
+    const uint64_t done = std::min<uint64_t>(steps_ * core::kLh5WindowSize / 1024, total_kib_);
+    std::fprintf(stderr, "\rpacking the logo: %llu of %llu KiB",
+                 static_cast<unsigned long long>(done),
+                 static_cast<unsigned long long>(total_kib_));
+    std::fflush(stderr);
+  }
+  void Clear() {
+    if (!drawn_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    drawn_ = false;
+  }
+
+ private:
+  bool shown_;
+  uint64_t total_kib_;
+  uint64_t steps_ = 0;
+  bool drawn_ = false;
+};
+
+// Whether a bitmap's sides are those of a logo: at most 640 x 480.
+bool FitsTheScreen(const engine::Bytes& bitmap) {
+  const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
+  const int64_t width = static_cast<int32_t>(header.width);
+  const int64_t height = static_cast<int32_t>(header.height);
+  return width <= core::kMaxBitmapWidth &&
+         (height < 0 ? -height : height) <= core::kMaxBitmapHeight;
+}
+
+// What insert did: "bios.bin: logo photo.png in as 412 x 309 (converted from 1024 x 768),
+// 256 colours, f0 (centre); the member takes 84,100 of 84,735 bytes".
+std::string InsertDoneLine(const std::string& target, const std::string& picture,
+                           const engine::PictureFacts& logo,
+                           const std::optional<convert::Size>& converted_from,
+                           uint64_t member_length, uint64_t largest_member) {
+  std::string line = Shown(target) + ": logo " + Shown(picture) + " in as " +
+                     std::to_string(logo.width) + " x " + std::to_string(logo.height);
+  if (converted_from) {
+    line += " (converted from " + std::to_string(converted_from->width) + " x " +
+            std::to_string(converted_from->height) + ")";
+  }
+  line += ", " + std::to_string(logo.colours) + " colours, " + PlacementText(logo.placement_word) +
+          "; the member takes " + engine::GroupedNumber(member_length) + " of " +
+          engine::GroupedNumber(largest_member) + " bytes";
+  return line;
+}
+
+// `insert PICTURE IMAGE`: the first file is a picture and no BIOS image, the second a BIOS
+// image.
+bool SwappedArguments(const engine::Bytes& first, const engine::Bytes& second) {
+  if (engine::InspectImage(first) || !engine::InspectImage(second)) return false;
+  if (IsEightBitBitmap(first)) return true;
+  // Any other picture: whether the picture decoder takes it (in its own process).
+  decoder::DecoderProcess decoder;
+  return static_cast<bool>(decoder.Open(first, {convert::Box{16, 16}, convert::kMaxSourcePixels}));
+}
+
+std::string PlacementCheck(const std::string& code) {
+  return bioslogo::engine::PlacementFromCode(code)
+             ? std::string()
+             : code + " is not a placement code; the codes are f0-f4, f00-f41, a, a2, a3";
+}
+
+constexpr char kPlacementTakes[] = "a placement code (f0-f4, f00-f41, a, a2, a3)";
+
+// The placements for `insert --help`, each once, in two groups: the logo alone, and the logo
+// with the boot messages. The page's placement list uses the same groups and words.
+std::string PlacementHelp() {
+  std::string alone, messages;
+  for (const bioslogo::engine::PlacementChoice& c : bioslogo::engine::DistinctPlacements()) {
+    std::string line = "  " + std::string(c.code);
+    line.resize(8, ' ');
+    line += std::string(c.description) + "\n";
+    (bioslogo::core::IsWithBootMessages(c.word) ? messages : alone) += line;
+  }
+  return "Placements (--placement CODE):\n The logo alone, while the machine boots:\n" + alone +
+         " The logo with the boot messages:\n" + messages;
+}
+
+Exit RunInsert(const InsertArgs& args) {
+  std::optional<uint16_t> word = engine::PlacementFromCode(args.placement);
+  if (!word) {
+    return Fail(args.placement, "is not a placement code; the codes are f0-f4, f00-f41, a, a2, a3");
+  }
+  if (args.has_output && KeepsExisting(args.output, args.force)) return Exit::kFailure;
+  files::InputFile held;
+  if (!ReadImage(args.image, held, !args.has_output)) return Exit::kFailure;
+  const engine::Bytes* image = &held.bytes();
+  files::InputFile picture_file;
+  std::optional<files::ReadFailure> unread =
+      picture_file.Read(args.picture, files::kMaxPictureFileBytes, false);
+  if (unread) return Fail(args.picture, ReadFailureWords(*unread, InputKind::kPicture));
+  std::optional<engine::Bytes> picture = picture_file.TakeBytes();
+  if (SwappedArguments(*image, *picture)) {
+    std::fprintf(stderr,
+                 "%s is a picture, not a BIOS image: the image comes first (biostool insert IMAGE "
+                 "PICTURE)\n",
+                 Shown(args.image).c_str());
+    return Exit::kFailure;
+  }
+
+  // What the board does with a bitmap logo, told before a picture is converted; an image
+  // that cannot take a logo at all says why further on.
+  core::Result<engine::ImageFacts> facts = engine::InspectImage(*image);
+  if (facts && facts->can_take_logo && !args.no_bios_check) {
+    if (facts->bitmap_logo == engine::BitmapLogoSupport::kShowsNone) {
+      return Fail(args.image, std::string(core::ErrorText(ErrorCode::kNoBitmapLogoCode)) +
+                                  "; --no-bios-check puts it in anyway");
+    }
+    if (facts->bitmap_logo == engine::BitmapLogoSupport::kNotKnown) {
+      std::fprintf(stderr,
+                   "%s: warning: whether this BIOS shows a bitmap logo is not known; the logo "
+                   "is put in all the same\n",
+                   Shown(args.image).c_str());
+    }
+  }
+
+  engine::InsertOptions options;
+  options.placement = *word;
+  options.gray = args.gray;
+  options.bios_check = !args.no_bios_check;
+  // The member carries the picture's name without its directory, as the insertion's does;
+  // a converted picture's name ends in ".bmp".
+  options.member_name = files::BaseName(args.picture);
+  engine::Bytes bitmap;
+  std::optional<convert::Size> converted_from;
+  // An 8-bit bitmap that fits the screen goes in as it is, byte for byte as bioslogo puts it
+  // in; every other picture, and any picture with --fit, is converted to the largest size
+  // whose logo member fits the room.
+  const bool as_it_is = !args.fit && IsEightBitBitmap(*picture) && FitsTheScreen(*picture);
+  if (as_it_is) {
+    bitmap = std::move(*picture);
+  } else {
+    options.member_name = BitmapNameFor(options.member_name);
+    FitProgressLine line(!args.quiet);
+    std::string stopped;
+    convert::Size source;
+    core::Result<engine::Bytes> converted = ConvertToFit(
+        *picture, *image, options, [&](const engine::FitStep& step) { line.Show(step); }, stopped,
+        &source);
+    converted_from = source;
+    line.Clear();
+    if (!stopped.empty()) return Fail(args.picture, DecoderStoppedWords(stopped));
+    if (!converted) {
+      return Fail(AboutPicture(converted.error().code) ? args.picture : args.image,
+                  converted.error());
+    }
+    bitmap = std::move(*converted);
+  }
+  uint64_t member_length = 0;
+  core::Result<engine::Bytes> inserted = [&] {
+    ProgressLine progress(!args.quiet, bitmap.size());
+    options.observer = &progress;
+    core::Result<engine::Bytes> result =
+        engine::InsertLogo(*image, bitmap, options, &member_length);
+    options.observer = nullptr;
+    return result;
+  }();
+  if (!inserted) {
+    const core::Error& e = inserted.error();
+    if (as_it_is && (e.code == ErrorCode::kNoRoom || e.code == ErrorCode::kOverSizeLimit)) {
+      return Fail(args.image,
+                  engine::PlainReason(e) + "; `--fit` converts the picture to a size that fits");
+    }
+    return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
+  }
+  if (as_it_is) {
+    core::Result<uint32_t> merged = engine::MergedMessageColours(bitmap, options);
+    if (merged && *merged > 0) {
+      std::fprintf(stderr,
+                   "%s: %u colours were merged to make room for the boot messages' black, white "
+                   "and gray; `--fit` keeps them apart\n",
+                   Shown(args.picture).c_str(), *merged);
+    }
+  }
+  const std::optional<uint64_t> old_logo = LogoInAnotherFormat(*image);
+  const std::string& target = args.has_output ? args.output : args.image;
+  const Exit code = args.has_output ? WriteOut(target, *inserted, nullptr, args.force)
+                                    : WriteOut(target, *inserted, &held);
+  if (code == Exit::kSuccess) TellOldLogoGone(args.image, old_logo, "replaced");
+  if (code != Exit::kSuccess || !SaysWhatWasDone(args.quiet)) return code;
+  core::Result<engine::ImageFacts> after = engine::InspectImage(*inserted);
+  if (facts && after && after->picture) {
+    SayDone(InsertDoneLine(target, args.picture, *after->picture, converted_from, member_length,
+                           engine::LargestLogoMember(*facts)),
+            true);
+  }
+  return code;
+}
+
+}  // namespace
+
+void AddInsertCommand(CLI::App& /*app*/, Context& context) {
+  auto args = std::make_shared<InsertArgs>();
+  Context::Command& c =
+      context.Add("insert", "put PICTURE into IMAGE as its logo (any picture format)",
+                  [args] { return RunInsert(*args); });
+  CLI::App* cmd = c.app;
+  cmd->add_option("IMAGE", args->image, "the BIOS image")->required();
+  cmd->add_option("PICTURE", args->picture, "an 8-bit bitmap, or any picture")->required();
+  c.words.Takes(cmd->add_option("--placement", args->placement,
+                                "f0-f4, f00-f41, a, a2, a3 (default f0: centre)"),
+                "CODE", kPlacementTakes, PlacementCheck);
+  cmd->add_flag("--gray", args->gray, "turn the picture gray");
+  cmd->add_flag("--fit", args->fit,
+                "convert the picture, an 8-bit bitmap too, to the largest size that fits");
+  CLI::Option* output = c.words.Takes(
+      cmd->add_option("--output", args->output, "write the new image here, IMAGE stays"), "FILE",
+      kFileTakes);
+  output->each([args](const std::string&) { args->has_output = true; });
+  cmd->add_flag("--quiet", args->quiet, "no progress line and no line of what was done");
+  cmd->add_flag("--no-bios-check", args->no_bios_check,
+                "put the logo in also where the BIOS shows no bitmap logo");
+  cmd->footer(PlacementHelp());
+  cmd->add_flag("--force", args->force, "replace NEW when it exists");
+}
+
+}  // namespace bioslogo::tools
