@@ -15,7 +15,6 @@
 #include "bioslogo/run_end.h"
 #include "bioslogo_version.h"
 #include "files/temp_files.h"
-#include "tools/biostool.h"
 #include "tools/command.h"
 #include "tools/usage_words.h"
 
@@ -50,19 +49,13 @@ int Main(int argc, char** argv) {
   tools::AddShowCommand(app, context);
   tools::AddInfoCommand(app, context);
   tools::AddWalkCommand(app, context);
-  // convert declares and parses its own options (tools/convert.cpp); it is listed here.
-  app.add_subcommand("convert", "any picture as an 8-bit logo bitmap (--help for its options)")
-      ->group("Commands")
-      ->allow_extras();
+  tools::AddConvertCommand(app, context);
   tools::AddPackCommand(app, context);
   tools::AddUnpackCommand(app, context);
   tools::AddRenderCommand(app, context);
   tools::AddViewCommand(app, context);
   tools::AddSampleCommand(app, context);
 
-  if (argc >= 2 && std::string(argv[1]) == "convert") {
-    return bioslogo::BiostoolConvert(argc - 2, argv + 2);
-  }
   // The words before a command, and the command's own arguments, are looked at first.
   if (argc <= 1)
     return tools::UsageFailure("biostool", "a command is missing; " + CommandList(app));

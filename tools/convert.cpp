@@ -7,9 +7,6 @@
 //
 // Exit codes: 0 done, 1 failure ("NAME: reason" on standard error, nothing on standard
 // output), 2 a usage error.
-//
-// The options are declared by AddConvertOptions on any CLI::App and carried out by
-// RunConvert, so a subcommand of a CLI11 front end takes them as they are.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,19 +36,16 @@
 #include "files/file_util.h"
 #include "files/replacement.h"
 #include "files/temp_files.h"
-#include "tools/biostool.h"
+#include "tools/command.h"
 #include "tools/modern.h"
 #include "tools/picture_input.h"
 #include "tools/usage_words.h"
 
-namespace bioslogo {
+namespace bioslogo::tools {
 namespace {
 
 using core::ErrorCode;
 using Bytes = std::vector<uint8_t>;
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
 
 struct ConvertArgs {
   std::string input;
@@ -108,34 +103,6 @@ std::string Words(const core::Error& e) {
   }
 }
 
-int Fail(const std::string& name, const std::string& reason) {
-  std::fprintf(stderr, "%s: %s\n", name.c_str(), reason.c_str());
-  return kExitFailure;
-}
-
-// The whole file, or the reason it cannot be had.
-core::Result<engine::Bytes> ReadFile(const std::string& name, std::string& reason,
-                                     tools::InputKind kind) {
-  files::InputFile input;
-  const uint64_t limit =
-      kind == tools::InputKind::kImage ? files::kMaxImageFileBytes : files::kMaxPictureFileBytes;
-  std::optional<files::ReadFailure> failure = input.Read(name, limit, false);
-  if (!failure) return input.TakeBytes();
-  switch (failure->kind) {
-    case files::ReadFailure::Kind::kOpen:
-      reason = std::string(core::ErrorText(ErrorCode::kCannotOpen)) + " (" +
-               std::strerror(failure->error) + ")";
-      return core::MakeError(ErrorCode::kCannotOpen);
-    case files::ReadFailure::Kind::kNotRegular:
-    case files::ReadFailure::Kind::kTooLarge:
-      reason = tools::ReadFailureWords(*failure, kind);
-      return core::MakeError(ErrorCode::kCannotOpen);
-    default:  // a directory reads as a read that fails
-      reason = std::string("the file cannot be read (") + std::strerror(failure->error) + ")";
-      return core::MakeError(ErrorCode::kCannotOpen);
-  }
-}
-
 // The reason a replacement failed.
 std::string ReplaceWords(const files::ReplaceFailure& failure) {
   return std::string(failure.what) + " (" + std::strerror(failure.error) + ")";
@@ -159,7 +126,13 @@ std::string ConvertDoneLine(const ConvertArgs& args, convert::Size source, conve
   return line;
 }
 
-int RunConvert(const ConvertArgs& args) {
+Exit RunConvert(const ConvertArgs& args) {
+  if (convert::kMinColoursWithMessages > args.colours &&
+      (args.messages || core::IsWithBootMessages(*PlacementWord(args.placement)))) {
+    return static_cast<Exit>(UsageFailure("biostool convert",
+                                          "--colours: the boot messages (--messages, a2, a3) "
+                                          "need 3 colours or more"));
+  }
   convert::Box box;
   if (!args.size.empty()) box = *ParseBox(args.size);
   const uint16_t placement = *PlacementWord(args.placement);
@@ -169,21 +142,22 @@ int RunConvert(const ConvertArgs& args) {
   quantise.gray = args.gray;
   quantise.message_colours = args.messages || core::IsWithBootMessages(placement);
 
-  if (tools::KeepsExisting(args.output, args.force)) return kExitFailure;
-  if (!args.preview.empty() && tools::KeepsExisting(args.preview, args.force)) return kExitFailure;
-  std::string reason;
-  core::Result<engine::Bytes> input = ReadFile(args.input, reason, tools::InputKind::kPicture);
-  if (!input) return Fail(args.input, reason);
+  if (KeepsExisting(args.output, args.force)) return Exit::kFailure;
+  if (!args.preview.empty() && KeepsExisting(args.preview, args.force)) return Exit::kFailure;
+  std::optional<engine::Bytes> input =
+      ReadInput(args.input, InputKind::kPicture, ReadWords::kSystem);
+  if (!input) return Exit::kFailure;
 
-  std::optional<tools::FitTarget> fit;
+  std::optional<FitTarget> fit;
   if (!args.fit_image.empty()) {
-    core::Result<engine::Bytes> image = ReadFile(args.fit_image, reason, tools::InputKind::kImage);
-    if (!image) return Fail(args.fit_image, reason);
+    std::optional<engine::Bytes> image =
+        ReadInput(args.fit_image, InputKind::kImage, ReadWords::kSystem);
+    if (!image) return Exit::kFailure;
     engine::InsertOptions insert;
     insert.placement = placement;
     // The bitmap goes in under its own name, which is part of the member's length.
-    insert.member_name = tools::BitmapNameFor(files::BaseName(args.output));
-    core::Result<tools::FitTarget> target = tools::FitTargetOf(std::move(*image), insert);
+    insert.member_name = BitmapNameFor(files::BaseName(args.output));
+    core::Result<FitTarget> target = FitTargetOf(std::move(*image), insert);
     if (!target) return Fail(args.fit_image, Words(target.error()));
     fit = std::move(target.value());
   }
@@ -191,7 +165,7 @@ int RunConvert(const ConvertArgs& args) {
   decoder::DecoderProcess decoder;
   auto picture_failed = [&](const core::Error& e) {
     if (!decoder.stopped().empty()) {
-      return Fail(args.input, tools::DecoderStoppedWords(decoder.stopped()));
+      return Fail(args.input, DecoderStoppedWords(decoder.stopped()));
     }
     return Fail(args.input, Words(e));
   };
@@ -201,10 +175,10 @@ int RunConvert(const ConvertArgs& args) {
 
   engine::Bytes bitmap;
   if (fit) {
-    tools::FitProgressLine line(!args.quiet);
+    FitProgressLine line(!args.quiet);
     core::Result<engine::FitResult> found =
-        tools::FitPicture(decoder, picture->size, *fit, quantise,
-                          [&](const engine::FitStep& step) { line.Show(step); });
+        FitPicture(decoder, picture->size, *fit, quantise,
+                   [&](const engine::FitStep& step) { line.Show(step); });
     line.Clear();
     if (!found) {
       const bool about_image = found.error().code == ErrorCode::kLogoDoesNotFit;
@@ -220,7 +194,7 @@ int RunConvert(const ConvertArgs& args) {
 
   std::optional<engine::Bytes> preview;
   if (!args.preview.empty()) {
-    core::Result<engine::Bytes> png = tools::PreviewPng(bitmap, placement);
+    core::Result<engine::Bytes> png = PreviewPng(bitmap, placement);
     if (!png) return Fail(args.preview, Words(png.error()));
     preview = std::move(png.value());
   }
@@ -228,7 +202,8 @@ int RunConvert(const ConvertArgs& args) {
   // A .png OUTPUT holds the same pixels and colour table as a paletted PNG.
   engine::Bytes written = bitmap;
   if (EndsIn(args.output, ".png")) {
-    std::optional<engine::Bytes> png = tools::LogoBitmapAsPng(bitmap, reason);
+    std::string reason;
+    std::optional<engine::Bytes> png = LogoBitmapAsPng(bitmap, reason);
     if (!png) return Fail(args.output, reason);
     written = std::move(*png);
   }
@@ -247,12 +222,12 @@ int RunConvert(const ConvertArgs& args) {
     }
   }
   if (std::optional<files::ReplaceFailure> f = out.Commit()) {
-    if (f->error == EEXIST && !args.force) return tools::KeepsExisting(args.output, false);
+    if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.output, false));
     return Fail(args.output, ReplaceWords(*f));
   }
   if (shown) {
     if (std::optional<files::ReplaceFailure> f = shown->Commit()) {
-      if (f->error == EEXIST && !args.force) return tools::KeepsExisting(args.preview, false);
+      if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.preview, false));
       return Fail(args.preview, ReplaceWords(*f));
     }
   }
@@ -268,7 +243,7 @@ int RunConvert(const ConvertArgs& args) {
               .c_str());
     }
   }
-  return kExitOk;
+  return Exit::kSuccess;
 }
 
 // convert's placement codes: those with a position ("a" alone is the insertion's).
@@ -289,7 +264,7 @@ std::string ColoursCheck(const std::string& text) {
 
 // Declares the command's arguments and options on `app` (a subcommand of a larger front end
 // takes them the same way), filling `args` when it parses; `words` learns what each takes.
-void AddConvertOptions(CLI::App& app, tools::CommandWords& words, ConvertArgs& args) {
+void AddConvertOptions(CLI::App& app, CommandWords& words, ConvertArgs& args) {
   app.add_option("INPUT", args.input, "the picture (PNG, JPEG, GIF, WebP, TIFF, BMP, ...)")
       ->required();
   words.Takes(app.add_option("OUTPUT", args.output,
@@ -333,32 +308,11 @@ void AddConvertOptions(CLI::App& app, tools::CommandWords& words, ConvertArgs& a
 
 }  // namespace
 
-int BiostoolConvert(int argc, char** argv) {
-  CLI::App app("Any picture as an 8-bit logo bitmap.", "biostool convert");
-  tools::UsePlainHelp(app);
-  tools::CommandWords words(&app, "biostool convert");
-  ConvertArgs args;
-  AddConvertOptions(app, words, args);
-  std::vector<std::string> given(argv, argv + argc);
-  if (std::optional<std::string> error = words.FirstError(given)) {
-    return tools::UsageFailure(words.path(), *error);
-  }
-  std::reverse(given.begin(), given.end());  // CLI11 takes them last first
-  try {
-    app.parse(given);
-  } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
-    return kExitOk;
-  } catch (const CLI::ParseError&) {
-    return tools::UsageFailure(words.path(), "these arguments are not the command's; see its help");
-  }
-  if (convert::kMinColoursWithMessages > args.colours &&
-      (args.messages || core::IsWithBootMessages(*PlacementWord(args.placement)))) {
-    return tools::UsageFailure(words.path(),
-                               "--colours: the boot messages (--messages, a2, a3) need 3 colours "
-                               "or more");
-  }
-  return RunConvert(args);
+void AddConvertCommand(CLI::App& /*app*/, Context& context) {
+  auto args = std::make_shared<ConvertArgs>();
+  Context::Command& c = context.Add("convert", "any picture as an 8-bit logo bitmap",
+                                    [args] { return RunConvert(*args); });
+  AddConvertOptions(*c.app, c.words, *args);
 }
 
-}  // namespace bioslogo
+}  // namespace bioslogo::tools

@@ -162,11 +162,8 @@ Exit RunInsert(const InsertArgs& args) {
   files::InputFile held;
   if (!ReadImage(args.image, held, !args.has_output)) return Exit::kFailure;
   const engine::Bytes* image = &held.bytes();
-  files::InputFile picture_file;
-  std::optional<files::ReadFailure> unread =
-      picture_file.Read(args.picture, files::kMaxPictureFileBytes, false);
-  if (unread) return Fail(args.picture, ReadFailureWords(*unread, InputKind::kPicture));
-  std::optional<engine::Bytes> picture = picture_file.TakeBytes();
+  std::optional<engine::Bytes> picture = ReadInput(args.picture, InputKind::kPicture);
+  if (!picture) return Exit::kFailure;
   if (SwappedArguments(*image, *picture)) {
     std::fprintf(stderr,
                  "%s is a picture, not a BIOS image: the image comes first (biostool insert IMAGE "

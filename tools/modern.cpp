@@ -185,7 +185,37 @@ bool KeepsExisting(const std::string& out, bool force) {
   return true;
 }
 
-std::string ReadFailureWords(const files::ReadFailure& failure, InputKind kind) {
+namespace {
+
+// convert's words: the system's error as it is.
+std::string SystemWords(const files::ReadFailure& failure, InputKind kind) {
+  switch (failure.kind) {
+    case files::ReadFailure::Kind::kOpen:
+      return std::string(core::ErrorText(core::ErrorCode::kCannotOpen)) + " (" +
+             std::strerror(failure.error) + ")";
+    case files::ReadFailure::Kind::kNotRegular:
+    case files::ReadFailure::Kind::kTooLarge:
+      return ReadFailureWords(failure, kind);
+    default:  // a directory reads as a read that fails
+      return std::string("the file cannot be read (") + std::strerror(failure.error) + ")";
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ReadInput(const std::string& name, InputKind kind,
+                                              ReadWords words) {
+  files::InputFile input;
+  const uint64_t limit =
+      kind == InputKind::kImage ? files::kMaxImageFileBytes : files::kMaxPictureFileBytes;
+  std::optional<files::ReadFailure> failure = input.Read(name, limit, false);
+  if (!failure) return input.TakeBytes();
+  Fail(name, ReadFailureWords(*failure, kind, words));
+  return std::nullopt;
+}
+
+std::string ReadFailureWords(const files::ReadFailure& failure, InputKind kind, ReadWords words) {
+  if (words == ReadWords::kSystem) return SystemWords(failure, kind);
   switch (failure.kind) {
     case files::ReadFailure::Kind::kDirectory:
       return "is a directory, not a file";

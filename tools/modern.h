@@ -31,7 +31,17 @@ bool KeepsExisting(const std::string& out, bool force);
 
 // Why an input could not be read, in the words of a failure line.
 enum class InputKind { kImage, kPicture };
-std::string ReadFailureWords(const files::ReadFailure& failure, InputKind kind);
+// The words of insert, get, show, info and walk ("there is no such file"), or those of
+// convert, which names the system's error as it is ("the file cannot be opened (No such file
+// or directory)").
+enum class ReadWords { kPlain, kSystem };
+std::string ReadFailureWords(const files::ReadFailure& failure, InputKind kind,
+                             ReadWords words = ReadWords::kPlain);
+
+// Reads a whole input of `kind` (bounded by the largest file of that kind); nothing, after
+// the failure line.
+std::optional<std::vector<uint8_t>> ReadInput(const std::string& name, InputKind kind,
+                                              ReadWords words = ReadWords::kPlain);
 
 // Reads the image whole into `input` (locked while `input` lives when it is to be edited in
 // place); false after the failure line.
