@@ -5,7 +5,7 @@
 # ends the program; terminal/ (the console both programs talk through) and bioslogo/ (the
 # classic program's own folder) may do all of it.
 #   core <- lzh <- bios;  core <- picture <- preview;  convert uses core;
-#   engine uses core lzh bios picture preview;  files uses core;
+#   engine uses core lzh bios picture preview;  files uses core;  png uses core;
 #   terminal uses core picture preview;  bioslogo uses them all but convert.
 # Prints every offending line and exits 1 when there is one.
 set -euo pipefail
@@ -21,6 +21,7 @@ declare -A rules=(
   [convert]="core convert | console files"
   [engine]="core lzh bios picture preview engine | console files"
   [files]="core files | console"
+  [png]="core png | console files"
   [terminal]="core picture preview terminal |"
   [bioslogo]="core lzh bios picture preview engine files terminal bioslogo |"
 )

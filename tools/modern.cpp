@@ -2,7 +2,6 @@
 // one step, the lines of what was done.
 #include "tools/modern.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "engine/plain_words.h"
 #include "files/file_util.h"
 #include "files/replacement.h"
+#include "png/png_writer.h"
 #include "preview/logo_preview.h"
 
 namespace bioslogo::tools {
@@ -155,28 +155,12 @@ std::optional<engine::Bytes> LogoBitmapAsPng(const engine::Bytes& bmp, std::stri
     colormap[3 * i + 1] = bmp[q + 1];
     colormap[3 * i + 2] = bmp[q];
   }
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = colours;
-  png_alloc_size_t size = 0;
-  engine::Bytes png;
-  bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(),
-                                      static_cast<png_int_32>(width), colormap.data()) != 0;
-  if (ok) {
-    png.resize(size);
-    ok = png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(),
-                                   static_cast<png_int_32>(width), colormap.data()) != 0;
-  }
-  png_image_free(&image);
-  if (!ok) {
+  core::Result<std::vector<uint8_t>> png = png::EncodePaletted(pixels, width, height, colormap);
+  if (!png) {
     reason = "the logo cannot be written as a PNG picture";
     return std::nullopt;
   }
-  png.resize(size);
-  return png;
+  return std::move(*png);
 }
 
 bool KeepsExisting(const std::string& out, bool force) {

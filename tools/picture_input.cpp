@@ -1,6 +1,5 @@
 #include "tools/picture_input.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "core/placement.h"
 #include "engine/plain_words.h"
 #include "picture/logo_data.h"
+#include "png/png_writer.h"
 
 namespace bioslogo::tools {
 
@@ -102,22 +102,7 @@ core::Result<engine::Bytes> EncodePng(const std::vector<uint8_t>& rgba, uint32_t
     rgb[j + 1] = rgba[i + 1];
     rgb[j + 2] = rgba[i + 2];
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  engine::Bytes png;
-  bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) != 0;
-  if (ok) {
-    png.resize(size);
-    ok = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
-  }
-  png_image_free(&image);
-  if (!ok) return core::MakeError(ErrorCode::kOutOfMemory);
-  png.resize(size);
-  return png;
+  return png::EncodeRgb(rgb, width, height);
 }
 
 }  // namespace

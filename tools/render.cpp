@@ -1,5 +1,4 @@
 // biostool render: the preview of logo data as a PNG picture of the final screen.
-#include <png.h>
 
 #include <cstdio>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "core/format.h"
 #include "files/file_util.h"
 #include "files/temp_files.h"
+#include "png/png_writer.h"
 #include "preview/logo_preview.h"
 #include "preview/memory_surface.h"
 #include "terminal/console.h"
@@ -25,16 +25,12 @@ namespace {
 
 // Writes the 640 x 480 RGB frame as a PNG file.
 bool WritePng(const std::string& name, const std::vector<uint8_t>& rgb) {
+  core::Result<std::vector<uint8_t>> png =
+      png::EncodeRgb(rgb, core::kScreenWidth, core::kScreenHeight);
+  if (!png) return false;
   files::FilePtr file(std::fopen(name.c_str(), "wb"));
   if (!file) return false;
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = core::kScreenWidth;
-  image.height = core::kScreenHeight;
-  image.format = PNG_FORMAT_RGB;
-  bool written = png_image_write_to_stdio(&image, file.get(), 0, rgb.data(), core::kScreenWidth * 3,
-                                          nullptr) != 0;
-  png_image_free(&image);
+  const bool written = std::fwrite(png->data(), 1, png->size(), file.get()) == png->size();
   return std::fclose(file.release()) == 0 && written;
 }
 
