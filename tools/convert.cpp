@@ -148,7 +148,7 @@ Exit RunConvert(const ConvertArgs& args) {
       ReadInput(args.input, InputKind::kPicture, ReadWords::kSystem);
   if (!input) return Exit::kFailure;
 
-  std::optional<FitTarget> fit;
+  std::optional<engine::FitTarget> fit;
   if (!args.fit_image.empty()) {
     std::optional<engine::Bytes> image =
         ReadInput(args.fit_image, InputKind::kImage, ReadWords::kSystem);
@@ -157,7 +157,7 @@ Exit RunConvert(const ConvertArgs& args) {
     insert.placement = placement;
     // The bitmap goes in under its own name, which is part of the member's length.
     insert.member_name = BitmapNameFor(files::BaseName(args.output));
-    core::Result<FitTarget> target = FitTargetOf(std::move(*image), insert);
+    core::Result<engine::FitTarget> target = engine::FitTargetOf(std::move(*image), insert);
     if (!target) return Fail(args.fit_image, Words(target.error()));
     fit = std::move(target.value());
   }

@@ -24,35 +24,8 @@ bool IsEightBitBitmap(const engine::Bytes& file) {
   return header && header->type == core::kBitmapSignature && header->bit_count == 8;
 }
 
-core::Result<FitTarget> FitTargetOf(engine::Bytes image, const engine::InsertOptions& options) {
-  core::Result<engine::ImageFacts> facts = engine::InspectImage(image);
-  if (!facts) return facts.error();
-  if (!facts->can_take_logo) {
-    // No room at all: not even the smallest candidate can fit.
-    if (facts->problem == ErrorCode::kNoRoom) {
-      return core::MakeError(ErrorCode::kLogoDoesNotFit, facts->room);
-    }
-    return facts->problem_error;
-  }
-  FitTarget target;
-  target.room = facts->room;
-  if (!facts->resynced && core::kLogoMemberLimit < target.room)
-    target.room = core::kLogoMemberLimit;
-  auto shared = std::make_shared<const engine::Bytes>(std::move(image));
-  target.member_length = [shared, options](const engine::Bytes& bitmap) -> core::Result<uint64_t> {
-    uint64_t length = 0;
-    core::Result<engine::Bytes> inserted = engine::InsertLogo(*shared, bitmap, options, &length);
-    if (inserted) return length;
-    const ErrorCode code = inserted.error().code;
-    if (code == ErrorCode::kNoRoom || code == ErrorCode::kOverSizeLimit)
-      return inserted.error().size;
-    return inserted.error();
-  };
-  return target;
-}
-
 core::Result<engine::FitResult> FitPicture(decoder::DecoderProcess& decoder, convert::Size size,
-                                           const FitTarget& target,
+                                           const engine::FitTarget& target,
                                            const convert::QuantiseOptions& quantise,
                                            const engine::FitProgress& progress) {
   engine::FitRequest request;
@@ -69,7 +42,7 @@ core::Result<engine::Bytes> ConvertToFit(const engine::Bytes& picture, const eng
                                          const engine::InsertOptions& options,
                                          const engine::FitProgress& progress, std::string& stopped,
                                          convert::Size* source) {
-  core::Result<FitTarget> target = FitTargetOf(image, options);
+  core::Result<engine::FitTarget> target = engine::FitTargetOf(image, options);
   if (!target) return target.error();
   decoder::DecoderProcess decoder;
   core::Result<decoder::PictureFacts> opened =

@@ -1,6 +1,6 @@
 // Pictures that biostool takes: an 8-bit Windows bitmap goes into an image as it is; any
 // other picture is converted first, fitted to the room of the image with the search of
-// app/fit_search, each candidate measured by the engine's own insertion. The conversion
+// engine/fit_search, each candidate measured by the engine's own insertion. The conversion
 // (convert/) runs in the picture decoder program, in a box of its own (decoder/): biostool
 // hands it the picture and asks it for bitmaps. The screen that a bitmap will give is drawn
 // by the engine's preview.
@@ -13,26 +13,17 @@
 #include "decoder/client.h"
 #include "engine/engine.h"
 #include "engine/fit_search.h"
+#include "engine/fit_target.h"
 
 namespace bioslogo::tools {
 
 // "BM", an info header and 8 bits per pixel (uncompressed or RLE8).
 bool IsEightBitBitmap(const engine::Bytes& file);
 
-// What the fit search needs of a BIOS image: the room a new logo member must be shorter
-// than (the image's room, and the size limit of an image found without resynchronisation),
-// and the length of the member that the insertion with `options` makes of a bitmap. An
-// image that cannot take a logo gives the reason.
-struct FitTarget {
-  uint64_t room = 0;
-  engine::MemberLength member_length;
-};
-core::Result<FitTarget> FitTargetOf(engine::Bytes image, const engine::InsertOptions& options);
-
 // The largest bitmap of the picture that `decoder` holds, decoded at `size` (made with
 // `quantise`), whose logo member fits `target`.
 core::Result<engine::FitResult> FitPicture(decoder::DecoderProcess& decoder, convert::Size size,
-                                           const FitTarget& target,
+                                           const engine::FitTarget& target,
                                            const convert::QuantiseOptions& quantise,
                                            const engine::FitProgress& progress = {});
 

@@ -1,0 +1,39 @@
+#include "engine/fit_target.h"
+
+#include <memory>
+#include <utility>
+
+#include "core/format.h"
+
+namespace bioslogo::engine {
+
+using core::ErrorCode;
+
+core::Result<FitTarget> FitTargetOf(Bytes image, const InsertOptions& options) {
+  core::Result<ImageFacts> facts = InspectImage(image);
+  if (!facts) return facts.error();
+  if (!facts->can_take_logo) {
+    // No room at all: not even the smallest candidate can fit.
+    if (facts->problem == ErrorCode::kNoRoom) {
+      return core::MakeError(ErrorCode::kLogoDoesNotFit, facts->room);
+    }
+    return facts->problem_error;
+  }
+  FitTarget target;
+  target.room = facts->room;
+  if (!facts->resynced && core::kLogoMemberLimit < target.room)
+    target.room = core::kLogoMemberLimit;
+  auto shared = std::make_shared<const Bytes>(std::move(image));
+  target.member_length = [shared, options](const Bytes& bitmap) -> core::Result<uint64_t> {
+    uint64_t length = 0;
+    core::Result<Bytes> inserted = InsertLogo(*shared, bitmap, options, &length);
+    if (inserted) return length;
+    const ErrorCode code = inserted.error().code;
+    if (code == ErrorCode::kNoRoom || code == ErrorCode::kOverSizeLimit)
+      return inserted.error().size;
+    return inserted.error();
+  };
+  return target;
+}
+
+}  // namespace bioslogo::engine
