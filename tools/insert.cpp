@@ -153,6 +153,78 @@ std::string PlacementHelp() {
          " The logo with the boot messages:\n" + messages;
 }
 
+// What the board does with a bitmap logo, told before a picture is converted: true after
+// the failure line when it shows none (and no --no-bios-check); a warning when that is not
+// known. An image that cannot take a logo at all says why further on.
+bool BoardRefuses(const InsertArgs& args, const core::Result<engine::ImageFacts>& facts) {
+  if (!facts || !facts->can_take_logo || args.no_bios_check) return false;
+  if (facts->bitmap_logo == engine::BitmapLogoSupport::kShowsNone) {
+    Fail(args.image, std::string(core::ErrorText(ErrorCode::kNoBitmapLogoCode)) +
+                         "; --no-bios-check puts it in anyway");
+    return true;
+  }
+  if (facts->bitmap_logo == engine::BitmapLogoSupport::kNotKnown) {
+    std::fprintf(stderr,
+                 "%s: warning: whether this BIOS shows a bitmap logo is not known; the logo "
+                 "is put in all the same\n",
+                 Shown(args.image).c_str());
+  }
+  return false;
+}
+
+// The bitmap that goes in, and the picture's own size when it was converted.
+struct Logo {
+  engine::Bytes bitmap;
+  std::optional<convert::Size> converted_from;
+  bool as_it_is = false;
+};
+
+// The logo made of `picture`; nothing, after the failure line, when it cannot be made.
+std::optional<Logo> LogoOf(const InsertArgs& args, engine::Bytes picture,
+                           const engine::Bytes& image, engine::InsertOptions& options) {
+  // An 8-bit bitmap that fits the screen goes in as it is, byte for byte as bioslogo puts it
+  // in; every other picture, and any picture with --fit, is converted to the largest size
+  // whose logo member fits the room.
+  Logo logo;
+  logo.as_it_is = !args.fit && IsEightBitBitmap(picture) && FitsTheScreen(picture);
+  if (logo.as_it_is) {
+    logo.bitmap = std::move(picture);
+  } else {
+    options.member_name = BitmapNameFor(options.member_name);
+    FitProgressLine line(!args.quiet);
+    std::string stopped;
+    convert::Size source;
+    core::Result<engine::Bytes> converted = ConvertToFit(
+        picture, image, options, [&](const engine::FitStep& step) { line.Show(step); }, stopped,
+        &source);
+    logo.converted_from = source;
+    line.Clear();
+    if (!stopped.empty()) {
+      Fail(args.picture, DecoderStoppedWords(stopped));
+      return std::nullopt;
+    }
+    if (!converted) {
+      Fail(AboutPicture(converted.error().code) ? args.picture : args.image, converted.error());
+      return std::nullopt;
+    }
+    logo.bitmap = std::move(*converted);
+  }
+  return logo;
+}
+
+// An 8-bit bitmap put in as it is gives up colours to the boot messages' own; the user is
+// told how many.
+void TellMergedColours(const InsertArgs& args, const engine::Bytes& bitmap,
+                       const engine::InsertOptions& options) {
+  core::Result<uint32_t> merged = engine::MergedMessageColours(bitmap, options);
+  if (merged && *merged > 0) {
+    std::fprintf(stderr,
+                 "%s: %u colours were merged to make room for the boot messages' black, white "
+                 "and gray; `--fit` keeps them apart\n",
+                 Shown(args.picture).c_str(), *merged);
+  }
+}
+
 Exit RunInsert(const InsertArgs& args) {
   std::optional<uint16_t> word = engine::PlacementFromCode(args.placement);
   if (!word) {
@@ -172,21 +244,8 @@ Exit RunInsert(const InsertArgs& args) {
     return Exit::kFailure;
   }
 
-  // What the board does with a bitmap logo, told before a picture is converted; an image
-  // that cannot take a logo at all says why further on.
   core::Result<engine::ImageFacts> facts = engine::InspectImage(*image);
-  if (facts && facts->can_take_logo && !args.no_bios_check) {
-    if (facts->bitmap_logo == engine::BitmapLogoSupport::kShowsNone) {
-      return Fail(args.image, std::string(core::ErrorText(ErrorCode::kNoBitmapLogoCode)) +
-                                  "; --no-bios-check puts it in anyway");
-    }
-    if (facts->bitmap_logo == engine::BitmapLogoSupport::kNotKnown) {
-      std::fprintf(stderr,
-                   "%s: warning: whether this BIOS shows a bitmap logo is not known; the logo "
-                   "is put in all the same\n",
-                   Shown(args.image).c_str());
-    }
-  }
+  if (BoardRefuses(args, facts)) return Exit::kFailure;
 
   engine::InsertOptions options;
   options.placement = *word;
@@ -195,31 +254,10 @@ Exit RunInsert(const InsertArgs& args) {
   // The member carries the picture's name without its directory, as the insertion's does;
   // a converted picture's name ends in ".bmp".
   options.member_name = files::BaseName(args.picture);
-  engine::Bytes bitmap;
-  std::optional<convert::Size> converted_from;
-  // An 8-bit bitmap that fits the screen goes in as it is, byte for byte as bioslogo puts it
-  // in; every other picture, and any picture with --fit, is converted to the largest size
-  // whose logo member fits the room.
-  const bool as_it_is = !args.fit && IsEightBitBitmap(*picture) && FitsTheScreen(*picture);
-  if (as_it_is) {
-    bitmap = std::move(*picture);
-  } else {
-    options.member_name = BitmapNameFor(options.member_name);
-    FitProgressLine line(!args.quiet);
-    std::string stopped;
-    convert::Size source;
-    core::Result<engine::Bytes> converted = ConvertToFit(
-        *picture, *image, options, [&](const engine::FitStep& step) { line.Show(step); }, stopped,
-        &source);
-    converted_from = source;
-    line.Clear();
-    if (!stopped.empty()) return Fail(args.picture, DecoderStoppedWords(stopped));
-    if (!converted) {
-      return Fail(AboutPicture(converted.error().code) ? args.picture : args.image,
-                  converted.error());
-    }
-    bitmap = std::move(*converted);
-  }
+  std::optional<Logo> logo = LogoOf(args, std::move(*picture), *image, options);
+  if (!logo) return Exit::kFailure;
+  const engine::Bytes& bitmap = logo->bitmap;
+  const bool as_it_is = logo->as_it_is;
   uint64_t member_length = 0;
   core::Result<engine::Bytes> inserted = [&] {
     ProgressLine progress(!args.quiet, bitmap.size());
@@ -237,15 +275,7 @@ Exit RunInsert(const InsertArgs& args) {
     }
     return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
   }
-  if (as_it_is) {
-    core::Result<uint32_t> merged = engine::MergedMessageColours(bitmap, options);
-    if (merged && *merged > 0) {
-      std::fprintf(stderr,
-                   "%s: %u colours were merged to make room for the boot messages' black, white "
-                   "and gray; `--fit` keeps them apart\n",
-                   Shown(args.picture).c_str(), *merged);
-    }
-  }
+  if (as_it_is) TellMergedColours(args, bitmap, options);
   const std::optional<uint64_t> old_logo = LogoInAnotherFormat(*image);
   const std::string& target = args.has_output ? args.output : args.image;
   const Exit code = args.has_output ? WriteOut(target, *inserted, nullptr, args.force)
@@ -254,8 +284,8 @@ Exit RunInsert(const InsertArgs& args) {
   if (code != Exit::kSuccess || !SaysWhatWasDone(args.quiet)) return code;
   core::Result<engine::ImageFacts> after = engine::InspectImage(*inserted);
   if (facts && after && after->picture) {
-    SayDone(InsertDoneLine(target, args.picture, *after->picture, converted_from, member_length,
-                           engine::LargestLogoMember(*facts)),
+    SayDone(InsertDoneLine(target, args.picture, *after->picture, logo->converted_from,
+                           member_length, engine::LargestLogoMember(*facts)),
             true);
   }
   return code;
