@@ -126,6 +126,70 @@ std::string ConvertDoneLine(const ConvertArgs& args, convert::Size source, conve
   return line;
 }
 
+// The files to write: OUTPUT's bytes (a .png OUTPUT holds the same pixels and colour table
+// as a paletted PNG) and the preview's, when asked for.
+Exit FilesOf(const ConvertArgs& args, const engine::Bytes& bitmap, uint16_t placement,
+             engine::Bytes& written, std::optional<engine::Bytes>& preview) {
+  if (!args.preview.empty()) {
+    core::Result<engine::Bytes> png = PreviewPng(bitmap, placement);
+    if (!png) return Fail(args.preview, Words(png.error()));
+    preview = std::move(png.value());
+  }
+
+  // A .png OUTPUT holds the same pixels and colour table as a paletted PNG.
+  written = bitmap;
+  if (EndsIn(args.output, ".png")) {
+    std::string reason;
+    std::optional<engine::Bytes> png = LogoBitmapAsPng(bitmap, reason);
+    if (!png) return Fail(args.output, reason);
+    written = std::move(*png);
+  }
+
+  return Exit::kSuccess;
+}
+
+// Both files are complete before either takes its place.
+Exit WriteBoth(const ConvertArgs& args, const engine::Bytes& written,
+               const std::optional<engine::Bytes>& preview) {
+  files::PendingReplacement out;
+  if (std::optional<files::ReplaceFailure> f = out.Prepare(args.output, written, args.force)) {
+    return Fail(args.output, ReplaceWords(*f));
+  }
+  std::optional<files::PendingReplacement> shown;
+  if (preview) {
+    shown.emplace();
+    if (std::optional<files::ReplaceFailure> f =
+            shown->Prepare(args.preview, *preview, args.force)) {
+      return Fail(args.preview, ReplaceWords(*f));
+    }
+  }
+  if (std::optional<files::ReplaceFailure> f = out.Commit()) {
+    if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.output, false));
+    return Fail(args.output, ReplaceWords(*f));
+  }
+  if (shown) {
+    if (std::optional<files::ReplaceFailure> f = shown->Commit()) {
+      if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.preview, false));
+      return Fail(args.preview, ReplaceWords(*f));
+    }
+  }
+
+  return Exit::kSuccess;
+}
+
+// The summary on standard output, and on a terminal the line of what was chosen.
+void TellWhatWasMade(const ConvertArgs& args, const engine::Bytes& bitmap, size_t written_size,
+                     convert::Size source) {
+  const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
+  std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), header.width,
+              header.height, header.clr_used, engine::GroupedNumber(written_size).c_str());
+  if (isatty(STDERR_FILENO) == 1) {
+    std::fprintf(
+        stderr, "%s\n",
+        ConvertDoneLine(args, source, {header.width, header.height}, header.clr_used).c_str());
+  }
+}
+
 Exit RunConvert(const ConvertArgs& args) {
   if (convert::kMinColoursWithMessages > args.colours &&
       (args.messages || core::IsWithBootMessages(*PlacementWord(args.placement)))) {
@@ -193,56 +257,13 @@ Exit RunConvert(const ConvertArgs& args) {
   }
 
   std::optional<engine::Bytes> preview;
-  if (!args.preview.empty()) {
-    core::Result<engine::Bytes> png = PreviewPng(bitmap, placement);
-    if (!png) return Fail(args.preview, Words(png.error()));
-    preview = std::move(png.value());
-  }
+  engine::Bytes written;
+  const Exit made = FilesOf(args, bitmap, placement, written, preview);
+  if (made != Exit::kSuccess) return made;
+  const Exit written_out = WriteBoth(args, written, preview);
+  if (written_out != Exit::kSuccess) return written_out;
 
-  // A .png OUTPUT holds the same pixels and colour table as a paletted PNG.
-  engine::Bytes written = bitmap;
-  if (EndsIn(args.output, ".png")) {
-    std::string reason;
-    std::optional<engine::Bytes> png = LogoBitmapAsPng(bitmap, reason);
-    if (!png) return Fail(args.output, reason);
-    written = std::move(*png);
-  }
-
-  // Both files are complete before either takes its place.
-  files::PendingReplacement out;
-  if (std::optional<files::ReplaceFailure> f = out.Prepare(args.output, written, args.force)) {
-    return Fail(args.output, ReplaceWords(*f));
-  }
-  std::optional<files::PendingReplacement> shown;
-  if (preview) {
-    shown.emplace();
-    if (std::optional<files::ReplaceFailure> f =
-            shown->Prepare(args.preview, *preview, args.force)) {
-      return Fail(args.preview, ReplaceWords(*f));
-    }
-  }
-  if (std::optional<files::ReplaceFailure> f = out.Commit()) {
-    if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.output, false));
-    return Fail(args.output, ReplaceWords(*f));
-  }
-  if (shown) {
-    if (std::optional<files::ReplaceFailure> f = shown->Commit()) {
-      if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.preview, false));
-      return Fail(args.preview, ReplaceWords(*f));
-    }
-  }
-
-  if (!args.quiet) {
-    const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
-    std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), header.width,
-                header.height, header.clr_used, engine::GroupedNumber(written.size()).c_str());
-    if (isatty(STDERR_FILENO) == 1) {
-      std::fprintf(
-          stderr, "%s\n",
-          ConvertDoneLine(args, picture->source, {header.width, header.height}, header.clr_used)
-              .c_str());
-    }
-  }
+  if (!args.quiet) TellWhatWasMade(args, bitmap, written.size(), picture->source);
   return Exit::kSuccess;
 }
 
