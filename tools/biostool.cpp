@@ -31,6 +31,37 @@ std::string CommandList(CLI::App& app) {
   return out;
 }
 
+// A usage error before the parser: a missing command, an option or command biostool does
+// not have, or a mistake in the command's own arguments; its exit code after the two lines.
+std::optional<int> UsageError(CLI::App& app, bioslogo::tools::Context& context, int argc,
+                              char** argv) {
+  if (argc <= 1)
+    return bioslogo::tools::UsageFailure("biostool", "a command is missing; " + CommandList(app));
+  const std::string first = argv[1];
+  if (first == "-h" || first == "--help" || first == "--version") return std::nullopt;
+  if (first.size() > 1 && first[0] == '-') {
+    return bioslogo::tools::UsageFailure(
+        "biostool", bioslogo::tools::WithNearest(first + " is not an option of biostool", first,
+                                                 {"--help", "--version"}));
+  }
+  bioslogo::tools::Context::Command* named = context.Named(first);
+  if (named == nullptr) {
+    std::vector<std::string> names;
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+      names.push_back(sub->get_name());
+    }
+    const std::string what = first + " is not a biostool command";
+    const std::string near = bioslogo::tools::WithNearest(what, first, names);
+    return bioslogo::tools::UsageFailure("biostool",
+                                         near != what ? near : what + "; " + CommandList(app));
+  }
+  const std::vector<std::string> rest(argv + 2, argv + argc);
+  if (std::optional<std::string> error = named->words.FirstError(rest)) {
+    return bioslogo::tools::UsageFailure(named->words.path(), *error);
+  }
+  return std::nullopt;
+}
+
 int Main(int argc, char** argv) {
   namespace tools = bioslogo::tools;
   CLI::App app{"biostool: put a boot logo into a BIOS image, take it out, look inside.",
@@ -57,35 +88,7 @@ int Main(int argc, char** argv) {
   tools::AddSampleCommand(app, context);
 
   // The words before a command, and the command's own arguments, are looked at first.
-  if (argc <= 1)
-    return tools::UsageFailure("biostool", "a command is missing; " + CommandList(app));
-  const std::string first = argv[1];
-  if (first != "-h" && first != "--help" && first != "--version") {
-    if (first.size() > 1 && first[0] == '-') {
-      return tools::UsageFailure("biostool",
-                                 tools::WithNearest(first + " is not an option of biostool", first,
-                                                    {"--help", "--version"}));
-    }
-    CLI::App* chosen = nullptr;
-    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
-      if (sub->get_name() == first) chosen = sub;
-    }
-    if (chosen == nullptr) {
-      std::vector<std::string> names;
-      for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
-        names.push_back(sub->get_name());
-      }
-      const std::string what = first + " is not a biostool command";
-      const std::string near = tools::WithNearest(what, first, names);
-      return tools::UsageFailure("biostool", near != what ? near : what + "; " + CommandList(app));
-    }
-    const std::vector<std::string> rest(argv + 2, argv + argc);
-    if (tools::Context::Command* named = context.Named(first)) {
-      if (std::optional<std::string> error = named->words.FirstError(rest)) {
-        return tools::UsageFailure(named->words.path(), *error);
-      }
-    }
-  }
+  if (std::optional<int> usage = UsageError(app, context, argc, argv)) return *usage;
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

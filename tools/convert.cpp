@@ -190,6 +190,34 @@ void TellWhatWasMade(const ConvertArgs& args, const engine::Bytes& bitmap, size_
   }
 }
 
+convert::QuantiseOptions QuantiseOptionsOf(const ConvertArgs& args, uint16_t placement) {
+  convert::QuantiseOptions quantise;
+  quantise.colours = args.colours;
+  quantise.dither = !args.no_dither;
+  quantise.gray = args.gray;
+  quantise.message_colours = args.messages || core::IsWithBootMessages(placement);
+  return quantise;
+}
+
+// The fit target of --fit IMAGE; false after the failure line.
+bool FitTargetFor(const ConvertArgs& args, uint16_t placement,
+                  std::optional<engine::FitTarget>& fit) {
+  std::optional<engine::Bytes> image =
+      ReadInput(args.fit_image, InputKind::kImage, ReadWords::kSystem);
+  if (!image) return false;
+  engine::InsertOptions insert;
+  insert.placement = placement;
+  // The bitmap goes in under its own name, which is part of the member's length.
+  insert.member_name = BitmapNameFor(files::BaseName(args.output));
+  core::Result<engine::FitTarget> target = engine::FitTargetOf(std::move(*image), insert);
+  if (!target) {
+    Fail(args.fit_image, Words(target.error()));
+    return false;
+  }
+  fit = std::move(target.value());
+  return true;
+}
+
 Exit RunConvert(const ConvertArgs& args) {
   if (convert::kMinColoursWithMessages > args.colours &&
       (args.messages || core::IsWithBootMessages(*PlacementWord(args.placement)))) {
@@ -200,11 +228,7 @@ Exit RunConvert(const ConvertArgs& args) {
   convert::Box box;
   if (!args.size.empty()) box = *ParseBox(args.size);
   const uint16_t placement = *PlacementWord(args.placement);
-  convert::QuantiseOptions quantise;
-  quantise.colours = args.colours;
-  quantise.dither = !args.no_dither;
-  quantise.gray = args.gray;
-  quantise.message_colours = args.messages || core::IsWithBootMessages(placement);
+  const convert::QuantiseOptions quantise = QuantiseOptionsOf(args, placement);
 
   if (KeepsExisting(args.output, args.force)) return Exit::kFailure;
   if (!args.preview.empty() && KeepsExisting(args.preview, args.force)) return Exit::kFailure;
@@ -213,18 +237,7 @@ Exit RunConvert(const ConvertArgs& args) {
   if (!input) return Exit::kFailure;
 
   std::optional<engine::FitTarget> fit;
-  if (!args.fit_image.empty()) {
-    std::optional<engine::Bytes> image =
-        ReadInput(args.fit_image, InputKind::kImage, ReadWords::kSystem);
-    if (!image) return Exit::kFailure;
-    engine::InsertOptions insert;
-    insert.placement = placement;
-    // The bitmap goes in under its own name, which is part of the member's length.
-    insert.member_name = BitmapNameFor(files::BaseName(args.output));
-    core::Result<engine::FitTarget> target = engine::FitTargetOf(std::move(*image), insert);
-    if (!target) return Fail(args.fit_image, Words(target.error()));
-    fit = std::move(target.value());
-  }
+  if (!args.fit_image.empty() && !FitTargetFor(args, placement, fit)) return Exit::kFailure;
 
   decoder::DecoderProcess decoder;
   auto picture_failed = [&](const core::Error& e) {
@@ -258,10 +271,9 @@ Exit RunConvert(const ConvertArgs& args) {
 
   std::optional<engine::Bytes> preview;
   engine::Bytes written;
-  const Exit made = FilesOf(args, bitmap, placement, written, preview);
-  if (made != Exit::kSuccess) return made;
-  const Exit written_out = WriteBoth(args, written, preview);
-  if (written_out != Exit::kSuccess) return written_out;
+  Exit step = FilesOf(args, bitmap, placement, written, preview);
+  if (step == Exit::kSuccess) step = WriteBoth(args, written, preview);
+  if (step != Exit::kSuccess) return step;
 
   if (!args.quiet) TellWhatWasMade(args, bitmap, written.size(), picture->source);
   return Exit::kSuccess;

@@ -34,6 +34,29 @@ const char* BoardWords(engine::BitmapLogoSupport support) {
   }
 }
 
+std::string Hex(uint64_t v) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(v));
+  return std::string(text);
+}
+
+// The free space and the largest logo member the image takes.
+void PrintRoom(const engine::ImageFacts& f) {
+  // The free space behind the chain, and the largest logo member that it and the image's
+  // size limit take: two numbers under their own names.
+  std::printf("free:     %s bytes of free space at offset %s (%s)%s\n",
+              engine::GroupedNumber(f.room).c_str(),
+              engine::GroupedNumber(f.new_logo_offset).c_str(), Hex(f.new_logo_offset).c_str(),
+              f.resynced ? ", found by resynchronisation" : "");
+  const uint64_t largest = engine::LargestLogoMember(f);
+  if (largest > 0) {
+    std::printf("largest:  %s bytes is the largest logo member this image takes\n",
+                engine::GroupedNumber(largest).c_str());
+  } else {
+    std::printf("largest:  this image takes no logo member at all\n");
+  }
+}
+
 Exit RunInfo(const InfoArgs& args) {
   const std::string& image_name = args.image;
   const bool json = args.json;
@@ -47,11 +70,6 @@ Exit RunInfo(const InfoArgs& args) {
     return Exit::kSuccess;
   }
   const engine::ImageFacts& f = *facts;
-  auto hex = [](uint64_t v) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(v));
-    return std::string(text);
-  };
   std::printf("image:    %s, %s bytes\n", Shown(image_name).c_str(),
               engine::GroupedNumber(f.image_size).c_str());
   std::printf("sum:      0x%02X, the 8-bit sum of all its bytes (insert and clear keep it)\n",
@@ -60,7 +78,7 @@ Exit RunInfo(const InfoArgs& args) {
   if (f.logo) {
     const engine::MemberFacts& m = *f.logo;
     std::printf("logo:     at offset %s (%s), %s, %s bytes packed, %s bytes unpacked, named %s\n",
-                engine::GroupedNumber(m.offset).c_str(), hex(m.offset).c_str(), m.method.c_str(),
+                engine::GroupedNumber(m.offset).c_str(), Hex(m.offset).c_str(), m.method.c_str(),
                 engine::GroupedNumber(m.packed_size).c_str(),
                 engine::GroupedNumber(m.original_size).c_str(),
                 engine::ShownMemberName(m.name).c_str());
@@ -74,21 +92,7 @@ Exit RunInfo(const InfoArgs& args) {
   } else if (f.logo) {
     std::printf("picture:  cannot be read\n");
   }
-  if (f.problem == ErrorCode::kNone || f.problem == ErrorCode::kNoRoom) {
-    // The free space behind the chain, and the largest logo member that it and the image's
-    // size limit take: two numbers under their own names.
-    std::printf("free:     %s bytes of free space at offset %s (%s)%s\n",
-                engine::GroupedNumber(f.room).c_str(),
-                engine::GroupedNumber(f.new_logo_offset).c_str(), hex(f.new_logo_offset).c_str(),
-                f.resynced ? ", found by resynchronisation" : "");
-    const uint64_t largest = engine::LargestLogoMember(f);
-    if (largest > 0) {
-      std::printf("largest:  %s bytes is the largest logo member this image takes\n",
-                  engine::GroupedNumber(largest).c_str());
-    } else {
-      std::printf("largest:  this image takes no logo member at all\n");
-    }
-  }
+  if (f.problem == ErrorCode::kNone || f.problem == ErrorCode::kNoRoom) PrintRoom(f);
   if (f.can_take_logo && f.bitmap_logo == engine::BitmapLogoSupport::kShowsNone) {
     std::printf("new logo: refused, the board would not show it (--no-bios-check puts it in)\n");
   } else if (f.can_take_logo) {
