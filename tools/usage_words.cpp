@@ -123,6 +123,42 @@ std::optional<std::string> CommandWords::FirstError(const std::vector<std::strin
   return mistake;
 }
 
+std::optional<std::string> CommandWords::MissingOrExcluded(
+    const std::vector<const CLI::Option*>& given,
+    const std::vector<const CLI::Option*>& positionals, const std::vector<size_t>& filled) const {
+  const std::string command = CommandName(path_);
+  for (const CLI::Option* option : given) {
+    for (const CLI::Option* other : option->get_excludes()) {
+      if (std::find(given.begin(), given.end(), other) != given.end()) {
+        return "--" + option->get_lnames().front() + " and --" + other->get_lnames().front() +
+               " are not taken together";
+      }
+    }
+  }
+  for (size_t p = 0; p < positionals.size(); ++p) {
+    if (positionals[p]->get_required() && filled[p] == 0) {
+      return positionals[p]->get_name(true, false) + " is missing; " + command + " takes " +
+             Arguments();
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CommandWords::PositionalMistake(
+    const std::string& arg, const std::vector<const CLI::Option*>& positionals,
+    std::vector<size_t>& filled, size_t& slot) const {
+  while (slot < positionals.size() &&
+         filled[slot] >= static_cast<size_t>(positionals[slot]->get_items_expected_max())) {
+    ++slot;
+  }
+  if (slot == positionals.size()) {
+    return arg + " is one argument too many; " + CommandName(path_) + " takes " + Arguments();
+  }
+  const CLI::Option* option = positionals[slot];
+  ++filled[slot];
+  return CheckValue(option, option->get_name(true, false), arg);
+}
+
 std::optional<std::string> CommandWords::FirstMistake(const std::vector<std::string>& args) const {
   const std::string command = CommandName(path_);
   std::vector<const CLI::Option*> positionals;
@@ -140,16 +176,7 @@ std::optional<std::string> CommandWords::FirstMistake(const std::vector<std::str
       continue;
     }
     if (only_names || !LooksLikeOption(arg)) {
-      while (slot < positionals.size() &&
-             filled[slot] >= static_cast<size_t>(positionals[slot]->get_items_expected_max())) {
-        ++slot;
-      }
-      if (slot == positionals.size()) {
-        return arg + " is one argument too many; " + command + " takes " + Arguments();
-      }
-      const CLI::Option* option = positionals[slot];
-      ++filled[slot];
-      if (auto bad = CheckValue(option, option->get_name(true, false), arg)) return bad;
+      if (auto bad = PositionalMistake(arg, positionals, filled, slot)) return bad;
       continue;
     }
     if (arg.compare(0, 2, "--") != 0) {
@@ -185,21 +212,7 @@ std::optional<std::string> CommandWords::FirstMistake(const std::vector<std::str
     }
     if (auto bad = CheckValue(option, shown, value)) return bad;
   }
-  for (const CLI::Option* option : given) {
-    for (const CLI::Option* other : option->get_excludes()) {
-      if (std::find(given.begin(), given.end(), other) != given.end()) {
-        return "--" + option->get_lnames().front() + " and --" + other->get_lnames().front() +
-               " are not taken together";
-      }
-    }
-  }
-  for (size_t p = 0; p < positionals.size(); ++p) {
-    if (positionals[p]->get_required() && filled[p] == 0) {
-      return positionals[p]->get_name(true, false) + " is missing; " + command + " takes " +
-             Arguments();
-    }
-  }
-  return std::nullopt;
+  return MissingOrExcluded(given, positionals, filled);
 }
 
 int UsageFailure(const std::string& path, const std::string& what) {

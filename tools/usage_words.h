@@ -54,6 +54,14 @@ class CommandWords {
   const CLI::Option* OptionNamed(const std::string& long_name) const;
   std::vector<std::string> LongNames() const;
   std::optional<std::string> FirstMistake(const std::vector<std::string>& args) const;
+  // `arg` as the argument of the next free place (`slot`, `filled` are moved on).
+  std::optional<std::string> PositionalMistake(const std::string& arg,
+                                               const std::vector<const CLI::Option*>& positionals,
+                                               std::vector<size_t>& filled, size_t& slot) const;
+  // After the arguments: a required one missing, or two options given that exclude each other.
+  std::optional<std::string> MissingOrExcluded(const std::vector<const CLI::Option*>& given,
+                                               const std::vector<const CLI::Option*>& positionals,
+                                               const std::vector<size_t>& filled) const;
   std::optional<std::string> CheckValue(const CLI::Option* option, const std::string& shown,
                                         const std::string& value) const;
 
