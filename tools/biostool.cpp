@@ -31,6 +31,16 @@ std::string CommandList(CLI::App& app) {
   return out;
 }
 
+// The commands in the order of the help.
+constexpr void (*kCommands[])(CLI::App&, bioslogo::tools::Context&) = {
+    bioslogo::tools::AddInsertCommand,  bioslogo::tools::AddClearCommand,
+    bioslogo::tools::AddGetCommand,     bioslogo::tools::AddShowCommand,
+    bioslogo::tools::AddInfoCommand,    bioslogo::tools::AddWalkCommand,
+    bioslogo::tools::AddConvertCommand, bioslogo::tools::AddPackCommand,
+    bioslogo::tools::AddUnpackCommand,  bioslogo::tools::AddRenderCommand,
+    bioslogo::tools::AddViewCommand,    bioslogo::tools::AddSampleCommand,
+};
+
 // A usage error before the parser: a missing command, an option or command biostool does
 // not have, or a mistake in the command's own arguments; its exit code after the two lines.
 std::optional<int> UsageError(CLI::App& app, bioslogo::tools::Context& context, int argc,
@@ -74,18 +84,7 @@ int Main(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough(false);
   tools::Context context(app);
-  tools::AddInsertCommand(app, context);
-  tools::AddClearCommand(app, context);
-  tools::AddGetCommand(app, context);
-  tools::AddShowCommand(app, context);
-  tools::AddInfoCommand(app, context);
-  tools::AddWalkCommand(app, context);
-  tools::AddConvertCommand(app, context);
-  tools::AddPackCommand(app, context);
-  tools::AddUnpackCommand(app, context);
-  tools::AddRenderCommand(app, context);
-  tools::AddViewCommand(app, context);
-  tools::AddSampleCommand(app, context);
+  for (const auto add : kCommands) add(app, context);
 
   // The words before a command, and the command's own arguments, are looked at first.
   if (std::optional<int> usage = UsageError(app, context, argc, argv)) return *usage;
