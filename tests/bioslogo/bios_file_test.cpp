@@ -170,7 +170,7 @@ TEST(LoadBiosImage, AReadThatFailsEndsTheRun) {
     SCOPED_TRACE(whole ? "whole" : "read mode");
     FILE* f = fopencookie(nullptr, "rb", {FailingRead, nullptr, NoSeekNeeded, nullptr});
     ASSERT_NE(f, nullptr);
-    Captured c = Capture([&] { app::LoadBiosImage(f, kBios, whole); });
+    Captured c = Capture([&] { OrEndRun(app::ReadBiosImage(f, kBios, whole)); });
     std::fclose(f);
     // In read mode the length the stream gave (0) leaves nothing to read.
     if (whole) {
