@@ -20,23 +20,23 @@
 namespace bioslogo::app {
 namespace {
 
-[[noreturn]] void ImageReadFailure(const std::string& bios_name, int error) {
+RunStop ImageReadFailure(const std::string& bios_name, int error) {
   PrintImageReadFailure(bios_name, error);
-  EndRun(1);
+  return RunStop{1};
 }
 
-[[noreturn]] void WorkCopyFailure(const ChangeNames& names, const char* what, int error) {
+RunStop WorkCopyFailure(const ChangeNames& names, const char* what, int error) {
   PrintWorkCopyFailure(what, names.work_name, error, names.bios_name);
   files::RemoveTempFile(names.work_name);
-  EndRun(1);
+  return RunStop{1};
 }
 
-// "Not open file %s\n\n" and the usage text, then the end of the run.
-[[noreturn]] void WorkCopyNotOpened(const ChangeNames& names) {
+// "Not open file %s\n\n" and the usage text, then the stop of the run.
+RunStop WorkCopyNotOpened(const ChangeNames& names) {
   Print("Not open file %s\n\n", names.work_name.c_str());
   ShowUsage(names.program_path, false);
   files::RemoveTempFile(names.work_name);
-  EndRun(1);
+  return RunStop{1};
 }
 
 // Appends up to `limit` bytes of the stream to `bytes`; false on a read error.
@@ -79,11 +79,11 @@ bool WriteAll(FILE* stream, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-std::vector<uint8_t> LoadBiosImage(FILE* image, const std::string& bios_name, bool whole) {
+RunStep<std::vector<uint8_t>> ReadBiosImage(FILE* image, const std::string& bios_name, bool whole) {
   const int64_t length = files::FileLength(image);
   uint64_t limit = UINT64_MAX;
   if (!whole) {
-    if (length <= 0) return {};
+    if (length <= 0) return std::vector<uint8_t>();
     limit = static_cast<uint64_t>(length) < core::kMaxImageLength ? static_cast<uint64_t>(length)
                                                                   : core::kMaxImageLength;
   }
@@ -91,26 +91,30 @@ std::vector<uint8_t> LoadBiosImage(FILE* image, const std::string& bios_name, bo
   // The length is only a hint: the file may change while it is read.
   if (length > 0)
     bytes.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), limit)));
-  if (fseeko(image, 0, SEEK_SET) != 0) ImageReadFailure(bios_name, errno);
-  if (!ReadInto(image, bytes, limit)) ImageReadFailure(bios_name, errno);
+  if (fseeko(image, 0, SEEK_SET) != 0) return ImageReadFailure(bios_name, errno);
+  if (!ReadInto(image, bytes, limit)) return ImageReadFailure(bios_name, errno);
   return bytes;
+}
+
+std::vector<uint8_t> LoadBiosImage(FILE* image, const std::string& bios_name, bool whole) {
+  return OrEndRun(ReadBiosImage(image, bios_name, whole));
 }
 
 namespace {
 
-files::FilePtr CreateWorkingCopyFile(const ChangeNames& names) {
+RunStep<files::FilePtr> CreateWorkingCopyFile(const ChangeNames& names) {
   files::FilePtr work(std::fopen(names.work_name.c_str(), "w+b"));
   if (!work) {
     Print("Not open file %s\n\n", names.work_name.c_str());
     ShowUsage(names.program_path, false);
-    EndRun(1);
+    return RunStop{1};
   }
   return work;
 }
 
-std::optional<bios::WorkingCopy> FillWorkingCopy(files::FilePtr work,
-                                                 const std::vector<uint8_t>& bytes,
-                                                 const ChangeNames& names) {
+RunStep<std::optional<bios::WorkingCopy>> FillWorkingCopy(files::FilePtr work,
+                                                          const std::vector<uint8_t>& bytes,
+                                                          const ChangeNames& names) {
   const bios::WalkResult walk = bios::Walk(bytes, bios::WalkMode::kInsertion);
   std::optional<bios::WorkingCopy> copy;
   if (walk.Clean()) {
@@ -124,27 +128,64 @@ std::optional<bios::WorkingCopy> FillWorkingCopy(files::FilePtr work,
   if (!WriteAll(work.get(), content) || std::fflush(work.get()) != 0 ||
       std::fclose(work.release()) != 0) {
     PrintWorkCopyFailure("write", names.work_name, errno, names.bios_name);
-    EndRun(1);
+    return RunStop{1};
   }
 
   PrintWalkFindings(walk, names.bios_name);
-  if (walk.logo_not_last) EndRun(1);
+  if (walk.logo_not_last) return RunStop{1};
   return copy;
 }
 
 }  // namespace
 
-std::optional<bios::WorkingCopy> MakeWorkingCopy(FILE* image, const ChangeNames& names) {
-  files::FilePtr work = CreateWorkingCopyFile(names);
-  return FillWorkingCopy(std::move(work), LoadBiosImage(image, names.bios_name, true), names);
+RunStep<std::optional<bios::WorkingCopy>> MakeWorkingCopy(FILE* image, const ChangeNames& names) {
+  RunStep<files::FilePtr> work = CreateWorkingCopyFile(names);
+  if (!work) return work.stop();
+  RunStep<std::vector<uint8_t>> bytes = ReadBiosImage(image, names.bios_name, true);
+  if (!bytes) return bytes.stop();
+  return FillWorkingCopy(std::move(*work), *bytes, names);
 }
 
-std::optional<bios::WorkingCopy> MakeWorkingCopy(const std::vector<uint8_t>& image,
-                                                 const ChangeNames& names) {
-  return FillWorkingCopy(CreateWorkingCopyFile(names), image, names);
+RunStep<std::optional<bios::WorkingCopy>> MakeWorkingCopy(const std::vector<uint8_t>& image,
+                                                          const ChangeNames& names) {
+  RunStep<files::FilePtr> work = CreateWorkingCopyFile(names);
+  if (!work) return work.stop();
+  return FillWorkingCopy(std::move(*work), image, names);
 }
 
-InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy& copy) {
+namespace {
+
+// Reads the measured member back from its file and writes it into the working copy at
+// logo_pos, in memory and in its file.
+RunStatus WriteMemberIntoCopy(const ChangeNames& names, files::FilePtr member, uint64_t length,
+                              bios::WorkingCopy& copy) {
+  files::FilePtr work(std::fopen(names.work_name.c_str(), "r+b"));
+  if (!work) return WorkCopyNotOpened(names);
+  std::vector<uint8_t> bytes;
+  if (std::fseek(member.get(), 0, SEEK_SET) != 0) {
+    return WorkCopyFailure(names, "read the member for", errno);
+  }
+  // The member file changed under us when its bytes are not the ones that were measured.
+  if (!ReadInto(member.get(), bytes, length)) {
+    return WorkCopyFailure(names, "read the member for", errno);
+  }
+  if (bytes.size() != length) return WorkCopyFailure(names, "read the member for", EIO);
+  member.reset();
+  // The member was measured to fit. Its trailer, the last of the bytes written below,
+  // keeps the image's sum.
+  if (!engine::PlaceMember(copy, bytes)) return WorkCopyFailure(names, "write", EINVAL);
+
+  std::span<const uint8_t> placed(copy.bytes.data() + copy.logo_pos, bytes.size());
+  if (fseeko(work.get(), static_cast<off_t>(copy.logo_pos), SEEK_SET) != 0 ||
+      !WriteAll(work.get(), placed) || std::fclose(work.release()) != 0) {
+    return WorkCopyFailure(names, "write", errno);
+  }
+  return {};
+}
+
+}  // namespace
+
+RunStep<InsertionOutcome> InsertLogoMember(const InsertionInput& input, bios::WorkingCopy& copy) {
   const ChangeNames& names = input.names;
   files::FilePtr member = files::OpenExisting(input.member_name, "rb");
   int64_t measured = member ? files::FileLength(member.get()) : -1;
@@ -165,36 +206,19 @@ InsertionOutcome InsertLogoMember(const InsertionInput& input, bios::WorkingCopy
                                                                 : InsertionOutcome::kNoRoom;
   }
 
-  files::FilePtr work(std::fopen(names.work_name.c_str(), "r+b"));
-  if (!work) WorkCopyNotOpened(names);
-  std::vector<uint8_t> bytes;
-  if (std::fseek(member.get(), 0, SEEK_SET) != 0) {
-    WorkCopyFailure(names, "read the member for", errno);
-  }
-  // The member file changed under us when its bytes are not the ones that were measured.
-  if (!ReadInto(member.get(), bytes, length)) WorkCopyFailure(names, "read the member for", errno);
-  if (bytes.size() != length) WorkCopyFailure(names, "read the member for", EIO);
-  member.reset();
-  // The member was measured to fit. Its trailer, the last of the bytes written below,
-  // keeps the image's sum.
-  if (!engine::PlaceMember(copy, bytes)) WorkCopyFailure(names, "write", EINVAL);
-
-  std::span<const uint8_t> placed(copy.bytes.data() + copy.logo_pos, bytes.size());
-  if (fseeko(work.get(), static_cast<off_t>(copy.logo_pos), SEEK_SET) != 0 ||
-      !WriteAll(work.get(), placed) || std::fclose(work.release()) != 0) {
-    WorkCopyFailure(names, "write", errno);
-  }
+  RunStatus written = WriteMemberIntoCopy(names, std::move(member), length, copy);
+  if (!written) return written.stop();
 
   if (input.logo_data != nullptr &&
       !WorkingCopyGivesBack(names, *input.logo_data, copy.image_sum)) {
     PrintInternalCheckFailed(names.bios_name);
     files::RemoveTempFile(names.work_name);
-    EndRun(1);
+    return RunStop{1};
   }
 
   if (!ReplaceFile(names.bios_name, names.work_name, input.original)) {
     files::RemoveTempFile(names.work_name);
-    EndRun(1);
+    return RunStop{1};
   }
   PrintInserted();
   return InsertionOutcome::kInserted;
@@ -208,49 +232,54 @@ void SetReadBackHookForTesting(ReadBackHook hook) {
   g_read_back_hook = hook;
 }
 
-void KeepSumOfClearedCopy(const ChangeNames& names, bios::WorkingCopy& copy) {
+RunStatus KeepSumOfClearedCopy(const ChangeNames& names, bios::WorkingCopy& copy) {
   std::optional<uint64_t> at = bios::KeepImageSum(copy);
   if (at) {
     files::FilePtr work(std::fopen(names.work_name.c_str(), "r+b"));
-    if (!work) WorkCopyNotOpened(names);
+    if (!work) return WorkCopyNotOpened(names);
     std::span<const uint8_t> balance(copy.bytes.data() + *at, 1);
     if (fseeko(work.get(), static_cast<off_t>(*at), SEEK_SET) != 0 ||
         !WriteAll(work.get(), balance) || std::fclose(work.release()) != 0) {
-      WorkCopyFailure(names, "write", errno);
+      return WorkCopyFailure(names, "write", errno);
     }
   }
   std::optional<std::vector<uint8_t>> bytes = ReadBack(names);
   if (!bytes || !engine::CheckClearedImage(*bytes, copy.image_sum)) {
     PrintInternalCheckFailed(names.bios_name);
     files::RemoveTempFile(names.work_name);
-    EndRun(1);
+    return RunStop{1};
   }
+  return {};
 }
 
-Extraction ExtractLogoFile(files::FilePtr image, const std::string& bios_name) {
-  const std::vector<uint8_t> bytes = LoadBiosImage(image.get(), bios_name, false);
+RunStep<Extraction> ExtractLogoFile(files::FilePtr image, const std::string& bios_name) {
+  RunStep<std::vector<uint8_t>> read = ReadBiosImage(image.get(), bios_name, false);
+  if (!read) return read.stop();
+  const std::vector<uint8_t> bytes = std::move(read).value();
   image.reset();
   const bios::WalkResult walk = bios::Walk(bytes, bios::WalkMode::kRead);
   PrintWalkFindings(walk, bios_name);
-  if (!walk.Clean()) return {};
+  if (!walk.Clean()) return Extraction{};
 
   Extraction extraction;
-  extraction.name = MakeTempName();
+  RunStep<std::string> name = NewTempName();
+  if (!name) return name.stop();
+  extraction.name = std::move(name).value();
   const core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(bytes, walk);
   if (!logo) {
     if (logo.error().code == core::ErrorCode::kMemberTooLarge) {
       files::RemoveTempFile(extraction.name);
       PrintLogoTooLarge(bios_name);
-      return {ExtractionOutcome::kTooLarge, std::string()};
+      return Extraction{ExtractionOutcome::kTooLarge, std::string()};
     }
-    StopReading(CodecMessage(logo.error().code));
+    return StopReading(CodecMessage(logo.error().code));
   }
 
   files::FilePtr output(std::fopen(extraction.name.c_str(), "wb"));
-  if (!output) StopReading(kUnableToWriteText);
+  if (!output) return StopReading(kUnableToWriteText);
   if (logo->unknown_method) PrintUnknownMethod(logo->method_byte);
   if (!WriteAll(output.get(), logo->data) || std::fclose(output.release()) != 0) {
-    StopReading(kUnableToWriteText);
+    return StopReading(kUnableToWriteText);
   }
   extraction.outcome = ExtractionOutcome::kExtracted;
   return extraction;

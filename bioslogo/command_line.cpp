@@ -74,9 +74,10 @@ bool NamesPatternInExistingFolder(const std::string& argument) {
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-[[noreturn]] void Refuse(const std::string& program_path) {
+// A refused line: the usage text, and the run stops with exit code 1.
+RunStop Refuse(const std::string& program_path) {
   ShowUsage(program_path, false);
-  EndRun(1);
+  return RunStop{1};
 }
 
 bool IsOptionToken(int kind) {
@@ -88,9 +89,9 @@ bool IsPositionalToken(int kind) {
 
 // The search for /a or /f: the plain letter selects its default index; a longer token that
 // starts with the letter names a suffix, which must be in the table.
-void SearchPlacementOption(const OptionRole& role, int default_index,
-                           const std::vector<Token>& tokens, TokenMarkTable& marks,
-                           RunOptions& options) {
+RunStatus SearchPlacementOption(const OptionRole& role, int default_index,
+                                const std::vector<Token>& tokens, TokenMarkTable& marks,
+                                RunOptions& options) {
   for (int i = 0; !IsTagUsed(marks, role.tag); ++i) {
     std::string token;
     int kind = TokenAt(tokens, i, token);
@@ -101,10 +102,11 @@ void SearchPlacementOption(const OptionRole& role, int default_index,
     if (token.size() == 1) {
       options.placement_index = default_index;
     } else if (FindPlacementSuffix(token, options) != 0) {
-      Refuse(options.program_path);
+      return Refuse(options.program_path);
     }
     MarkToken(marks, i, role.tag);
   }
+  return {};
 }
 
 void SearchPlainOption(const OptionRole& role, const std::vector<Token>& tokens,
@@ -328,22 +330,24 @@ void ShowUsage(const std::string& program_path, bool banner_only) {
 namespace {
 
 // --help, -h and --version as the whole command line: the usage text, or the banner and the
-// licence, and the end of the run with exit code 0.
-void AnswerLoneRequest(int argc, char** argv, const std::string& program_path) {
-  if (argc != 2 || argv[1] == nullptr) return;
+// licence, and the stop of the run with exit code 0.
+RunStatus AnswerLoneRequest(int argc, char** argv, const std::string& program_path) {
+  if (argc != 2 || argv[1] == nullptr) return {};
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     ShowUsage(program_path, false);
-    EndRun(0);
+    return RunStop{0};
   }
   if (std::strcmp(argv[1], "--version") == 0) {
     ShowUsage(program_path, true);
     Print("%s", BIOSLOGO_LICENCE_NOTICE);
-    EndRun(0);
+    return RunStop{0};
   }
+  return {};
 }
 
 // Every option token is consumed by its role, or the line is refused.
-void SearchOptions(const std::vector<Token>& tokens, TokenMarkTable& marks, RunOptions& options) {
+RunStatus SearchOptions(const std::vector<Token>& tokens, TokenMarkTable& marks,
+                        RunOptions& options) {
   // A help request refuses the line whatever else it holds.
   for (int i = 0;; ++i) {
     std::string token;
@@ -352,18 +356,20 @@ void SearchOptions(const std::vector<Token>& tokens, TokenMarkTable& marks, RunO
     if (IsTokenMarked(marks, i) || !IsOptionToken(kind)) continue;
     if (token == "?" || files::EqualsIgnoreCase(token, "h")) {
       MarkToken(marks, i, kHelpTag);
-      Refuse(options.program_path);
+      return Refuse(options.program_path);
     }
   }
 
   for (const OptionRole& role : kOptionRoles) {
+    RunStatus searched;
     if (role.letter == 'a') {
-      SearchPlacementOption(role, kDefaultAIndex, tokens, marks, options);
+      searched = SearchPlacementOption(role, kDefaultAIndex, tokens, marks, options);
     } else if (role.letter == 'f') {
-      SearchPlacementOption(role, kDefaultFIndex, tokens, marks, options);
+      searched = SearchPlacementOption(role, kDefaultFIndex, tokens, marks, options);
     } else {
       SearchPlainOption(role, tokens, marks, options);
     }
+    if (!searched) return searched;
   }
 
   // An option token that no role consumed: an unknown letter or suffix, or a repeat.
@@ -371,28 +377,33 @@ void SearchOptions(const std::vector<Token>& tokens, TokenMarkTable& marks, RunO
     std::string token;
     int kind = TokenAt(tokens, i, token);
     if (kind < 0) break;
-    if (!IsTokenMarked(marks, i) && IsOptionToken(kind)) Refuse(options.program_path);
+    if (!IsTokenMarked(marks, i) && IsOptionToken(kind)) return Refuse(options.program_path);
   }
+  return {};
 }
 
 }  // namespace
 
-RunOptions ParseCommandLine(int argc, char** argv) {
+RunStep<RunOptions> ParseCommandLine(int argc, char** argv) {
   RunOptions options;
   if (argc > 0 && argv != nullptr && argv[0] != nullptr) options.program_path = argv[0];
-  if (argc < 2 || argv == nullptr) Refuse(options.program_path);
-  AnswerLoneRequest(argc, argv, options.program_path);
+  if (argc < 2 || argv == nullptr) return Refuse(options.program_path);
+  if (RunStatus answered = AnswerLoneRequest(argc, argv, options.program_path); !answered) {
+    return answered.stop();
+  }
 
   const std::vector<Token> tokens = SplitTokens(kTokenSeparators, ReadCommandText(argc, argv));
   TokenMarkTable marks;
-  SearchOptions(tokens, marks, options);
-  if (!OptionsCompatible(options)) Refuse(options.program_path);
+  if (RunStatus searched = SearchOptions(tokens, marks, options); !searched) {
+    return searched.stop();
+  }
+  if (!OptionsCompatible(options)) return Refuse(options.program_path);
 
   options.bios_name = TakeFileName(tokens, marks, ".BIN", kBiosFileTag);
   options.bmp_name = TakeFileName(tokens, marks, ".BMP", kBitmapFileTag);
   if (options.bios_name.empty() && options.bmp_name.empty()) {
     Print("You didn't indicate any file name option! \n");
-    Refuse(options.program_path);
+    return Refuse(options.program_path);
   }
 
   // One file name and nothing else displays; /t displays with pauses.

@@ -1,9 +1,11 @@
 #include "bioslogo/driver.h"
 
+#include "bioslogo/run_end.h"
+
 namespace bioslogo::app {
 
 void RunTool(int argc, char** argv) {
-  RunOptions options = ParseCommandLine(argc, argv);
+  const RunOptions options = OrEndRun(ParseCommandLine(argc, argv));
   if (options.get) {
     RunGet(options);
   } else if (options.display) {

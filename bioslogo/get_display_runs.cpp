@@ -34,7 +34,8 @@ void RunGet(const RunOptions& options) {
     RestoreTextMode();
     EndRun(0);
   }
-  app::Extraction extraction = app::ExtractLogoFile(std::move(bios), options.bios_name);
+  const app::Extraction extraction =
+      OrEndRun(app::ExtractLogoFile(std::move(bios), options.bios_name));
   if (extraction.outcome == app::ExtractionOutcome::kTooLarge) EndRun(1);
   if (extraction.outcome == app::ExtractionOutcome::kNoLogo) {
     RestoreTextMode();
@@ -42,10 +43,9 @@ void RunGet(const RunOptions& options) {
   }
   const std::string& extract_name = extraction.name;
   std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
-  bool not_shown = false;
-  if (app::ShowLogo(*screen, extract_name, options.bios_name, false, not_shown) == kShowEndsRun)
-    EndRun(0);
-  if (not_shown) {
+  const ShowOutcome shown = app::ShowLogo(*screen, extract_name, options.bios_name, false);
+  if (shown == kShowEndsRun) EndRun(0);
+  if (shown == kShowNotDrawn) {
     files::RemoveTempFile(extract_name);
     RestoreTextMode();
     EndRun(0);
@@ -79,7 +79,7 @@ void RunDisplay(const RunOptions& options) {
       Print("Not open file %s\n\n", current.c_str());
       continue;
     }
-    app::Extraction extraction = app::ExtractLogoFile(std::move(bios), current);
+    const app::Extraction extraction = OrEndRun(app::ExtractLogoFile(std::move(bios), current));
     const std::string& extract_name = extraction.name;
     if (extraction.outcome != app::ExtractionOutcome::kExtracted) {
       // The walk's messages, or the one of a logo too large, stay on the screen for the user
@@ -92,10 +92,9 @@ void RunDisplay(const RunOptions& options) {
       }
       continue;
     }
-    bool not_shown = false;
-    if (app::ShowLogo(*screen, extract_name, current, options.pause_mode, not_shown) ==
-        kShowEndsRun)
+    if (app::ShowLogo(*screen, extract_name, current, options.pause_mode) == kShowEndsRun) {
       EndRun(0);
+    }
     files::RemoveTempFile(extract_name);
   }
   RestoreTextMode();

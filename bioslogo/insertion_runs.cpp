@@ -3,7 +3,6 @@
 // the copy, clear puts the copy in the BIOS file's place as it is.
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "bios/logo_insertion.h"
@@ -28,16 +27,11 @@ struct OpenedForChange {
   bios::WorkingCopy copy;
 };
 
-// The exit code of a run that a step has ended.
-struct RunExit {
-  int code;
-};
-
-RunExit BiosNotOpened(const RunOptions& options, const std::string& logo_name) {
+RunStop BiosNotOpened(const RunOptions& options, const std::string& logo_name) {
   Print("Not open file %s\n\n", options.bios_name.c_str());
   ShowUsage(options.program_path, false);
   files::RemoveTempFile(logo_name);
-  return RunExit{1};
+  return RunStop{1};
 }
 
 // Opens the BIOS file for a change: the file is read whole and locked against another
@@ -45,26 +39,28 @@ RunExit BiosNotOpened(const RunOptions& options, const std::string& logo_name) {
 // makes the working copy. A file that cannot be opened, is no regular file or is in use by
 // another program takes the "Not open file" path. The logo data file, when the run has one,
 // is removed on every end here.
-std::variant<OpenedForChange, RunExit> OpenBiosForChange(const RunOptions& options,
-                                                         const std::string& logo_name,
-                                                         files::InputFile& held) {
+RunStep<OpenedForChange> OpenBiosForChange(const RunOptions& options, const std::string& logo_name,
+                                           files::InputFile& held) {
   std::string actual = files::ResolveExistingName(options.bios_name);
   if (actual.empty()) actual = options.bios_name;
   if (std::optional<files::ReadFailure> failure = held.Read(actual, UINT64_MAX, true)) {
     if (failure->kind != files::ReadFailure::Kind::kRead) return BiosNotOpened(options, logo_name);
     files::RemoveTempFile(logo_name);
     PrintImageReadFailure(options.bios_name, failure->error);
-    return RunExit{1};
+    return RunStop{1};
   }
+  RunStep<std::string> work_name = NewTempName();
+  if (!work_name) return work_name.stop();
   OpenedForChange opened;
-  opened.names = {options.bios_name, MakeTempName(), options.program_path};
-  std::optional<bios::WorkingCopy> copy = app::MakeWorkingCopy(held.bytes(), opened.names);
-  if (!copy) {
+  opened.names = {options.bios_name, std::move(work_name).value(), options.program_path};
+  RunStep<std::optional<bios::WorkingCopy>> copy = app::MakeWorkingCopy(held.bytes(), opened.names);
+  if (!copy) return copy.stop();
+  if (!*copy) {
     files::RemoveTempFile(logo_name);
     files::RemoveTempFile(opened.names.work_name);
-    return RunExit{0};
+    return RunStop{0};
   }
-  opened.copy = std::move(*copy);
+  opened.copy = std::move(**copy);
   return opened;
 }
 
@@ -78,20 +74,19 @@ void RunInsertion(const RunOptions& options) {
   }
   // The logo data as it goes into the member: the new image is checked against it.
   std::vector<uint8_t> logo_data;
-  std::string logo_name = app::CheckBitmapFile(options.bmp_name, options, &logo_data);
+  const std::string logo_name =
+      OrEndRun(app::CheckBitmapFile(options.bmp_name, options, &logo_data));
   files::InputFile held;
-  std::variant<OpenedForChange, RunExit> change = OpenBiosForChange(options, logo_name, held);
-  if (const RunExit* exit = std::get_if<RunExit>(&change)) EndRun(exit->code);
-  OpenedForChange& opened = std::get<OpenedForChange>(change);
-  app::StampLogoFile(logo_name, PlacementWord(options.placement_index));
+  OpenedForChange opened = OrEndRun(OpenBiosForChange(options, logo_name, held));
+  OrEndRun(app::StampLogoFile(logo_name, PlacementWord(options.placement_index)));
   picture::StampPlacement(logo_data, PlacementWord(options.placement_index));
 
-  std::string input = logo_name;
-  std::string member_name;
   // The member carries the bitmap's name without its directory.
-  app::PackMemberToFile(input, member_name, files::BaseName(options.bmp_name));
+  const app::MemberFile member =
+      OrEndRun(app::PackMemberFile(logo_name, files::BaseName(options.bmp_name)));
+  const std::string& member_name = member.name;
   files::RemoveTempFile(logo_name);
-  if (input.empty()) {
+  if (member.outcome == app::PackOutcome::kInputNotOpened) {
     // The logo data could not be read back: an empty member would wipe the old logo and
     // report success. Nothing is changed instead.
     files::RemoveTempFile(opened.names.work_name);
@@ -99,17 +94,16 @@ void RunInsertion(const RunOptions& options) {
     EndRun(1);
   }
 
-  app::InsertLogoMember(app::InsertionInput{opened.names, member_name, &logo_data, &held},
-                        opened.copy);
+  // Every outcome but a stop ends the run here with exit code 0, the member file removed.
+  OrEndRun(app::InsertLogoMember(app::InsertionInput{opened.names, member_name, &logo_data, &held},
+                                 opened.copy));
   files::RemoveTempFile(member_name);
 }
 
 void RunClear(const RunOptions& options) {
   files::InputFile held;
-  std::variant<OpenedForChange, RunExit> change = OpenBiosForChange(options, std::string(), held);
-  if (const RunExit* exit = std::get_if<RunExit>(&change)) EndRun(exit->code);
-  OpenedForChange& opened = std::get<OpenedForChange>(change);
-  app::KeepSumOfClearedCopy(opened.names, opened.copy);
+  OpenedForChange opened = OrEndRun(OpenBiosForChange(options, std::string(), held));
+  OrEndRun(app::KeepSumOfClearedCopy(opened.names, opened.copy));
   if (!ReplaceFile(options.bios_name, opened.names.work_name, &held)) EndRun(1);
 }
 

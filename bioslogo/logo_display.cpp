@@ -12,15 +12,14 @@
 namespace bioslogo::app {
 
 ShowOutcome ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name,
-                     const std::string& bios_name, bool pause_mode, bool& not_shown) {
+                     const std::string& bios_name, bool pause_mode) {
   std::optional<std::vector<uint8_t>> data = LoadLogoData(logo_data_name);
   if (!data) return kShowEndsRun;
   core::Result<preview::DrawnLogo> drawn = preview::DrawLogo(*data, screen);
   data.reset();
-  not_shown = !drawn;
+  const ShowOutcome goes_on = drawn ? kShowGoesOn : kShowNotDrawn;
   if (!drawn) {
     if (drawn.error().code == core::ErrorCode::kNoVesa) {
-      not_shown = false;
       PrintNoVesa();
       return kShowEndsRun;
     }
@@ -30,13 +29,20 @@ ShowOutcome ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name,
 
   if (pause_mode) {
     screen.Pause(kShowPauseMs);
-    return kShowGoesOn;
+    return goes_on;
   }
-  if (screen.ReadKey() != kEscKey) return kShowGoesOn;
+  if (screen.ReadKey() != kEscKey) return goes_on;
   screen.SetTextMode();
-  if (not_shown) return kShowGoesOn;
+  if (!drawn) return goes_on;
   PrintLogoInformation(bios_name, *drawn);
   return kShowEndsRun;
+}
+
+ShowOutcome ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name,
+                     const std::string& bios_name, bool pause_mode, bool& not_shown) {
+  const ShowOutcome outcome = ShowLogo(screen, logo_data_name, bios_name, pause_mode);
+  not_shown = outcome == kShowNotDrawn;
+  return outcome == kShowNotDrawn ? kShowGoesOn : outcome;
 }
 
 }  // namespace bioslogo::app

@@ -16,13 +16,16 @@ constexpr int kShowPauseMs = 1000;
 //
 // Returns kShowEndsRun when the caller ends the run: the logo data cannot be read, the
 // screen has no VESA extension (its message is printed), or the user answered a shown
-// picture with Esc (text mode, then the information line). Returns kShowGoesOn otherwise. A logo
-// that is not drawn (not a bitmap, another depth than 8 bits per pixel, or headers that do not fit)
-// gets its message in text mode and the same wait; Esc then only goes back to text mode.
-// `not_shown` is set to true when the picture was not drawn, to false otherwise; after a
-// drawn picture the screen stays in graphics mode unless Esc was pressed.
-// What the run does after ShowLogo (the values it has always had).
-enum ShowOutcome : int { kShowGoesOn = 0, kShowEndsRun = 1 };
+// picture with Esc (text mode, then the information line). A logo that is not drawn (not a
+// bitmap, another depth than 8 bits per pixel, or headers that do not fit) gets its message
+// in text mode and the same wait, and gives kShowNotDrawn; Esc then only goes back to text
+// mode. Otherwise kShowGoesOn; after a drawn picture the screen stays in graphics mode unless
+// Esc was pressed. The first two values are those the run has always tested.
+enum ShowOutcome : int { kShowGoesOn = 0, kShowEndsRun = 1, kShowNotDrawn = 2 };
+ShowOutcome ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name,
+                     const std::string& bios_name, bool pause_mode);
+// The same with kShowNotDrawn told apart in `not_shown` (kShowGoesOn returned then), as
+// biostool's commands still call it.
 ShowOutcome ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name,
                      const std::string& bios_name, bool pause_mode, bool& not_shown);
 

@@ -69,14 +69,15 @@ class BitmapFileSteps final : public engine::LogoDataSteps {
   // Closes a file left open by a step that the conversion did not reach the end of.
   void CloseOpen() { out.reset(); }
 
-  // Ends the run after a file that could not be created or filled.
-  [[noreturn]] void EndForFile() const {
+  // The stop of the run after a file that could not be named, created or filled.
+  RunStop StopForFile() const {
+    if (name_stop) return *name_stop;  // its message is printed
     if (failed_create) {
       PrintFileNotOpen(failed_name);
     } else {
       PrintCouldNotWrite(failed_name, failed_errno);
     }
-    EndRun(1);
+    return RunStop{1};
   }
 
   std::string expanded;
@@ -86,7 +87,13 @@ class BitmapFileSteps final : public engine::LogoDataSteps {
 
  private:
   bool Create(std::string& name) {
-    name = MakeTempName();
+    RunStep<std::string> reserved = NewTempName();
+    if (!reserved) {
+      failed = true;
+      name_stop = reserved.stop();
+      return false;
+    }
+    name = std::move(reserved).value();
     out.reset(std::fopen(name.c_str(), "w+b"));
     if (out) return true;
     Fail(name, true);
@@ -99,6 +106,7 @@ class BitmapFileSteps final : public engine::LogoDataSteps {
     failed_errno = errno;
   }
 
+  std::optional<RunStop> name_stop;
   bool failed_create = false;
   std::string failed_name;
   int failed_errno = 0;
@@ -106,13 +114,13 @@ class BitmapFileSteps final : public engine::LogoDataSteps {
 
 }  // namespace
 
-std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& options,
-                            std::vector<uint8_t>* logo_data) {
+RunStep<std::string> CheckBitmapFile(const std::string& bmp_name, const RunOptions& options,
+                                     std::vector<uint8_t>* logo_data) {
   files::FilePtr in = files::OpenExisting(bmp_name, "rb");
   if (!in) {
     PrintBitmapNotOpen(bmp_name);
     ShowUsage(options.program_path, false);
-    EndRun(1);
+    return RunStop{1};
   }
   PrintCheckingBitmap(bmp_name);
 
@@ -122,7 +130,7 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
     files.CloseOpen();
     if (PrintBitmapRefused(error, bmp_name)) ShowUsage(options.program_path, false);
     if (!files.expanded.empty()) files::RemoveTempFile(files.expanded);
-    EndRun(0);
+    return RunStop{0};
   };
 
   engine::Bytes file;
@@ -130,11 +138,10 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
     case ReadOutcome::kRead:
       break;
     case ReadOutcome::kOutOfMemory:
-      reject(core::MakeError(core::ErrorCode::kOutOfMemory));
-      break;
+      return reject(core::MakeError(core::ErrorCode::kOutOfMemory));
     case ReadOutcome::kFailed:
       PrintFileNotOpen(bmp_name);
-      EndRun(0);
+      return RunStop{0};
   }
   in.reset();
 
@@ -144,11 +151,11 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
   insert.accept_unsigned = options.accept_unsigned;
   core::Result<engine::Bytes> logo = engine::MakeLogoData(file, insert, &files);
   file = engine::Bytes();
-  if (files.failed) files.EndForFile();
+  if (files.failed) return files.StopForFile();
   if (logo) {
     if (!WriteAndClose(std::move(files.out), *logo)) {
       PrintCouldNotWrite(files.logo_name, errno);
-      EndRun(1);
+      return RunStop{1};
     }
   }
   files.CloseOpen();
@@ -156,17 +163,17 @@ std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& optio
   files.expanded.clear();
   if (!logo) {
     if (!files.logo_name.empty()) files::RemoveTempFile(files.logo_name);
-    reject(logo.error());
+    return reject(logo.error());
   }
   if (logo_data != nullptr) *logo_data = std::move(*logo);
   return files.logo_name;
 }
 
-uint16_t StampLogoFile(const std::string& name, uint16_t placement) {
+RunStep<uint16_t> StampLogoFile(const std::string& name, uint16_t placement) {
   files::FilePtr f(std::fopen(name.c_str(), "r+b"));
   if (!f) {
     PrintFileNotOpenForUpdate(name);
-    EndRun(1);
+    return RunStop{1};
   }
   engine::Bytes word(2, 0);
   size_t got = std::fread(word.data(), 1, word.size(), f.get());
@@ -174,7 +181,7 @@ uint16_t StampLogoFile(const std::string& name, uint16_t placement) {
   const uint16_t old_word = picture::StampPlacement(word, placement);
   if (!WriteFirstWord(std::move(f), word)) {
     PrintFileNotOpenForUpdate(name);
-    EndRun(1);
+    return RunStop{1};
   }
   return old_word;
 }

@@ -2,7 +2,7 @@
 // its conversion into the logo data file, the placement stamp on that file, the signature
 // that /g restores, and the loading of logo data for the preview. The work itself is the
 // picture library's, over memory; here are the files, the temporary names and bioslogo's
-// messages and ends of the run.
+// messages and stops of the run.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bioslogo/options.h"
+#include "bioslogo/run_end.h"
 
 namespace bioslogo::app {
 
@@ -20,16 +21,16 @@ namespace bioslogo::app {
 // cannot be opened; then "Checking %s file, please wait moment... \n". An RLE8 file that
 // passes the depth test is expanded into a temporary copy of its own before the size tests,
 // and the copy is removed after the conversion. Every rejection prints its message (with
-// the usage text where it has one) and ends the run with exit code 0; a temporary file that
-// cannot be created or written ends it with exit code 1. No temporary file of the check
-// remains when it ends the run.
+// the usage text where it has one) and stops the run with exit code 0; a temporary file that
+// cannot be created or written stops it with exit code 1. No temporary file of the check
+// remains when it stops the run.
 // `logo_data`, when given, receives the bytes written into the logo data file.
-std::string CheckBitmapFile(const std::string& bmp_name, const RunOptions& options,
-                            std::vector<uint8_t>* logo_data = nullptr);
+RunStep<std::string> CheckBitmapFile(const std::string& bmp_name, const RunOptions& options,
+                                     std::vector<uint8_t>* logo_data = nullptr);
 
 // Writes `placement` over the first word of the logo data file and returns the word that
-// was there. "Not open file %s\n" and exit code 1 when the file cannot be updated.
-uint16_t StampLogoFile(const std::string& name, uint16_t placement);
+// was there. "Not open file %s\n" and a stop with exit code 1 when the file cannot be updated.
+RunStep<uint16_t> StampLogoFile(const std::string& name, uint16_t placement);
 
 // Whether RestoreSignatureFile could write the signature (the values it has always had).
 enum SignatureRestore : int { kSignatureRestored = 0, kSignatureNotRestored = -1 };

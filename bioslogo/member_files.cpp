@@ -51,13 +51,13 @@ bool ReadRest(FILE* in, size_t expected, FileBytes& read) {
 }
 
 // The image from `offset` to its end. Bytes that cannot be read count as lying past the end.
-FileBytes LoadImageFrom(const std::string& image_path, uint32_t offset) {
+RunStep<FileBytes> LoadImageFrom(const std::string& image_path, uint32_t offset) {
   files::FilePtr image = files::OpenExisting(image_path, "rb");
-  if (!image) StopReading(kCantReadText);
+  if (!image) return StopReading(kCantReadText);
   const int64_t length = files::FileLength(image.get());
   if (length < 0 || offset >= static_cast<uint64_t>(length) ||
       std::fseek(image.get(), static_cast<long>(offset), SEEK_SET) != 0) {
-    StopReading(kCantReadText);
+    return StopReading(kCantReadText);
   }
   FileBytes loaded;
   if (!ReadRest(image.get(), static_cast<size_t>(static_cast<uint64_t>(length) - offset), loaded)) {
@@ -67,9 +67,9 @@ FileBytes LoadImageFrom(const std::string& image_path, uint32_t offset) {
 }
 
 // A stop of the member writer: the screen stays as it is.
-[[noreturn]] void StopPacking(const char* text) {
+RunStop StopPacking(const char* text) {
   Print("%s\n", text);
-  EndRun(1);
+  return RunStop{1};
 }
 
 // The progress of the packing as bioslogo has always shown it, on standard error.
@@ -89,11 +89,13 @@ constexpr size_t kStoredPiece = 8192;
 // stored member as much of it as was made before the data proved unpackable, overwritten),
 // the stored data, the header again, and the position behind the data. A file system that
 // fills up, or a file size limit, then gives the same message at the same point.
-void WriteMemberFile(FILE* out, const lzh::PackedMember& m) {
+RunStatus WriteMemberFile(FILE* out, const lzh::PackedMember& m) {
   const size_t header_size = core::kLzhHeaderFixedBytes + m.stored_name.size();
   const uint8_t* header = m.bytes.data();
   const uint8_t* data = header + header_size;
-  if (std::fwrite(header, 1, header_size, out) != header_size) StopPacking(kUnableToWriteText);
+  if (std::fwrite(header, 1, header_size, out) != header_size) {
+    return StopPacking(kUnableToWriteText);
+  }
 
   // Short writes of the compressed data show in the stream's error state, tested at the end.
   static const uint8_t kAbandoned[kPackedPiece] = {};
@@ -104,89 +106,110 @@ void WriteMemberFile(FILE* out, const lzh::PackedMember& m) {
   }
   if (m.stored) {
     if (std::fseek(out, static_cast<long>(header_size), SEEK_SET) != 0) {
-      StopPacking(kCantWriteText);
+      return StopPacking(kCantWriteText);
     }
     for (size_t done = 0; done < m.packed_size; done += kStoredPiece) {
       const size_t n = m.packed_size - done < kStoredPiece ? m.packed_size - done : kStoredPiece;
-      if (std::fwrite(data + done, 1, n, out) != n) StopPacking(kUnableToWriteText);
+      if (std::fwrite(data + done, 1, n, out) != n) return StopPacking(kUnableToWriteText);
     }
   }
 
-  if (std::fseek(out, 0, SEEK_SET) != 0) StopPacking(kCantWriteText);
-  if (std::fwrite(header, 1, header_size, out) != header_size) StopPacking(kUnableToWriteText);
-  if (std::fseek(out, static_cast<long>(header_size + m.packed_size), SEEK_SET) != 0) {
-    StopPacking(kCantWriteText);
+  if (std::fseek(out, 0, SEEK_SET) != 0) return StopPacking(kCantWriteText);
+  if (std::fwrite(header, 1, header_size, out) != header_size) {
+    return StopPacking(kUnableToWriteText);
   }
+  if (std::fseek(out, static_cast<long>(header_size + m.packed_size), SEEK_SET) != 0) {
+    return StopPacking(kCantWriteText);
+  }
+  return {};
 }
 
 // Packs and writes the member of an open input; the member file stands at its start.
-void WriteMember(FILE* in, const std::string& stored_name, FILE* out) {
+RunStatus WriteMember(FILE* in, const std::string& stored_name, FILE* out) {
   Print("Adding %s ", stored_name.c_str());
   std::fflush(OutStream());  // the line stands before the dots come
   FileBytes input;
   const int64_t length = files::FileLength(in);
   if (!ReadRest(in, length > 0 ? static_cast<size_t>(length) : 0, input)) {
-    StopPacking(kOutOfMemoryText);
+    return StopPacking(kOutOfMemoryText);
   }
   ConsoleProgress progress;
   const core::Result<lzh::PackedMember> packed =
       lzh::PackMember(input.view(), stored_name, &progress);
-  if (!packed) StopPacking(CodecMessage(packed.error().code));
-  WriteMemberFile(out, *packed);
+  if (!packed) return StopPacking(CodecMessage(packed.error().code));
+  RunStatus written = WriteMemberFile(out, *packed);
+  if (!written) return written;
   Print(" %u.%u%%\n", packed->ratio_tenths / 10, packed->ratio_tenths % 10);
 
   std::fputc(0, out);
   // Nothing of the compressed attempt may stand behind the end byte.
   const auto end = static_cast<off_t>(packed->bytes.size());
   if (std::fflush(out) != 0 || ftruncate(fileno(out), end) != 0 || std::ferror(out) != 0) {
-    StopPacking(kCantWriteText);
+    return StopPacking(kCantWriteText);
   }
+  return {};
 }
 
 }  // namespace
 
-void PackMemberToFile(std::string& input_path, std::string& member_file,
-                      const std::string& member_name) {
-  const std::string name = MakeTempName();
-  files::FilePtr out(std::fopen(name.c_str(), "w+b"));
+RunStep<MemberFile> PackMemberFile(const std::string& input_path, const std::string& member_name) {
+  RunStep<std::string> reserved = NewTempName();
+  if (!reserved) return reserved.stop();
+  MemberFile packed{std::move(reserved).value(), PackOutcome::kPacked};
+  files::FilePtr out(std::fopen(packed.name.c_str(), "w+b"));
   if (!out) {
-    files::RemoveTempFile(name);
-    StopPacking(kCantOpenTemporaryText);
+    files::RemoveTempFile(packed.name);
+    return StopPacking(kCantOpenTemporaryText);
   }
   files::FilePtr in = files::OpenExisting(input_path, "rb");
   if (in) {
-    WriteMember(in.get(), lzh::MemberNameForHeader(member_name), out.get());
+    RunStatus written = WriteMember(in.get(), lzh::MemberNameForHeader(member_name), out.get());
+    if (!written) return written.stop();
   } else {
     PrintErr("Can't open %s\n", input_path.c_str());
-    input_path.clear();
+    packed.outcome = PackOutcome::kInputNotOpened;
   }
   in.reset();
-  if (std::fclose(out.release()) != 0) StopPacking(kCantWriteText);
-  member_file = name;
+  if (std::fclose(out.release()) != 0) return StopPacking(kCantWriteText);
+  return packed;
 }
 
-void UnpackMemberToFile(const std::string& image_path, uint32_t offset,
-                        const std::string& output_path) {
-  const FileBytes image = LoadImageFrom(image_path, offset);
+void PackMemberToFile(std::string& input_path, std::string& member_file,
+                      const std::string& member_name) {
+  MemberFile packed = OrEndRun(PackMemberFile(input_path, member_name));
+  if (packed.outcome == PackOutcome::kInputNotOpened) input_path.clear();
+  member_file = packed.name;
+}
+
+RunStatus DecodeMemberToFile(const std::string& image_path, uint32_t offset,
+                             const std::string& output_path) {
+  RunStep<FileBytes> image = LoadImageFrom(image_path, offset);
+  if (!image) return image.stop();
   // The one reader of the run; its state is fixed in size.
   static lzh::MemberReader reader;
-  const core::Result<lzh::MemberStart> start = reader.Start(image.view(), 0);
-  if (!start) StopReading(CodecMessage(start.error().code));
+  const core::Result<lzh::MemberStart> start = reader.Start(image->view(), 0);
+  if (!start) return StopReading(CodecMessage(start.error().code));
 
   files::FilePtr output(std::fopen(output_path.c_str(), "wb"));
-  if (!output) StopReading(kUnableToWriteText);
+  if (!output) return StopReading(kUnableToWriteText);
   if (start->unknown_method) {
     PrintErr("Unknown method: %u\n", static_cast<unsigned>(start->method_byte));
   }
   for (;;) {
     const core::Result<std::span<const uint8_t>> piece = reader.NextPiece();
-    if (!piece) StopReading(CodecMessage(piece.error().code));
+    if (!piece) return StopReading(CodecMessage(piece.error().code));
     if (piece->empty()) break;
     if (std::fwrite(piece->data(), 1, piece->size(), output.get()) < piece->size()) {
-      StopReading(kUnableToWriteText);
+      return StopReading(kUnableToWriteText);
     }
   }
-  if (std::fclose(output.release()) != 0) StopReading(kUnableToWriteText);
+  if (std::fclose(output.release()) != 0) return StopReading(kUnableToWriteText);
+  return {};
+}
+
+void UnpackMemberToFile(const std::string& image_path, uint32_t offset,
+                        const std::string& output_path) {
+  OrEndRun(DecodeMemberToFile(image_path, offset, output_path));
 }
 
 }  // namespace bioslogo::app

@@ -1,11 +1,13 @@
 // The codec with files, as bioslogo and biostool use it: a member of an image file decoded
 // into a new file, and (for the insertion run) a file packed into a new member file. The
 // codec itself works in memory (lzh/); here are the files, the console lines and the stops
-// with bioslogo's messages (bioslogo/messages.h).
+// of the run with bioslogo's messages (bioslogo/messages.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "bioslogo/run_end.h"
 
 namespace bioslogo::app {
 
@@ -21,15 +23,27 @@ namespace bioslogo::app {
 // The pieces decoded before a failure stay in the output. A method other than -lh0-, -lh4-
 // and -lh5- prints "Unknown method: %u\n" (the fourth method byte) on standard error and
 // leaves the output empty; so does an archive end without the message; the run goes on.
+RunStatus DecodeMemberToFile(const std::string& image_path, uint32_t offset,
+                             const std::string& output_path);
+// The same, ending the run itself on a stop, as biostool's commands still call it.
 void UnpackMemberToFile(const std::string& image_path, uint32_t offset,
                         const std::string& output_path);
 
-// Packs the input file into a new temporary member file (MakeTempName) whose name is
-// returned in `member_file`; `member_name`, cut to the 229 bytes a header holds, is stored in
+enum class PackOutcome {
+  kPacked,          // the member file holds the packed input
+  kInputNotOpened,  // "Can't open %s\n" was printed; the member file is empty
+};
+struct MemberFile {
+  std::string name;  // the member file, a registered temporary file
+  PackOutcome outcome = PackOutcome::kPacked;
+};
+
+// Packs the input file into a new temporary member file (NewTempName) whose name is
+// returned; `member_name`, cut to the 229 bytes a header holds, is stored in
 // the header and shown: "Adding %s " on standard output before the packing, a '.' for every
 // window step and "17" for every shortened code on standard error while it runs, " %u.%u%%\n"
 // (the ratio) when the member is written. When the input cannot be opened, "Can't open %s\n"
-// goes to standard error, `input_path` is emptied and the member file stays empty. The other
+// goes to standard error, kInputNotOpened is returned and the member file stays empty. The other
 // failures stop the run with the message and a line break on standard output and exit code 1,
 // the screen as it is and the files on disk:
 //   "Can't open temporary file"  the member file cannot be created
@@ -37,6 +51,9 @@ void UnpackMemberToFile(const std::string& image_path, uint32_t offset,
 //   "Unable to write"            the member file takes fewer bytes of a header or of stored
 //                                data than written
 //   "Can't write"                a seek, a write error or the close of the member file fails
+RunStep<MemberFile> PackMemberFile(const std::string& input_path, const std::string& member_name);
+// The same, ending the run itself on a stop and emptying `input_path` for kInputNotOpened,
+// as biostool's commands still call it.
 void PackMemberToFile(std::string& input_path, std::string& member_file,
                       const std::string& member_name);
 

@@ -109,10 +109,10 @@ const char* CodecMessage(core::ErrorCode code) {
   }
 }
 
-void StopReading(const char* text) {
+RunStop StopReading(const char* text) {
   RestoreTextMode();
   Print("%s\n", text);
-  EndRun(1);
+  return RunStop{1};
 }
 
 // ---- the module chain, the logo insertion and the logo extraction (bios/) ----

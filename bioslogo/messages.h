@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bios/module_chain.h"
+#include "bioslogo/run_end.h"
 #include "core/result.h"
 
 namespace bioslogo::preview {
@@ -69,9 +70,9 @@ inline constexpr char kOutOfMemoryText[] = "Out of memory.";
 // plain words of core::ErrorText.
 const char* CodecMessage(core::ErrorCode code);
 
-// A stop of the member reader or writer: the screen back in text mode, the text and a line
-// break, exit code 1.
-[[noreturn]] void StopReading(const char* text);
+// A stop of the member reader: the screen back in text mode, the text and a line break; the
+// run stops with exit code 1.
+RunStop StopReading(const char* text);
 
 // ---- the module chain, the logo insertion and the logo extraction (bios/) ----
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bioslogo/run_end.h"
 #include "core/placement.h"
 
 namespace bioslogo::app {
@@ -28,9 +29,10 @@ constexpr int kPlacementCount = static_cast<int>(core::kPlacements.size());
 // The LogoPlacement word of a placement index (0 to 16), 0 for any other index.
 uint16_t PlacementWord(int placement_index);
 
-// Parses the command line; returns only for an accepted command, after the banner. Every
-// refusal prints the usage text and ends the run with exit code 1.
-RunOptions ParseCommandLine(int argc, char** argv);
+// Parses the command line; gives the options of an accepted command, after the banner.
+// Every refusal prints the usage text and stops the run with exit code 1; --help, -h and
+// --version alone stop it with exit code 0 after their text.
+RunStep<RunOptions> ParseCommandLine(int argc, char** argv);
 
 // The banner and, unless banner_only, the usage text.
 void ShowUsage(const std::string& program_path, bool banner_only);

@@ -9,14 +9,14 @@
 
 namespace bioslogo::app {
 
-void RegisterTempFile(const std::string& name) {
-  if (files::KeepTempFile(name)) return;
+RunStatus RegisterTempFile(const std::string& name) {
+  if (files::KeepTempFile(name)) return {};
   // The registry has removed the file; the run ends before anything relies on it.
   Print("Too many temporary files, cannot keep %s!\n", name.c_str());
-  EndRun(1);
+  return RunStop{1};
 }
 
-std::string MakeTempName() {
+RunStep<std::string> NewTempName() {
   std::variant<std::string, files::ReserveFailure> reserved = files::ReserveUniqueName("", "bl");
   if (const auto* failure = std::get_if<files::ReserveFailure>(&reserved)) {
     if (failure->registry_full) {
@@ -24,9 +24,13 @@ std::string MakeTempName() {
     } else {
       Print("Created file failed!\n");
     }
-    EndRun(1);
+    return RunStop{1};
   }
   return std::get<std::string>(std::move(reserved));
+}
+
+std::string MakeTempName() {
+  return OrEndRun(NewTempName());
 }
 
 OverwriteAnswer AskOverwrite(const std::string& name) {
@@ -44,11 +48,11 @@ OverwriteAnswer AskOverwrite(const std::string& name) {
   }
 }
 
-std::vector<uint8_t> LoadWholeFile(const std::string& name) {
+RunStep<std::vector<uint8_t>> LoadWholeFile(const std::string& name) {
   files::FilePtr f = files::OpenExisting(name, "rb");
   if (!f) {
     Print("Not open file %s", name.c_str());
-    EndRun(0);
+    return RunStop{0};
   }
   int64_t length = files::FileLength(f.get());
   std::vector<uint8_t> data;
@@ -63,12 +67,12 @@ std::vector<uint8_t> LoadWholeFile(const std::string& name) {
     }
   } catch (const std::bad_alloc&) {
     Print("Out of memory!\n");
-    EndRun(1);
+    return RunStop{1};
   }
   // A read that fails half way must not pass for the whole file.
   if (std::ferror(f.get())) {
     Print("Not open file %s", name.c_str());
-    EndRun(0);
+    return RunStop{0};
   }
   return data;
 }

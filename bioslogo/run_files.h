@@ -1,11 +1,12 @@
 // The file services as bioslogo's runs use them: each failure is told in bioslogo's words
-// and, where the run cannot go on, ends the run.
+// and, where the run cannot go on, gives the run's stop.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bioslogo/run_end.h"
 #include "files/file_util.h"
 #include "files/replacement.h"
 #include "files/temp_files.h"
@@ -13,12 +14,14 @@
 namespace bioslogo::app {
 
 // Registers an existing temporary file. When the registry cannot hold the name, the file is
-// removed, "Too many temporary files, cannot keep %s!\n" is printed and the run ends with
+// removed, "Too many temporary files, cannot keep %s!\n" is printed and the run stops with
 // exit code 1.
-void RegisterTempFile(const std::string& name);
+RunStatus RegisterTempFile(const std::string& name);
 
 // A fresh name in the current directory ("./" and a unique name), reserved and registered
 // (ReserveUniqueName). After 255 failed attempts: "Created file failed!\n", exit 1.
+RunStep<std::string> NewTempName();
+// The same, ending the run itself on a stop, as biostool's commands still call it.
 std::string MakeTempName();
 
 // The answer to the overwrite question; the values are those it has always had.
@@ -31,7 +34,7 @@ OverwriteAnswer AskOverwrite(const std::string& name);
 
 // The whole file. "Not open file %s" and exit 0 when it cannot be opened; "Out of memory!\n"
 // and exit 1 when it does not fit in memory.
-std::vector<uint8_t> LoadWholeFile(const std::string& name);
+RunStep<std::vector<uint8_t>> LoadWholeFile(const std::string& name);
 
 // Puts the complete content of `source` in the place of `target` as ReplaceFileWithFile
 // does; `source` is removed afterwards. With `unchanged`, the file that was read for the

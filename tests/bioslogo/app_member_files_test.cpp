@@ -53,8 +53,9 @@ struct Unpacked {
 
 Unpacked UnpackInto(const ScratchDir& dir, const std::string& image_name, uint32_t offset) {
   Unpacked u;
-  u.console = Capture(
-      [&] { UnpackMemberToFile((dir / image_name).string(), offset, (dir / "out.bin").string()); });
+  u.console = Capture([&] {
+    OrEndRun(DecodeMemberToFile((dir / image_name).string(), offset, (dir / "out.bin").string()));
+  });
   u.output_exists = std::filesystem::exists(dir / "out.bin");
   u.output = u.output_exists ? ReadBytes(dir / "out.bin") : Bytes{};
   return u;
@@ -172,7 +173,7 @@ class InDirectory {
 
 struct PackedFile {
   Captured console;
-  std::string input_after;
+  std::optional<PackOutcome> outcome;
   Bytes member;
 };
 
@@ -180,10 +181,12 @@ PackedFile PackInScratch(const ScratchDir& dir, const Bytes& input, const std::s
   WriteBytes(dir / "input.bin", input);
   InDirectory in(dir.path());
   PackedFile p;
-  std::string input_path = "input.bin";
   std::string member_file;
-  p.console = Capture([&] { PackMemberToFile(input_path, member_file, name); });
-  p.input_after = input_path;
+  p.console = Capture([&] {
+    MemberFile packed = OrEndRun(PackMemberFile("input.bin", name));
+    p.outcome = packed.outcome;
+    member_file = packed.name;
+  });
   EXPECT_FALSE(member_file.empty());
   EXPECT_TRUE(files::IsTempFileRegistered(member_file));
   p.member = ReadBytes(member_file);
@@ -262,22 +265,26 @@ TEST(PackMemberToFile, WritesThePackedMemberWithItsConsoleLines) {
     ExpectMemberFile(p.member, c.input, c.name.substr(0, 229), c.method, c.packed_size);
     EXPECT_EQ(p.console.out, c.out);
     EXPECT_EQ(p.console.err, c.err);
-    EXPECT_EQ(p.input_after, "input.bin");
+    EXPECT_EQ(p.outcome, PackOutcome::kPacked);
     EXPECT_FALSE(p.console.exit_code.has_value());
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"input.bin"});
   }
 }
 
-TEST(PackMemberToFile, MissingInputLeavesAnEmptyMemberFileAndEmptiesThePath) {
+TEST(PackMemberToFile, MissingInputLeavesAnEmptyMemberFileAndSaysSo) {
   ScratchDir dir;
   InDirectory in(dir.path());
-  std::string input_path = "absent.bin";
   std::string member_file;
-  Captured c = Capture([&] { PackMemberToFile(input_path, member_file, "LOGO.BMP"); });
+  std::optional<PackOutcome> outcome;
+  Captured c = Capture([&] {
+    MemberFile packed = OrEndRun(PackMemberFile("absent.bin", "LOGO.BMP"));
+    outcome = packed.outcome;
+    member_file = packed.name;
+  });
   EXPECT_FALSE(c.exit_code.has_value());
   EXPECT_EQ(c.err, "Can't open absent.bin\n");
   EXPECT_EQ(c.out, "");
-  EXPECT_EQ(input_path, "");
+  EXPECT_EQ(outcome, PackOutcome::kInputNotOpened);
   ASSERT_FALSE(member_file.empty());
   EXPECT_TRUE(std::filesystem::exists(member_file));
   EXPECT_EQ(std::filesystem::file_size(member_file), 0u);

@@ -81,12 +81,13 @@ struct Opened {
 Opened OpenForChange(const ScratchDir& dir, const std::vector<uint8_t>& image,
                      const std::string& work_name) {
   WriteBytes(dir / "bios.bin", image);
-  RegisterTempFile(work_name);
+  OrEndRun(RegisterTempFile(work_name));
   Opened o;
   files::FilePtr f(std::fopen((dir / "bios.bin").c_str(), "rb"));
   EXPECT_TRUE(f != nullptr);
   o.console = Capture([&] {
-    o.copy = app::MakeWorkingCopy(f.get(), app::ChangeNames{kBios, work_name, "bioslogo"});
+    o.copy =
+        OrEndRun(app::MakeWorkingCopy(f.get(), app::ChangeNames{kBios, work_name, "bioslogo"}));
   });
   EXPECT_EQ(ReadBytes(dir / "bios.bin"), image) << "the image must never change";
   o.work_exists = fs::exists(work_name);
@@ -169,7 +170,7 @@ TEST(LoadBiosImage, AReadThatFailsEndsTheRun) {
     SCOPED_TRACE(whole ? "whole" : "read mode");
     FILE* f = fopencookie(nullptr, "rb", {FailingRead, nullptr, NoSeekNeeded, nullptr});
     ASSERT_NE(f, nullptr);
-    Captured c = Capture([&] { app::LoadBiosImage(f, kBios, whole); });
+    Captured c = Capture([&] { OrEndRun(app::ReadBiosImage(f, kBios, whole)); });
     std::fclose(f);
     // In read mode the length the stream gave (0) leaves nothing to read.
     if (whole) {
@@ -206,7 +207,7 @@ Insertion Insert(const ScratchDir& dir, const std::vector<uint8_t>& image,
   if (before_insertion) before_insertion(run);
   app::InsertionInput input{
       {run.bios_name, run.work_name, "bioslogo"}, (dir / "member.tmp").string(), logo_data};
-  run.console = Capture([&] { run.outcome = app::InsertLogoMember(input, *o.copy); });
+  run.console = Capture([&] { run.outcome = OrEndRun(app::InsertLogoMember(input, *o.copy)); });
   run.image_after = ReadBytes(dir / "bios.bin");
   EndOfRunCleanup();
   return run;
@@ -378,8 +379,9 @@ TEST(ExtractLogoFile, NothingToExtractMakesNoFile) {
     app::Extraction extraction;
     Captured out;
     InDirectory(dir, [&] {
-      out = Capture(
-          [&] { extraction = app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios); });
+      out = Capture([&] {
+        extraction = OrEndRun(app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios));
+      });
     });
     EXPECT_FALSE(out.exit_code.has_value());
     EXPECT_EQ(out.out, c.out);
@@ -396,8 +398,9 @@ TEST(ExtractLogoFile, TheLogoDataGoesIntoATemporaryFile) {
   app::Extraction extraction;
   Captured out;
   InDirectory(dir, [&] {
-    out = Capture(
-        [&] { extraction = app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios); });
+    out = Capture([&] {
+      extraction = OrEndRun(app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios));
+    });
   });
   EXPECT_EQ(out.out, "");
   ASSERT_EQ(extraction.outcome, app::ExtractionOutcome::kExtracted);
@@ -418,8 +421,9 @@ TEST(ExtractLogoFile, ALogoTooLargeMakesNoFile) {
   Captured out;
   SetVideoMode(0x101);
   InDirectory(dir, [&] {
-    out = Capture(
-        [&] { extraction = app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios); });
+    out = Capture([&] {
+      extraction = OrEndRun(app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios));
+    });
   });
   EXPECT_EQ(GetVideoMode(), kTextMode);
   EXPECT_FALSE(out.exit_code.has_value());
@@ -455,8 +459,9 @@ TEST(ExtractLogoFile, TheMemberReadersStopsEndTheRun) {
     app::Extraction extraction;
     Captured out;
     InDirectory(dir, [&] {
-      out = Capture(
-          [&] { extraction = app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios); });
+      out = Capture([&] {
+        extraction = OrEndRun(app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios));
+      });
     });
     EXPECT_EQ(out.out, c.out);
     EXPECT_EQ(out.err, c.err);

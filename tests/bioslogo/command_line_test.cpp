@@ -257,7 +257,7 @@ void ExpectAccepted(const AcceptedCase& c) {
   for (const std::string& a : c.args) line += "{" + a + "}";
   Argv a(c.args);
   RunOptions options;
-  Captured out = Capture([&] { options = ParseCommandLine(a.argc(), a.argv()); });
+  Captured out = Capture([&] { options = OrEndRun(ParseCommandLine(a.argc(), a.argv())); });
   EXPECT_FALSE(out.exit_code.has_value()) << line;
   EXPECT_EQ(out.out, kBanner) << line;
   EXPECT_EQ(FlagsOf(options), c.flags) << line;
@@ -326,7 +326,7 @@ TEST(ParseCommandLine, ExistingPathsWithSlashesAreNames) {
 
   // A path that names no file is split at its slashes and refused.
   Argv missing({(dir / "roms" / "b.bin").string()});
-  Captured out = Capture([&] { ParseCommandLine(missing.argc(), missing.argv()); });
+  Captured out = Capture([&] { OrEndRun(ParseCommandLine(missing.argc(), missing.argv())); });
   EXPECT_EQ(out.exit_code, 1);
 }
 

@@ -2,6 +2,7 @@
 // with /t, answers Esc with the information line, and prints why a logo is not shown.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,7 @@ class ScriptedScreen final : public app::ConsoleScreen {
 
 struct ShowRun {
   Captured console;
-  int result = -1;
-  bool not_shown = false;
+  std::optional<ShowOutcome> outcome;
 };
 
 class LogoDisplayTest : public ::testing::Test {
@@ -46,10 +46,8 @@ class LogoDisplayTest : public ::testing::Test {
   }
   ShowRun Show(ScriptedScreen& screen, const fs::path& logo, bool pause_mode = false) {
     ShowRun run;
-    run.not_shown = !pause_mode;  // anything but what the display sets
-    run.console = Capture([&] {
-      run.result = app::ShowLogo(screen, logo.string(), "BIOS.BIN", pause_mode, run.not_shown);
-    });
+    run.console = Capture(
+        [&] { run.outcome = app::ShowLogo(screen, logo.string(), "BIOS.BIN", pause_mode); });
     return run;
   }
   ScratchDir dir_;
@@ -81,8 +79,7 @@ TEST_F(LogoDisplayTest, WaitsForAKeyOrPausesWithT) {
     SCOPED_TRACE(c.what);
     ScriptedScreen screen(c.keys);
     ShowRun run = Show(screen, logo, c.pause_mode);
-    EXPECT_EQ(run.result, 0);
-    EXPECT_FALSE(run.not_shown);
+    EXPECT_EQ(run.outcome, kShowGoesOn);
     EXPECT_EQ(run.console.out, "");
     EXPECT_EQ(screen.Operations(), c.ops);
     EXPECT_TRUE(screen.InGraphicsMode());
@@ -106,8 +103,7 @@ TEST_F(LogoDisplayTest, EscAfterADrawnPictureEndsWithTheInformationLine) {
     recipe.height = c.height;
     ScriptedScreen screen({kEscKey});
     ShowRun run = Show(screen, Write(BuildLogoData(recipe)));
-    EXPECT_EQ(run.result, 1);
-    EXPECT_FALSE(run.not_shown);
+    EXPECT_EQ(run.outcome, kShowEndsRun);
     EXPECT_EQ(run.console.out, c.line);
     EXPECT_EQ(screen.Operations(), DrawnThen({"key", "text"}));
     EXPECT_FALSE(screen.InGraphicsMode());
@@ -149,8 +145,7 @@ TEST_F(LogoDisplayTest, LogoThatIsNotShownGetsItsMessageAndTheUsualWait) {
       SCOPED_TRACE(std::string(logo.what) + (w.pause_mode ? ", /t" : ""));
       ScriptedScreen screen(w.keys);
       ShowRun run = Show(screen, file, w.pause_mode);
-      EXPECT_EQ(run.result, 0);
-      EXPECT_TRUE(run.not_shown);
+      EXPECT_EQ(run.outcome, kShowNotDrawn);
       EXPECT_EQ(run.console.out, logo.message);
       EXPECT_EQ(screen.Operations(), w.ops);
       EXPECT_TRUE(screen.WindowMoves().empty());
@@ -162,14 +157,14 @@ TEST_F(LogoDisplayTest, EndsTheRunWithoutTheExtensionOrTheLogoData) {
   ScriptedScreen screen({'x'});
   screen.SetExtensionPresent(false);
   ShowRun run = Show(screen, Write(BuildLogoData(LogoRecipe{})));
-  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(run.outcome, kShowEndsRun);
   EXPECT_EQ(run.console.out, "Not found the device VESA supported!");
   EXPECT_EQ(screen.Operations(), (std::vector<std::string>{"mode", "probe", "info"}));
 
   ScriptedScreen other({'x'});
   const fs::path missing = dir_ / "missing.dat";
   run = Show(other, missing);
-  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(run.outcome, kShowEndsRun);
   EXPECT_EQ(run.console.out, "Not open file " + missing.string());
   EXPECT_TRUE(other.Operations().empty());
 }
@@ -187,7 +182,7 @@ TEST_F(LogoDisplayTest, ShowsTheReferenceLogos) {
   for (const Case& c : cases) {
     ScriptedScreen screen({kEscKey});
     ShowRun run = Show(screen, *SharedDir() / "corpus" / "lh5-encode" / c.file);
-    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.outcome, kShowEndsRun);
     EXPECT_EQ(run.console.out, std::string("The bitmap build-in the BIOS.BIN file ") + c.sizes +
                                    ", is a 256colors bitmap\n");
     EXPECT_EQ(screen.StrayWrites(), 0u);

@@ -117,7 +117,7 @@ TEST(LoadWholeFile, LoadsAHundredThousandBytes) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
   testing::WriteBytes(dir / "big.bin", bytes);
   std::vector<uint8_t> loaded;
-  Captured c = Capture([&] { loaded = LoadWholeFile((dir / "big.bin").string()); });
+  Captured c = Capture([&] { loaded = OrEndRun(LoadWholeFile((dir / "big.bin").string())); });
   EXPECT_FALSE(c.exit_code.has_value());
   EXPECT_EQ(c.out, "");
   EXPECT_EQ(loaded, bytes);
@@ -126,7 +126,7 @@ TEST(LoadWholeFile, LoadsAHundredThousandBytes) {
 TEST(LoadWholeFile, MissingFileEndsWithZero) {
   ScratchDir dir;
   const std::string name = (dir / "none.bmp").string();
-  Captured c = Capture([&] { LoadWholeFile(name); });
+  Captured c = Capture([&] { OrEndRun(LoadWholeFile(name)); });
   EXPECT_EQ(c.out, "Not open file " + name);
   EXPECT_EQ(c.exit_code, 0);
 }

@@ -31,7 +31,7 @@ TEST(TempFiles, AFileTheRegistryCannotKeepIsRemovedAndEndsTheRun) {
   for (int i = 0; i < 1000 && !c.exit_code; ++i) {
     last = (dir / ("t" + std::to_string(i))).string();
     testing::WriteBytes(last, {1});
-    c = Capture([&] { RegisterTempFile(last); });
+    c = Capture([&] { OrEndRun(RegisterTempFile(last)); });
     if (!c.exit_code) kept.push_back(last);
   }
   ASSERT_EQ(c.exit_code, 1);
@@ -46,7 +46,7 @@ TEST(TempFiles, AFileTheRegistryCannotKeepIsRemovedAndEndsTheRun) {
 TEST(TempFiles, ANameLongerThanAnyPathIsNotKept) {
   ScratchDir dir;
   const std::string name = (dir / std::string(5000, 'n')).string();
-  Captured c = Capture([&] { RegisterTempFile(name); });
+  Captured c = Capture([&] { OrEndRun(RegisterTempFile(name)); });
   EXPECT_EQ(c.exit_code, 1);
   EXPECT_FALSE(files::IsTempFileRegistered(name));
 }
@@ -65,11 +65,11 @@ TEST(TempFiles, SignalWhileSlotsChange) {
       close(ready[0]);
       InstallSignalCleanup();
       testing::WriteBytes(kept, {1});
-      RegisterTempFile(kept);
+      OrEndRun(RegisterTempFile(kept));
       if (write(ready[1], "r", 1) != 1) _exit(2);
       for (unsigned long i = 0;; ++i) {
         std::string name = churn + std::to_string(i % 7);
-        RegisterTempFile(name);
+        OrEndRun(RegisterTempFile(name));
         files::ForgetTempFile(name);
       }
     }

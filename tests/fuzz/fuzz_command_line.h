@@ -31,13 +31,15 @@ inline void FuzzCommandLine(const uint8_t* data, size_t size) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  try {
-    RunOptions options = ParseCommandLine(static_cast<int>(args.size()), argv.data());
-    if (options.bios_name.empty() && options.bmp_name.empty()) __builtin_trap();
-    if (int(options.get) + int(options.display) + int(options.clear) > 1) __builtin_trap();
-    if (options.placement_index < 0 || options.placement_index >= kPlacementCount) __builtin_trap();
-  } catch (const RunEnded&) {
+  RunStep<RunOptions> parsed = ParseCommandLine(static_cast<int>(args.size()), argv.data());
+  if (!parsed) {
+    if (parsed.stop().exit_code != 0 && parsed.stop().exit_code != 1) __builtin_trap();
+    return;
   }
+  const RunOptions& options = *parsed;
+  if (options.bios_name.empty() && options.bmp_name.empty()) __builtin_trap();
+  if (int(options.get) + int(options.display) + int(options.clear) > 1) __builtin_trap();
+  if (options.placement_index < 0 || options.placement_index >= kPlacementCount) __builtin_trap();
 }
 
 }  // namespace bioslogo::fuzz

@@ -48,7 +48,8 @@ struct CheckRun {
 CheckRun RunCheck(const ScratchDir& dir, const std::string& path, const RunOptions& options) {
   CheckRun run;
   WorkingDirectory in(dir.path());
-  run.captured = testing::Capture([&] { run.logo_name = app::CheckBitmapFile(path, options); });
+  run.captured =
+      testing::Capture([&] { run.logo_name = OrEndRun(app::CheckBitmapFile(path, options)); });
   for (const std::string& e : dir.Entries()) {
     if (e != "logo.bmp") run.leftover.push_back(e);
   }

@@ -123,7 +123,8 @@ TEST(LogoFiles, StampPlacementReturnsTheOldWord) {
   std::vector<uint8_t> logo = Convert(testing::PlainBitmap(3, 2));
   testing::WriteBytes(dir / "logo", logo);
   uint16_t old = 0;
-  Captured c = testing::Capture([&] { old = app::StampLogoFile((dir / "logo").string(), 0x0120); });
+  Captured c = testing::Capture(
+      [&] { old = OrEndRun(app::StampLogoFile((dir / "logo").string(), 0x0120)); });
   EXPECT_EQ(old, 0x4D42);
   EXPECT_EQ(c.out, "");
   std::vector<uint8_t> stamped = testing::ReadBytes(dir / "logo");
@@ -133,7 +134,7 @@ TEST(LogoFiles, StampPlacementReturnsTheOldWord) {
   EXPECT_TRUE(std::equal(stamped.begin() + 2, stamped.end(), logo.begin() + 2));
 
   std::string absent = (dir / "absent").string();
-  c = testing::Capture([&] { app::StampLogoFile(absent, 0x0120); });
+  c = testing::Capture([&] { OrEndRun(app::StampLogoFile(absent, 0x0120)); });
   EXPECT_EQ(c.out, "Not open file " + absent + "\n");
   EXPECT_EQ(c.exit_code, 1);
 }
