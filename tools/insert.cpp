@@ -212,6 +212,16 @@ std::optional<Logo> LogoOf(const InsertArgs& args, engine::Bytes picture,
   return logo;
 }
 
+// The failure line of an insertion that failed: about the picture or the image, with the way
+// to a size that fits for a bitmap put in as it is.
+Exit InsertFailed(const InsertArgs& args, const core::Error& e, bool as_it_is) {
+  if (as_it_is && (e.code == ErrorCode::kNoRoom || e.code == ErrorCode::kOverSizeLimit)) {
+    return Fail(args.image,
+                engine::PlainReason(e) + "; `--fit` converts the picture to a size that fits");
+  }
+  return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
+}
+
 // An 8-bit bitmap put in as it is gives up colours to the boot messages' own; the user is
 // told how many.
 void TellMergedColours(const InsertArgs& args, const engine::Bytes& bitmap,
@@ -267,14 +277,7 @@ Exit RunInsert(const InsertArgs& args) {
     options.observer = nullptr;
     return result;
   }();
-  if (!inserted) {
-    const core::Error& e = inserted.error();
-    if (as_it_is && (e.code == ErrorCode::kNoRoom || e.code == ErrorCode::kOverSizeLimit)) {
-      return Fail(args.image,
-                  engine::PlainReason(e) + "; `--fit` converts the picture to a size that fits");
-    }
-    return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
-  }
+  if (!inserted) return InsertFailed(args, inserted.error(), as_it_is);
   if (as_it_is) TellMergedColours(args, bitmap, options);
   const std::optional<uint64_t> old_logo = LogoInAnotherFormat(*image);
   const std::string& target = args.has_output ? args.output : args.image;
