@@ -96,10 +96,6 @@ RunStep<std::vector<uint8_t>> ReadBiosImage(FILE* image, const std::string& bios
   return bytes;
 }
 
-std::vector<uint8_t> LoadBiosImage(FILE* image, const std::string& bios_name, bool whole) {
-  return OrEndRun(ReadBiosImage(image, bios_name, whole));
-}
-
 namespace {
 
 RunStep<files::FilePtr> CreateWorkingCopyFile(const ChangeNames& names) {

@@ -22,8 +22,6 @@ namespace bioslogo::app {
 // at (a stream that cannot seek then reads as empty). A failing read prints "Could not read
 // %s: %s\n" and stops the run with exit code 1.
 RunStep<std::vector<uint8_t>> ReadBiosImage(FILE* image, const std::string& bios_name, bool whole);
-// The same, ending the run itself on a stop, as biostool's commands still call it.
-std::vector<uint8_t> LoadBiosImage(FILE* image, const std::string& bios_name, bool whole);
 
 struct ChangeNames {
   std::string bios_name;     // the image's name as messages show it

@@ -38,11 +38,4 @@ ShowOutcome ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name,
   return kShowEndsRun;
 }
 
-ShowOutcome ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name,
-                     const std::string& bios_name, bool pause_mode, bool& not_shown) {
-  const ShowOutcome outcome = ShowLogo(screen, logo_data_name, bios_name, pause_mode);
-  not_shown = outcome == kShowNotDrawn;
-  return outcome == kShowNotDrawn ? kShowGoesOn : outcome;
-}
-
 }  // namespace bioslogo::app

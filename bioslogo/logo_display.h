@@ -24,9 +24,5 @@ constexpr int kShowPauseMs = 1000;
 enum ShowOutcome : int { kShowGoesOn = 0, kShowEndsRun = 1, kShowNotDrawn = 2 };
 ShowOutcome ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name,
                      const std::string& bios_name, bool pause_mode);
-// The same with kShowNotDrawn told apart in `not_shown` (kShowGoesOn returned then), as
-// biostool's commands still call it.
-ShowOutcome ShowLogo(ConsoleScreen& screen, const std::string& logo_data_name,
-                     const std::string& bios_name, bool pause_mode, bool& not_shown);
 
 }  // namespace bioslogo::app

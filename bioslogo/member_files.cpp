@@ -174,13 +174,6 @@ RunStep<MemberFile> PackMemberFile(const std::string& input_path, const std::str
   return packed;
 }
 
-void PackMemberToFile(std::string& input_path, std::string& member_file,
-                      const std::string& member_name) {
-  MemberFile packed = OrEndRun(PackMemberFile(input_path, member_name));
-  if (packed.outcome == PackOutcome::kInputNotOpened) input_path.clear();
-  member_file = packed.name;
-}
-
 RunStatus DecodeMemberToFile(const std::string& image_path, uint32_t offset,
                              const std::string& output_path) {
   RunStep<FileBytes> image = LoadImageFrom(image_path, offset);
@@ -205,11 +198,6 @@ RunStatus DecodeMemberToFile(const std::string& image_path, uint32_t offset,
   }
   if (std::fclose(output.release()) != 0) return StopReading(kUnableToWriteText);
   return {};
-}
-
-void UnpackMemberToFile(const std::string& image_path, uint32_t offset,
-                        const std::string& output_path) {
-  OrEndRun(DecodeMemberToFile(image_path, offset, output_path));
 }
 
 }  // namespace bioslogo::app

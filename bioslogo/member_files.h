@@ -25,9 +25,6 @@ namespace bioslogo::app {
 // leaves the output empty; so does an archive end without the message; the run goes on.
 RunStatus DecodeMemberToFile(const std::string& image_path, uint32_t offset,
                              const std::string& output_path);
-// The same, ending the run itself on a stop, as biostool's commands still call it.
-void UnpackMemberToFile(const std::string& image_path, uint32_t offset,
-                        const std::string& output_path);
 
 enum class PackOutcome {
   kPacked,          // the member file holds the packed input
@@ -52,9 +49,5 @@ struct MemberFile {
 //                                data than written
 //   "Can't write"                a seek, a write error or the close of the member file fails
 RunStep<MemberFile> PackMemberFile(const std::string& input_path, const std::string& member_name);
-// The same, ending the run itself on a stop and emptying `input_path` for kInputNotOpened,
-// as biostool's commands still call it.
-void PackMemberToFile(std::string& input_path, std::string& member_file,
-                      const std::string& member_name);
 
 }  // namespace bioslogo::app

@@ -29,10 +29,6 @@ RunStep<std::string> NewTempName() {
   return std::get<std::string>(std::move(reserved));
 }
 
-std::string MakeTempName() {
-  return OrEndRun(NewTempName());
-}
-
 OverwriteAnswer AskOverwrite(const std::string& name) {
   if (files::PrepareOverwrite(name) == files::kNothingToOverwrite) return kOverwriteYes;
   for (;;) {

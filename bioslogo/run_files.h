@@ -21,8 +21,6 @@ RunStatus RegisterTempFile(const std::string& name);
 // A fresh name in the current directory ("./" and a unique name), reserved and registered
 // (ReserveUniqueName). After 255 failed attempts: "Created file failed!\n", exit 1.
 RunStep<std::string> NewTempName();
-// The same, ending the run itself on a stop, as biostool's commands still call it.
-std::string MakeTempName();
 
 // The answer to the overwrite question; the values are those it has always had.
 enum OverwriteAnswer : int {

@@ -22,14 +22,13 @@ struct PackArgs {
 
 Exit RunPack(const PackArgs& args) {
   if (KeepsExisting(args.target, args.force)) return Exit::kFailure;
-  std::string input = args.input;
-  std::string member_file;
-  app::PackMemberToFile(input, member_file, args.name);
-  if (input.empty()) {
-    files::RemoveTempFile(member_file);
+  app::RunStep<app::MemberFile> member = app::PackMemberFile(args.input, args.name);
+  if (!member) return ExitOf(member.stop());
+  if (member->outcome == app::PackOutcome::kInputNotOpened) {
+    files::RemoveTempFile(member->name);
     return Exit::kFailure;
   }
-  return ExitOf(!app::ReplaceFile(args.target, member_file));
+  return ExitOf(!app::ReplaceFile(args.target, member->name));
 }
 
 }  // namespace

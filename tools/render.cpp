@@ -64,7 +64,9 @@ Exit RunRender(const RenderArgs& args) {
     return Exit::kFailure;
   }
 
-  std::string temp = app::MakeTempName();
+  app::RunStep<std::string> named = app::NewTempName();
+  if (!named) return ExitOf(named.stop());
+  const std::string temp = *named;
   if (!WritePng(temp, preview::FrameAsRgb(screen))) {
     files::RemoveTempFile(temp);
     app::Print("Can't write %s\n", png_name.c_str());

@@ -50,8 +50,9 @@ struct UnpackArgs {
 
 Exit RunUnpack(const UnpackArgs& args) {
   if (KeepsExisting(args.output, args.force)) return Exit::kFailure;
-  app::UnpackMemberToFile(args.image, *ParseOffset(args.offset), args.output);
-  return Exit::kSuccess;
+  const app::RunStatus decoded =
+      app::DecodeMemberToFile(args.image, *ParseOffset(args.offset), args.output);
+  return decoded ? Exit::kSuccess : ExitOf(decoded.stop());
 }
 
 }  // namespace

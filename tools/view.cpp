@@ -17,9 +17,8 @@ struct ViewArgs {
 
 Exit RunView(const ViewArgs& args) {
   std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
-  bool not_shown = false;
-  const app::ShowOutcome outcome = app::ShowLogo(
-      *screen, args.logo_data, args.name.empty() ? args.logo_data : args.name, false, not_shown);
+  const app::ShowOutcome outcome =
+      app::ShowLogo(*screen, args.logo_data, args.name.empty() ? args.logo_data : args.name, false);
   app::RestoreTextMode();
   return ExitOf(outcome == app::kShowEndsRun);
 }

@@ -63,7 +63,9 @@ Exit RunWalk(const WalkArgs& args) {
     app::Print("Not open file %s\n\n", image_name.c_str());
     return Exit::kFailure;
   }
-  const std::vector<uint8_t> bytes = app::LoadBiosImage(image.get(), image_name, insertion);
+  app::RunStep<std::vector<uint8_t>> read = app::ReadBiosImage(image.get(), image_name, insertion);
+  if (!read) return ExitOf(read.stop());
+  const std::vector<uint8_t> bytes = std::move(*read);
   image.reset();
   const bios::WalkResult walk =
       bios::Walk(bytes, insertion ? bios::WalkMode::kInsertion : bios::WalkMode::kRead);

@@ -41,8 +41,8 @@ mode_t ModeOf(const fs::path& path) {
 TEST(TempName, ReservedRegisteredAndDistinct) {
   ScratchDir dir;
   CurrentDirectory here(dir.path());
-  std::string first = MakeTempName();
-  std::string second = MakeTempName();
+  std::string first = OrEndRun(NewTempName());
+  std::string second = OrEndRun(NewTempName());
   EXPECT_EQ(first.substr(0, 2), "./");
   EXPECT_NE(first, second);
   for (const std::string& name : {first, second}) {
@@ -64,7 +64,7 @@ TEST(TempName, UnwritableDirectoryEndsTheRun) {
     fs::create_directory(dir / "locked");
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     CurrentDirectory here(dir / "locked");
-    Captured c = Capture([] { MakeTempName(); });
+    Captured c = Capture([] { (void)OrEndRun(NewTempName()); });
     EXPECT_EQ(c.out, "Created file failed!\n");
     EXPECT_EQ(c.exit_code, 1);
   });
@@ -230,7 +230,7 @@ TEST(ReplaceFile, NewContentKeepsThePermissionBits) {
   fs::create_directory("out");
   testing::WriteBytes("out/bios.bin", {1, 2, 3});
   fs::permissions("out/bios.bin", static_cast<fs::perms>(0640));
-  const std::string source = MakeTempName();
+  const std::string source = OrEndRun(NewTempName());
   testing::WriteBytes(source, {9, 8, 7, 6});
   bool replaced = false;
   Captured c = Capture([&] { replaced = ReplaceFile("out/bios.bin", source); });
@@ -252,7 +252,7 @@ TEST(ReplaceFile, UnwritableDirectoryLeavesTheTargetAlone) {
     fs::create_directory("locked");
     testing::WriteBytes("locked/bios.bin", {1, 2, 3});
     fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
-    const std::string source = MakeTempName();
+    const std::string source = OrEndRun(NewTempName());
     testing::WriteBytes(source, {9, 8, 7, 6});
     bool replaced = true;
     Captured c = Capture([&] { replaced = ReplaceFile("locked/bios.bin", source); });
