@@ -19,7 +19,7 @@
 #include "files/file_util.h"
 #include "tools/command.h"
 #include "tools/modern.h"
-#include "tools/picture_input.h"
+#include "tools/pictures/picture_input.h"
 
 namespace bioslogo::tools {
 namespace {

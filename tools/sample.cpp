@@ -21,7 +21,7 @@
 #include "lzh/member_writer.h"
 #include "tools/command.h"
 #include "tools/modern.h"
-#include "tools/sample_picture.h"
+#include "tools/pictures/sample_picture.h"
 
 namespace bioslogo::tools {
 namespace {

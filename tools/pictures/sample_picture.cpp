@@ -1,4 +1,4 @@
-#include "tools/sample_picture.h"
+#include "tools/pictures/sample_picture.h"
 
 #include <cstring>
 

@@ -38,7 +38,7 @@
 #include "files/temp_files.h"
 #include "tools/command.h"
 #include "tools/modern.h"
-#include "tools/picture_input.h"
+#include "tools/pictures/picture_input.h"
 #include "tools/usage_words.h"
 
 namespace bioslogo::tools {

@@ -1,4 +1,4 @@
-#include "tools/picture_input.h"
+#include "tools/pictures/picture_input.h"
 
 #include <unistd.h>
 
