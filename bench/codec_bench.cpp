@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packing speed of the "-lh5-" encoder on the 640 x 480 logo inputs of the reference data
 // (../shared/corpus/lh5-encode/*640-*.in); nothing is measured when they are absent.
 #include <benchmark/benchmark.h>

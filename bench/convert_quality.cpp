@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quality and speed of `biostool convert` against the by-hand path
 //   convert-im6.q16 IN -resize 640x480> -colors N -type Palette BMP3:out.bmp
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion speed of a bitmap into logo data with the message colours reserved (/a3):
 // the reference bitmaps of ../shared/corpus/bmp when they are there, and a 640 x 480
 // picture whose 256 colours are all used and all bright, so that the merge threshold has to

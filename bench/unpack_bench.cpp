@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unpacking speed of the member reader on the 640 x 480 logo members of the reference data
 // (../shared/corpus/lh5-encode/*640-*.member): the whole UnpackMember, header to content,
 // over the member in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bios/bitmap_logo_code.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the BIOS of an image has the code that shows a bitmap logo. A BIOS that shows one
 // sets the 640 x 480 x 256 video mode and checks that the logo's bitmap has 8 bits per
 // pixel; its system module (the member loaded at 5000:0000), decoded, holds those calls. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking the logo out of a BIOS image for the get and display runs: the walk in read mode
 // finds the logo member, and the member reader decodes it. For a logo member that this
 // system put in, the data is the logo data exactly as it went into the member, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Putting a new logo member into a BIOS image, in memory. PrepareInsertion makes the working
 // copy from the walk in insertion mode: the image with any old logo member wiped with 0xFF
 // bytes, and the free room at the place where the new member starts. PlaceLogoMember then

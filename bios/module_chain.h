@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module chain of a BIOS image: LZH members from offset 0 on, each followed by a trailer
 // of one byte (two for the member loaded at 5000:0000), then free space of 0xFF bytes.
 //

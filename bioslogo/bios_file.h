@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS image file as the runs read and change it. The image is taken into memory, the
 // library works on the bytes (bios/), and the results go to disk here: the working copy in
 // its temporary file, the new logo member in that copy, the extracted logo in a temporary

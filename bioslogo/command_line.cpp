@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: tokens, options, names, the compatibility rule, the banner and the
 // usage text.
 #include "bioslogo/command_line.h"

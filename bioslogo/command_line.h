@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of the command line: the command text, its tokens, the table of consumed
 // tokens, the placement tables, name completion and the program's base name.
 //

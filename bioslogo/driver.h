@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run of the tool: parse the command line, choose the mode, run it.
 #pragma once
 

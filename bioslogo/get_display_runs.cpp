@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The get run and the display run: the logo of a BIOS file is extracted into a temporary
 // file and shown; get then saves it as the bitmap file, display goes on with the next file
 // that the name pattern matches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The insertion run and the clear run: both open the BIOS file for a change, which makes a
 // working copy with any old logo member wiped; insertion then puts a new logo member into
 // the copy, clear puts the copy in the BIOS file's place as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture steps of the runs over files: the check of the insertion's bitmap file and
 // its conversion into the logo data file, the placement stamp on that file, the signature
 // that /g restores, and the loading of logo data for the preview. The work itself is the

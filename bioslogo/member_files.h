@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The codec with files, as bioslogo and biostool use it: a member of an image file decoded
 // into a new file, and (for the insertion run) a file packed into a new member file. The
 // codec itself works in memory (lzh/); here are the files, the console lines and the stops

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bioslogo's texts: the messages that the runs print for the outcomes of the libraries,
 // byte for byte. The libraries return codes and findings (core/result.h); here each becomes
 // its message, with the moment the screen returns to text mode. One section a layer; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files that a display pattern names: '*' and '?' match as in DOS names, without regard
 // to ASCII case, over the entries of the pattern's directory.
 #pragma once

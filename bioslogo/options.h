@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run's options as the command line sets them, once, before anything else runs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bioslogo/run_end.h"
 
 #include "files/temp_files.h"

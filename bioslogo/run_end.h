@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ending a run. The steps below a run return a RunStep: their value, or a RunStop with the
 // exit code when the run cannot go on (the step has printed its messages and removed what it
 // made). Only the top of a run ends it, through EndRun: it throws RunEnded, which main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file services as bioslogo's runs use them: each failure is told in bioslogo's words
 // and, where the run cannot go on, gives the run's stop.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts under the prefix: the two programs, biostool's picture decoder, their manual pages and
 # their bash completions, in the places that GNUInstallDirs names. Tests, benchmarks, fuzz
 # targets and the sample stay in the build folder.

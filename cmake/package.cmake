@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in the build folder. It holds what `cmake --install`
 # installs, under /usr; its dependencies are read off the libraries the programs link.
 set(CPACK_GENERATOR DEB)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Turns one scdoc page into roff:
 #   cmake -DSCDOC=... -DPAGE_SOURCE=page.1.scd -DPAGE_OUTPUT=page.1 -DVERSION=x.y.z -P scdoc.cmake
 # @PROJECT_VERSION@ in the page becomes the project's version. Hyphenation is turned off,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One version for the programs and the package: project(bioslogo VERSION ...) in
 # CMakeLists.txt. The build turns it into bioslogo_version.h, which every target after this
 # include finds as "bioslogo_version.h".

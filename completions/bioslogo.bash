@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for bioslogo: its slash options and placement codes, --help and
 # --version, and file names. A word that is a slash and letters is taken as an option;
 # once no option starts that way (/home...), it is completed as a path.

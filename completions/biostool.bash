@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for biostool: the commands, each command's options, the placement codes
 # after --placement, and file names where a file goes.
 # COMPREPLY=($(compgen ...)) is the way of completion functions; the words are split on

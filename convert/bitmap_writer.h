@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing an uncompressed 8-bit Windows bitmap file from a colour table and indices.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding a picture file of any common kind (PNG, JPEG, GIF, WebP, TIFF, HEIF/AVIF and BMP
 // of every depth, RLE included) into an RGBA picture that fits the logo box. The file is
 // shrunk while it loads where its format allows it, so a large photo is never decoded at

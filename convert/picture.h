@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A decoded picture as the conversion passes it on: 8-bit RGBA, top line first, four bytes a
 // pixel, and the box a logo picture has to fit into.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture as the bytes of a PNG file (RGB, the alpha left out).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoded picture as an 8-bit Windows bitmap: a colour table of at most 256 entries
 // chosen for the picture (libimagequant, with dithering), and the pixels as indices.
 //

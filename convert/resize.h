@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resizing a decoded picture to a smaller size, with a Lanczos kernel.
 #pragma once
 

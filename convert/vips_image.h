@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owning handles of libvips objects for the layer's own files. Private to the layer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file header and the info header at the start of a bitmap file, field by field, at the
 // offsets of core/format.h. Logo data holds the same headers, its first word being the
 // LogoPlacement word instead of bfType. Every step that reads or writes these fields does it

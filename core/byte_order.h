@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers in BIOS images, LZH headers and bitmap files are little-endian.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numbers of the formats that every layer meets: the LZH member header, the "-lh5-"
 // window, the BIOS image's chain and free space, the logo's place and size limits, the
 // bitmap headers and the screen. Each is defined here once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the logo goes on the screen. A placement code is the text that names a placement
 // ("f41", "a2": the insertion's suffix without its slash); a placement word is the 16-bit
 // LogoPlacement value that logo data starts with. This table is the one list of both.

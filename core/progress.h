@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work that reports as it goes: the encoder tells its observer when a window step is done
 // (bioslogo writes a '.' to standard error then) and when the Huffman code of a block had to
 // be limited to 16 bits (bioslogo writes "17"). Other callers pass nothing and hear nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Results of the libraries: a value, or an error made of one code and the few numbers a
 // message about it needs. The libraries never print; each face turns a code into its own
 // words (bioslogo's messages live in bioslogo/, biostool's and the page's plain words start from

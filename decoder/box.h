@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoder's box: what the decoder program gives up before it looks at a picture.
 #pragma once
 

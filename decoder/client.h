@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool's side of the picture decoder: the decoder program (decoder/main.cpp) runs as a
 // child process for one picture and answers over pipes (decoder/protocol.h). A decoder that
 // crashes, is killed, breaks the protocol or takes longer than kWallSeconds in all is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bioslogo-picture-decoder: biostool's picture decoder, a program of its own so that the
 // decoders of a dozen picture formats never run in the process that holds a BIOS image.
 // biostool starts it for one picture and talks to it over its standard input and output

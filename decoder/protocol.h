@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The protocol between biostool and its picture decoder program (bioslogo-picture-decoder),
 // over the decoder's standard input (requests) and standard output (answers).
 //

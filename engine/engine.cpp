@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's operations. InsertLogo and ClearLogo run the steps of insertion_steps.h that
 // bioslogo's runs call too, over memory: for an 8-bit bitmap InsertLogo therefore gives byte
 // for byte the image that the insertion run writes.

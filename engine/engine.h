@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operations that every face calls, over memory: they take the bytes of a BIOS image
 // and of a bitmap and give back new bytes, facts or a typed error. Nothing here prints,
 // reads a key, touches a file or ends the run, so biostool, the browser page and bioslogo's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's facts as JSON: one object, numbers as JSON integers, keys in snake_case.
 // biostool's --json and the browser page read the same objects.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fit search: the largest size of a picture, aspect kept, whose logo member fits the
 // room of a BIOS image. Each candidate is made into a bitmap and measured by the caller's
 // callbacks (the insertion says how long the logo member of a bitmap would be), so the

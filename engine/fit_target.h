@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fit search needs of a BIOS image: the room a new logo member must be shorter than
 // (the image's room, and the size limit of an image found without resynchronisation), and
 // the length of the member that the insertion with given options makes of a bitmap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps of an insertion and of a clear over memory, in their order. InsertLogo and
 // ClearLogo (engine.h) run them one after the other; bioslogo's runs call the same steps and
 // keep their temporary files and messages around them.

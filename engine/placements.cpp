@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The placement codes of the modern faces: the table of core/placement.h, with "a" and "f"
 // alone standing for the codes that /a and /f without a suffix choose.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modern faces' words for the engine's errors: one line, plain words, the reason
 // ("the new logo needs 96,512 bytes; the largest logo this image takes is 84,735 bytes").
 // "Free space" is the 0xFF bytes behind the chain; the largest logo member is shorter than

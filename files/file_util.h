@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File operations shared by the faces: temporary names, directory prefixes, lengths,
 // case-blind opening and the bounded reading of whole files (the safe replacement of a
 // user's file is in files/replacement.h). They print nothing and never end the run: each

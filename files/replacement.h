@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one safe replacement of a user's file, for one file or for several: the new content
 // is made complete beside the file before it takes the file's place. Nothing is printed.
 #pragma once

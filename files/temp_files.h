@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one registry of the run's temporary files. Every temporary file is registered the
 // moment its name is reserved; it leaves the registry when it is removed or when it takes
 // the place of a user's file. RemoveAllTempFiles removes whatever is still registered; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bit reader of the member decoder: the packed data of one member, most significant bit
 // first, with a look-ahead that always holds the next 16 bits of the stream.
 //

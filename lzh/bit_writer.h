@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bit sink of the "-lh5-" encoder: bits go out most significant first, into the output
 // buffer, and a byte is written only while the packed size is below the number of input
 // bytes read so far (and below the buffer's size). Otherwise the data is unpackable: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The second stage of the "-lh5-" encoder: items (literal bytes and matches) are collected
 // in the item buffer and written block by block, each block with its own Huffman codes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CRC-16/ARC (polynomial 0x8005 reflected as 0xA001, initial 0, no final XOR): the CRC that
 // accompanies a member's uncompressed data.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The level-1 LZH member header as it stands in BIOS images and in the member file:
 //
 //   0  header size (bytes that follow offset 1)    1  checksum of the body

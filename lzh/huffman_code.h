@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Huffman code construction for the "-lh5-" block writer: a heap of the symbols that occur,
 // the least frequent entry taken first and made the left child, code lengths limited to 16
 // bits by adjusting the length counts ("17" on standard error for every adjustment step), and

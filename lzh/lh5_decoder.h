@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "-lh5-" decoder: LZ77 over an 8 KiB window, coded block by block with static canonical
 // Huffman codes. "-lh4-" data has the same layout with distances below 4096.
 //

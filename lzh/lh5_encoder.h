@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "-lh5-" encoder: LZ77 over an 8 KiB window with the matches of MatchTree, chosen with
 // one position of look-ahead, coded by the block writer. It reads the whole input, counts
 // its size and CRC-16, tells its observer of every 8 KiB window step, and stops early when

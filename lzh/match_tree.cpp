@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "lzh/match_tree.h"
 
 #include "lzh/wide_bytes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The match finder of the "-lh5-" encoder: a Patricia tree over the strings that start at
 // the last 8191 positions of the text buffer.
 //

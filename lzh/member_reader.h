@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading one member: the member whose header stands at an offset of an image is decoded
 // into its uncompressed content. Accepted methods are "-lh0-" (stored), "-lh4-" and "-lh5-";
 // the CRC in the header is not compared with the content.

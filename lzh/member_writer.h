@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the member file: one LZH member holding the input ("-lh5-", or "-lh0-" when
 // compression does not make it shorter) and the byte 0x00 that ends the archive.
 #pragma once

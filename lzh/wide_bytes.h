@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clearing and moving the encoder's large work areas 16 bytes per step. The C library
 // switches to string instructions for areas of this size, which step once per byte.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "picture/bitmap_check.h"
 
 #include "core/bitmap_header.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check of the insertion's bitmap, over the bytes of the bitmap file. The check runs in
 // a fixed order and stops at the first test that fails:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The row geometry shared by every picture step: rows are stored bottom-up, each padded to
 // a multiple of 4 bytes.
 #pragma once

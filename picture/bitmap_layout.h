@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout of an 8-bit Windows bitmap file as the picture steps read it: the 14-byte file
 // header, the 40-byte info header, the colour table from offset 54 and the pixel rows from
 // bfOffBits, stored bottom-up and padded to BitmapRowStride. The fields are read by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two colour-table steps of the conversion: turning the table gray (/s) and making room
 // for the colours of the boot messages (the /a codes).
 //

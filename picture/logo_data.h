@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logo data: the content of the logo member, an uncompressed 8-bit bitmap file whose first
 // word is the LogoPlacement code instead of "BM".
 //

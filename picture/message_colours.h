@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colours of the boot messages: black, white and gray, looked up in a colour table.
 #pragma once
 

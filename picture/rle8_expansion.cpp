@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "picture/rle8_expansion.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The expansion of an RLE8 bitmap into an uncompressed copy, in memory.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures as the bytes of PNG files, for the programs that write them: rows top line first,
 // RGB (three bytes a pixel) or paletted (one byte a pixel, an index into a colour map of
 // three bytes an entry, at most 256 entries).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The project's own 8 x 16 character set: glyphs for the printable ASCII codes 0x20 to 0x7E,
 // blank cells for every other code. Each glyph is 16 bytes, one per pixel line from the
 // top, the most significant bit leftmost.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logo preview: draws logo data (an 8-bit bitmap file whose first word is the
 // placement code) as the BIOS shows it, on a 640 x 480 screen of 256 colours. Waiting for
 // the user afterwards, the messages and the return to text mode are the caller's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A screen in memory: 640 x 480 bytes, 256 colour registers of 6 bits, a 64 KiB window
 // moved by the granularity that its mode information reports, and the project's 8 x 16
 // font. It records what was done, for tests and for the views of the frame.

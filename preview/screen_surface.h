@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen operations that the logo preview draws with: a 640 x 480 screen of 256
 // colours reached through a 64 KiB window, 256 colour registers of 6 bits, the border
 // colour, the 8 x 16 font and text mode. On a PC these are the VESA extension, the video

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the browser page into the folder OUT: index.html and every file it loads (the
 # engine in WebAssembly, the page's scripts and styles), to be served
 # by any static server, and bioslogo.html, the same page in one file, which works opened

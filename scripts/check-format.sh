@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that every tracked .c, .cpp and .h file follows the repository's .clang-format.
 # Outside a git checkout (a source tarball) there is no list of tracked files: it says so and
 # passes. Under CI=true a missing clang-format is a failure.

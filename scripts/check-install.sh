@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks bioslogo as a user gets it: builds the default preset, installs it into a scratch
 # prefix with `cmake --install`, checks the installed tree, runs the installed programs
 # away from the source tree, renders both manual pages with `man --warnings` (any warning

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layering rule, checked over the sources: a library folder includes only itself and the
 # layers below it. The libraries below the faces and the engine never talk to the console,
 # end the program or touch files; files/ touches files but never talks to the console or

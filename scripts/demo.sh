@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds bioslogo and shows its main job on a scratch copy of the bundled sample: the sample
 # bitmap goes into the sample BIOS image as its logo (/a3), the logo is shown (/d in a
 # terminal, /t otherwise), saved back as a bitmap (/g) and cleared out again (/c).

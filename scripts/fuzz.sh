@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer) and runs
 # each for a bounded time, seeded from the committed regression inputs and, when it is
 # there, from the shared reference data. Any crash, leak or timeout fails the run.

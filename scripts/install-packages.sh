@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that need Debian packages: install_packages NAME... installs those
 # that are not installed yet (apt-get, with sudo when not root), and nothing when all are.
 install_packages() {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the before/after pair that the README shows: a photo-like picture drawn here by
 # ImageMagick (a sky, a sun and a field), and the boot screen that `biostool convert
 # --preview` draws of it. Usage: bash scripts/readme-pictures.sh [BIOSTOOL]

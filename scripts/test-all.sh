@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs every test: the normal build, the sanitizer build, the layering rule, the
 # installed tree and the Debian package (scripts/check-install.sh), the browser page, then
 # the fuzz targets for a bounded time.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the browser page and drives it in headless Chromium (Debian's) as a person does,
 # comparing its downloads and its screen with what the native programs make, and opens the
 # one-file page from disk in headless Firefox (Debian's firefox-esr, installed by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text console: messages, keys, pauses and the screen mode.
 //
 // Messages go to standard output, the codec's progress and diagnostics to standard error.

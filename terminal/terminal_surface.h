@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen of the runs: a memory screen whose frame is shown on the terminal. The
 // graphics mode is the terminal's alternate screen (the console's video mode), and each
 // time the run waits at it, for a key or for a pause, the current frame is drawn there,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool: the modern face of bioslogo. Subcommands with GNU-style options; exit code 0 on
 // success, 1 on failure (one line on standard error naming the file and the reason), 2 on a
 // usage error (one line on standard error); --help and --version on standard output.

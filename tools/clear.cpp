@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool clear IMAGE: the logo taken out, the image's 8-bit sum kept.
 #include <memory>
 #include <optional>

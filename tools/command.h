@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How biostool's commands come to be: each command's file adds it to the run's commands with
 // its arguments, its words (tools/usage_words.h) and what runs it once the line names it.
 #pragma once

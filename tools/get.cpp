@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool get IMAGE OUT: the logo saved as an 8-bit bitmap, a paletted PNG, or its data as
 // stored.
 #include <strings.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool info IMAGE [--json]: the logo, its picture, the board, the free space and the
 // largest new logo.
 #include <cstdio>

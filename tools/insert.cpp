@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool insert IMAGE PICTURE: any picture in as the logo, converted to the largest size
 // that fits where it must be.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What biostool's commands share: the failure line, reading the image, writing a file in
 // one step, the lines of what was done.
 #include "tools/modern.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What biostool's commands share. Failures are one line on standard error naming the file
 // and the reason, with exit code 1; nothing reaches standard output then. Names are taken as
 // written.

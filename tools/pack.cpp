@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool pack INPUT MEMBER_FILE NAME: the member file that the member writer makes of
 // INPUT for the member name NAME, with the member writer's console output.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool render: the preview of logo data as a PNG picture of the final screen.
 
 #include <cstdio>

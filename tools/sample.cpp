@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool sample: makes the demo's own sample files. No real firmware is involved: the
 // BIOS image is a chain of LZH members of generated content, laid out as real images are
 // (a 0x5000:0000 member first with its two-byte trailer, other modules behind it, 0xFF free

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool show IMAGE...: the logo of each image drawn in the terminal, with a caption.
 #include <sys/ioctl.h>
 #include <unistd.h>

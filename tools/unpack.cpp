@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool unpack IMAGE OFFSET OUTPUT: decodes the member whose header stands at OFFSET of
 // IMAGE into OUTPUT, as the get and display runs do.
 #include <cstdint>

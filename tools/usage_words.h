@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool's usage errors in its own words. The arguments of a command are looked at here
 // before the argument parser sees them, so that a mistake is told as one line naming the
 // option and what it takes ("--placement: f12 is not a placement code; the codes are f0-f4,

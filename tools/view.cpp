@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool view: the preview of logo data on the terminal, as the display run shows it.
 #include <memory>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine as the page's worker sees it: bytes in, bytes or JSON out. Byte arguments are
 // Uint8Arrays (embind copies them into std::string); results that carry bytes are objects
 // {ok: true, bytes} or, on failure, {ok: false, error, message, size, value, offset} with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the one-file page: index.html with its styles, its scripts, the worker and the
 // engine's WebAssembly inside it, so that the file works when opened from disk (a file URL),
 // where a browser loads neither modules nor a worker nor WebAssembly from beside the page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking the logo out of image bytes: the walk's findings stop it, the member reader decodes
 // the logo member wherever it stands in the chain, and a logo that declares more data than
 // a logo can have is not decoded.

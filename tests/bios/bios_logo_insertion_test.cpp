@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Putting a member file into the working copy, in memory: the room and size tests, and the
 // bytes of the new image.
 #include <gtest/gtest.h>

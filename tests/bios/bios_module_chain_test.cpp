@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module walk on image bytes: the members it meets, its findings in order, where the
 // logo is or a new one goes, and the working copy of insertion mode.
 #include <gtest/gtest.h>

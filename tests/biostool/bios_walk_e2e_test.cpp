@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool walk, run as a program in a scratch directory.
 #include <gtest/gtest.h>
 

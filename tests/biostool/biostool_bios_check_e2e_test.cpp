@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the BIOS of an image shows a bitmap logo: the system module's code tells, `info`
 // says it, and `insert` refuses an image whose BIOS shows none unless --no-bios-check is
 // given; where it is not known, it inserts with a warning. bioslogo does not look.

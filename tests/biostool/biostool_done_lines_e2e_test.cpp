@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What biostool says it did, on a real terminal (a tmux pane): insert, clear and convert end
 // with one line on standard error when that is a terminal and --quiet is not given. Into a
 // file nothing is added, and standard output stays as it is.

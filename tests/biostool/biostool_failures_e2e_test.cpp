@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool's failures end to end: exit code 1 for a failure and 2 for a usage error, one
 // line on standard error that names the file and the reason, nothing on standard output,
 // every file as it was and no other file left; --help and --version on standard output.

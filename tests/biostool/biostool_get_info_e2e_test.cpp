@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool get, info and walk --json end to end: get writes the bitmap that bioslogo /g
 // writes, or a paletted PNG of the same pixels and colours, and keeps an existing file
 // unless --force; the JSON of info and walk, read by a JSON parser, tells the facts of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `biostool sample BIOS BMP`: the sample image is a BIOS image without a logo, whose free
 // space of 0xFF bytes runs from the end of its module chain to the block at its end, so a
 // logo fits there; the walks and bioslogo see it so.

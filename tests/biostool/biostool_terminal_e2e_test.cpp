@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool insert on a real terminal (a tmux pane): the progress line of a large logo shows
 // there and only there (not with --quiet, not into a file, not for a small logo); Ctrl-C
 // while the logo is packed leaves every file as it was and no other file behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool's usage errors, every one of every command tried once: one line in the tool's own
 // words naming the option or argument and what it takes, then where to read more, exit code
 // 2, nothing on standard output and no file touched. The help shows plain metavariables and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool unpack IMAGE OFFSET OUTPUT, run as a process in a scratch directory.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding pictures of every kind into the logo box: formats and depths, transparency over
 // black, the size rules, and the refusal of damaged, foreign and giant files.
 #include <gtest/gtest.h>

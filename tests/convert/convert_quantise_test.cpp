@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8-bit bitmap of a decoded picture: its file layout, the number of colours, gray
 // pictures, dithering, and the colours of the boot messages, which the insertion with an
 // /a code must then find without changing a pixel or a colour.

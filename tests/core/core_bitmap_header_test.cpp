@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one reader of the bitmap headers: every field at its place, short data (refused whole,
 // or read as a zero-filled record), the writer's bytes, and the declared sides of both
 // header kinds.

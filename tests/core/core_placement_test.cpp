@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The placement table: codes are looked up without regard to case, a word finds its first
 // code, and one function tells the words that share the screen with the boot messages.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's operations over memory, each on a few small images built member by member:
 // where a new logo goes, what a clear leaves, what comes back out, and what is refused.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fit search with measured members standing in for the insertion: it finds the largest
 // size that fits, packs few candidates, and says how much room was lacking.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image and every file around it, end to end: an image another program holds or changes
 // is not written, owners are kept, devices and FIFOs are written through and never replaced
 // nor waited for, inputs are bounded, texts from files reach the terminal escaped, other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The temporary-file registry: a file it cannot keep is not left behind, and the signal
 // cleanup finds every registered file while the table changes under it.
 #include "files/temp_files.h"

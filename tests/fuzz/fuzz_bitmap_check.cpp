@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the bitmap check, the RLE8 expansion and the conversion into logo data, on
 // the bytes of any file.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One input of the bitmap fuzz target, shared with the regression replay: the bitmap check,
 // the RLE8 expansion and the conversion into logo data, over the bytes of any file. The
 // first input byte also chooses /s, /n and the /a code of the conversion. Nothing is

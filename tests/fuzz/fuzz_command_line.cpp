@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the input split at NUL bytes is the argument vector after "bioslogo".
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One input of the command-line fuzz target, shared with the regression replay: the input
 // split at NUL bytes is the argument vector after "bioslogo". An accepted command names a
 // file, selects at most one of get, display and clear and has a valid placement index.

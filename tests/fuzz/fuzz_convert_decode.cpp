@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: any file as a picture for the conversion (convert/ on libvips and
 // libimagequant), decoded and quantised.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One input of the conversion fuzz target, shared with the regression replay: any file as a
 // picture for the conversion, decoded into a small box (the first byte chooses it), then
 // quantised into an 8-bit bitmap. Whatever the bytes, the answer is a picture inside the box

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the frames and payloads that biostool and its picture decoder program
 // exchange, read as either side reads them.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One input of the picture-decoder protocol fuzz target, shared with the regression replay.
 // The first byte picks what the rest is read as: a frame header or the payload of one of
 // the requests and answers. Nothing may crash or read past the input, and whatever parses

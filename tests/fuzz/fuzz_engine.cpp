@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the engine's operations (inspect, list, render, get, clear, insert) on
 // arbitrary image bytes, all in memory.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One input of the engine fuzz target, shared with the regression replay: the operations
 // that every face calls, on arbitrary image bytes. The first byte chooses the placement and
 // /s of an insertion of a small bitmap made here. Whatever the bytes, the answers must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target of the encoder: any input is packed without a fault, the counters describe
 // it, the buffered items rebuild small inputs exactly, and members of them unpack again.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One input of the encoder fuzz target, shared with the regression replay: any input is
 // packed without a fault, the counters describe it, (for inputs that fit one block) the
 // buffered items rebuild the input exactly, and (for small inputs) the member file that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the module walk in read and in insertion mode on arbitrary image bytes, and
 // the working copy, all in memory.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One input of the module-walk fuzz target, shared with the regression replay: the walk in
 // read and in insertion mode on arbitrary image bytes, and the working copy made from the
 // latter. The results must describe the bytes truthfully: logo_pos and the room lie inside

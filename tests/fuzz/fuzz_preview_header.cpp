@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the preview over arbitrary logo data on a memory screen.
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One input of the preview fuzz target, shared with the regression replay: the preview over
 // arbitrary logo data on a memory screen. The last byte chooses the granularity that the
 // screen reports (bits 0 to 2) and a screen without the extension (bit 5). Nothing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the input is an image with a member at offset 0, unpacked as the get and
 // display runs unpack the logo member. Nothing may crash or reach outside its buffers.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One input of the member-reader fuzz target, shared with the regression replay: the input
 // is an image with a member at offset 0, unpacked as the get and display runs unpack the
 // logo member, once whole and once piece by piece. Nothing may crash or reach outside its

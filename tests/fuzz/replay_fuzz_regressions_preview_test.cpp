@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The committed fuzz regression inputs of the preview, replayed through the entry function
 // of its fuzz target.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The committed fuzz regression inputs of the command line, the codec, the module walk and
 // the bitmap check, replayed through the entry functions of their fuzz targets.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The member reader and the -lh5- decoder over memory: reference members, streams made here
 // bit by bit, stored members, unknown methods, header and read failures, malformed code
 // tables, the size limit, and the pieces of the piecewise reader.

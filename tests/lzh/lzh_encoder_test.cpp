@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "-lh5-" encoder side: bit writer, block writer and the encoder's choice of items.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The member header over memory: its layout as built, the fields parsed back, the checksum,
 // the cut of long names, and headers that end early; with the CRC-16 it carries.
 #include <gtest/gtest.h>

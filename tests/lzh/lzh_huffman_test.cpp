@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code construction of the block writer: exact lengths, codes, root and leaf order, and the
 // 16-bit limit with one observer call (bioslogo's "17") per adjustment step.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Member files of this system, stored and compressed, read back by other LZH readers:
 // libarchive's bsdtar and 7-Zip. Skipped when a reader is not installed.
 #include <gtest/gtest.h>

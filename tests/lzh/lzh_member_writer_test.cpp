@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The member file in memory: header, data (compressed or stored), end byte, ratio and the
 // reports of the packing; and `biostool pack` end to end against the reference members.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check of the insertion's bitmap over its bytes (its outcomes in their order), the
 // check of the bitmap file with bioslogo's messages, and the expansion of RLE8 files.
 #include <gtest/gtest.h>

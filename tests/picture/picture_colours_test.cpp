@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Gray conversion, the weighted colour terms and the reservation of the message colours.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logo data: the conversion of a checked bitmap, the placement word and the signature, in
 // memory and on the run's files.
 #include <gtest/gtest.h>

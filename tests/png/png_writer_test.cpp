@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG writer: what libpng reads back from its files is the picture it was given.
 #include "png/png_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logo preview on the memory screen: placement, label, colour registers, window moves,
 // what is drawn, and logo data that is not drawn: no bitmap, another depth, headers that do
 // not fit, no extension.

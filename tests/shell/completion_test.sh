@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completions of biostool and bioslogo: each case sets the command line as bash
 # hands it to a completion function (COMP_WORDS, COMP_CWORD), calls the function and
 # compares COMPREPLY, sorted, with what is expected.

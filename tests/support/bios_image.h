@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Synthetic BIOS images for the tests: chains of stored ("-lh0-") members, whose data is
 // their content, with trailers, free space and other bytes where the tests want them.
 #pragma once

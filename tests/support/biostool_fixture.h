@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixtures of the end-to-end tests of biostool's modern commands: running biostool, the
 // sample BIOS image and bitmap that `biostool sample` makes, the sample with less room, and
 // pictures that the insertion treats in different ways.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/logo_data_fixture.h"
 
 #include <algorithm>

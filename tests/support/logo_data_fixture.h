@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logo data made by the tests: an 8-bit bitmap file with the placement word in its first
 // two bytes, laid out as the logo member holds it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule of the tests that need a tool the machine may lack: skipped with its message on
 // a developer's machine, a failure under CI=true. The probe below stands for such a test;
 // it is disabled so that it only runs when this test starts the test program for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture files for the conversion tests, made at test time by ImageMagick (Debian's
 // convert-im6.q16) in a scratch directory, and small bitmaps written by hand where no tool
 // writes them (RLE4). Tests that need ImageMagick skip when it is not installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small bitmap files made by the picture tests, field by field, so that every header field
 // can be set to whatever a real file might carry.
 #pragma once

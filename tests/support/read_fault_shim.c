@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A library for LD_PRELOAD that makes the reading of one file fail as a bad disk does: the
  * bytes before an offset read as usual, and a read that reaches that offset fails with EIO.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replaying the committed fuzz regression inputs (tests/fuzz_regressions/<target>/) through
 // the entry functions that the fuzz targets share.
 #pragma once

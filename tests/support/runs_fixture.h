@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixtures of the end-to-end tests of the mode runs: the console texts that every run
 // prints, small BIOS images with and without a logo member, the logo data that the
 // insertion makes of a plain bitmap, and member files made by `biostool pack`.

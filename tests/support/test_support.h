@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the tests: the shared reference data, scratch directories, running the
 // real binaries, files as bytes, and capturing the console of library calls.
 #pragma once

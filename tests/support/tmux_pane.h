@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A terminal for the tests: a tmux server of its own on a private socket (no configuration),
 // one detached session of a fixed size in it, what its pane shows and how its terminal is set;
 // the server ends with the object.

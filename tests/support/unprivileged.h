@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks that need a user without special privileges: root writes into any directory and
 // over any file, so when the tests run as root these checks run as nobody/nogroup instead,
 // either as a program under setpriv or as a forked child that gave up root.

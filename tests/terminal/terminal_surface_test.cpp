@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview on a real terminal: biostool view inside a tmux pane shows the logo on the
 // alternate screen, waits for a key, and leaves the text that stood there before.
 #include <gtest/gtest.h>

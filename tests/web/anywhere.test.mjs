@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page wherever it is opened and however it is used: the start that fails says so and what
 // to try, buttons that cannot work are off with their reason, the placement list as biostool
 // lists it, a phone's screen, the keyboard alone, and axe-core's checks in each state.

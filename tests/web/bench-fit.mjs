@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the page takes to fit a photo into an image and turn it into 256 colours, against
 // `biostool insert` of the same picture into the same image. A benchmark, run on request
 // only (scripts/test-web.sh does not run it), after scripts/test-web.sh or its builds:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures that are not 8-bit bitmaps: the search for the largest size that fits, the
 // engine's quantiser with the colours of the boot messages and the bitmap file it makes,
 // and the whole way through the page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one file (bioslogo.html) opened from disk in Debian's Firefox, driven over WebDriver BiDi
 // by puppeteer-core: the engine starts, an image goes through insert and comes down byte for
 // byte as bioslogo writes it, and nothing is asked of any other address.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page against the native programs: what a person downloads after insert, get and clear
 // is byte for byte what bioslogo makes of the same files, and the canvas is pixel for pixel
 // the frame that biostool render draws.

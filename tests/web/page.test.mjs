@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page as a person meets it: its controls, what it refuses, files dropped onto it, one
 // screen at 1280 x 800 and a narrow one, and an image that goes through insert, get and
 // clear and comes back as it was.

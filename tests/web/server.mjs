@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A static server for the built page on 127.0.0.1 and a free port, as any static host would
 // serve the folder: files by path, a content type by extension, nothing else.
 import { createServer } from 'node:http';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the page's tests share: the built page on a local server in Debian's Chromium, the
 // moves of a person (pick a file, choose, press, take the download), the native programs in
 // a scratch folder, and PNG files read and written without other packages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool convert INPUT OUTPUT.bmp [options]: any picture as a logo bitmap. The picture is
 // decoded (shrunk while it loads) into the logo box and its colours are chosen for an 8-bit
 // table by the picture decoder program, in its box (decoder/); the bitmap is written beside

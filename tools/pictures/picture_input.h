@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures that biostool takes: an 8-bit Windows bitmap goes into an image as it is; any
 // other picture is converted first, fitted to the room of the image with the search of
 // engine/fit_search, each candidate measured by the engine's own insertion. The conversion

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample bitmap: a 256-colour picture with the project's name, drawn by code.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turning decoded pixels into the 8-bit bitmap file that the engine takes: the browser
 // scales the picture and puts it on black, and the engine's quantiser (biostool's own,
 // libimagequant with dithering) makes the bitmap, with black as entry 0 and, when the logo

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers of the page: file names, numbers in words, bitmap headers, downloads.
 
 // 96512 -> "96,512", as the engine's messages write numbers.

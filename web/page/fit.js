@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search for the largest picture that goes into an image: the picture keeps its aspect,
 // is never made larger than it is nor than the 640 x 480 screen, and each size is tried
 // with the engine's insertion, which tells the packed member's length when it is too long.

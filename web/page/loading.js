@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's watch over its own start, a plain script that runs where the page's modules do
 // not (a folder's page opened from disk): when the engine has not said that it is ready
 // (data-engine on the root element) within ten seconds, the status turns to an error that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page: the current BIOS image and picture, the controls, the boot screen and the
 // image's facts. The engine runs in a worker (worker.js); the actions run one after
 // another, and #status tells each one's outcome (data-state: busy, then ok or error).

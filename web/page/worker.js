@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's worker: it holds the engine (WebAssembly) and does the slow work (packing,
 // decoding, fitting and quantising pictures) away from the page's controls. Every request
 // {id, op, ...} gets one answer {id, ok, ...} or {id, ok: false, error, message}; a fit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fault tests of the real binary: writes cut short by a file size limit or a full file
 // system, directories without write permission, read-only files, files in other
 // directories, and signals during a key wait. After every run the BIOS file and the bitmap

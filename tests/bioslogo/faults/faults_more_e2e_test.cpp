@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // More fault tests of the real binary: a BIOS file whose reading fails part way with an I/O
 // error (a library preloaded into the program fails the reads of that one file from an
 // offset on), the information line that Esc leaves on the terminal's normal screen, and

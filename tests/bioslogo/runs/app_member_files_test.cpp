@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The codec with files, as the runs and biostool use it: the member reader's output file,
 // the member writer's member file, their console lines, the messages of their stops and
 // what stays on disk.

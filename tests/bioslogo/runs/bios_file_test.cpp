@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS image file as the runs read and change it (bioslogo/bios_file): the working copy on
 // disk, the member put into it and the image replaced, the logo extracted into a temporary
 // file, and the messages and ends of the run on each way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both programs keep the 8-bit sum of an image that they change: a boot block that checks
 // the sum of the module area stops the board otherwise. For each shape of image and each
 // change, the result has the sum of the image before (literals added up once with an

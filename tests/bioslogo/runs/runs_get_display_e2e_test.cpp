@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The get run and the display run of the real binary, in a scratch directory: keys come
 // from standard input (a byte each; Esc is 27; its end reads as a key other than Esc and
 // answers the overwrite question with No). Console output, exit code and files are compared

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The insertion run and the clear run of the real binary, in a scratch directory: console
 // output, exit code, the BIOS image byte for byte, and no temporary file left behind.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Showing a logo in the runs: the preview draws, then the run waits for a key or pauses
 // with /t, answers Esc with the information line, and prints why a logo is not shown.
 #include <gtest/gtest.h>

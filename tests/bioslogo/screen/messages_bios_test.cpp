@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bioslogo's words for the module walk, the insertion and the extraction (bioslogo/messages):
 // each finding's text in order, the screen back in text mode before the marked ones, and the
 // refusals of a member that does not fit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bioslogo on a real terminal (a tmux pane) against the same runs into a pipe and a file:
 // the prompt after a run starts on a line of its own, only on the terminal, and the preview
 // stands in the middle of the terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool insert and clear end to end against bioslogo: for a table of bitmaps and
 // placement codes the new image is byte for byte the one bioslogo makes, biostool succeeds
 // exactly when bioslogo says "Successfully!", prints nothing into a pipe, and leaves no

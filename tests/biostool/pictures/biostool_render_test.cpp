@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // biostool render end to end: the PNG holds the frame that the preview leaves.
 #include <gtest/gtest.h>
 #include <png.h>

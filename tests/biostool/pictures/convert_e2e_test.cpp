@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `biostool convert` end to end: the real binary in a scratch directory, its exit code,
 // standard output and error, and the files it leaves.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture decoder program and biostool's side of it: biostool links no picture library,
 // the decoder's box refuses files and sockets, and a decoder that stops early leaves every
 // file as it was.
