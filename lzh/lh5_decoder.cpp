@@ -240,6 +240,33 @@ inline __attribute__((always_inline)) void DecodeItem(Lh5Decoder& d, HotState& h
   }
 }
 
+// A code longer than the table: the path of its bits below the table's entry.
+struct TreeBranch {
+  uint32_t code;        // the code, left-aligned in 16 bits
+  unsigned levels;      // the bits below the table's entry
+  uint32_t branch_bit;  // the code's bit that chooses the first branch
+  unsigned node_limit;  // the nodes a complete code can need
+};
+
+// Walks (and grows) the tree from `cell` along the code's bits and puts `symbol` at its end;
+// false when the code would need more nodes than a complete code has.
+bool PlaceInTree(Lh5Decoder& d, uint16_t* cell, const TreeBranch& branch, unsigned& next_node,
+                 unsigned symbol) {
+  uint32_t k = branch.code;
+  for (unsigned level = branch.levels; level > 0; --level) {
+    if (*cell == 0) {
+      if (next_node >= branch.node_limit) return false;
+      d.left[next_node] = 0;
+      d.right[next_node] = 0;
+      *cell = static_cast<uint16_t>(next_node++);
+    }
+    cell = (k & branch.branch_bit) != 0 ? &d.right[*cell] : &d.left[*cell];
+    k <<= 1;
+  }
+  *cell = static_cast<uint16_t>(symbol);
+  return true;
+}
+
 }  // namespace
 
 bool BuildLh5Table(Lh5Decoder& d, unsigned symbols, const uint8_t* lengths, unsigned table_bits,
@@ -287,19 +314,8 @@ bool BuildLh5Table(Lh5Decoder& d, unsigned symbols, const uint8_t* lengths, unsi
     if (l <= table_bits) {
       FillEntries(table + start[l], weight[l], static_cast<uint16_t>(s));
     } else {
-      uint32_t k = start[l];
-      uint16_t* cell = &table[k >> shift];
-      for (unsigned level = l - table_bits; level > 0; --level) {
-        if (*cell == 0) {
-          if (next_node >= node_limit) return false;
-          d.left[next_node] = 0;
-          d.right[next_node] = 0;
-          *cell = static_cast<uint16_t>(next_node++);
-        }
-        cell = (k & branch_bit) != 0 ? &d.right[*cell] : &d.left[*cell];
-        k <<= 1;
-      }
-      *cell = static_cast<uint16_t>(s);
+      const TreeBranch branch{start[l], l - table_bits, branch_bit, node_limit};
+      if (!PlaceInTree(d, &table[start[l] >> shift], branch, next_node, s)) return false;
     }
     start[l] = next;
   }

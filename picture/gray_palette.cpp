@@ -125,86 +125,111 @@ void GrayPalette(std::span<uint8_t> rgbquad_table) {
 // met, and a merge leaves that order as it was, less the merged values (the first listed
 // value is met before all the others). So the order is found once, and the passes work on
 // it; a table of what each original value has become is applied to the pixels at the end.
+namespace {
+
+// The state of one reservation: the colour table, the pixel values in the order the picture
+// meets them, which of them are still present, and what each pixel value becomes.
+struct Reservation {
+  uint8_t* table = nullptr;
+  uint32_t entries = 0;
+  uint32_t pixel_entries = 0;
+  MessageColours found;
+  std::vector<uint8_t> order;
+  std::array<bool, kPixelValues> present{};
+  std::array<uint8_t, kPixelValues> becomes{};
+  bool merged = false;
+
+  uint8_t* Entry(uint32_t i) const { return table + kEntryBytes * i; }
+  bool IsFound(uint32_t c) const {
+    const int ci = static_cast<int>(c);
+    return ci == found.black || ci == found.white || ci == found.gray;
+  }
+};
+
+// Marks every present entry in use and lists, in the order met, the present entries that
+// are not message colours and are no brighter than `threshold`.
+std::vector<uint8_t> DarkEntries(Reservation& r, uint32_t threshold,
+                                 std::array<bool, kPixelValues>& listed) {
+  std::array<uint32_t, kPixelValues> brightness{};
+  for (uint32_t c = 0; c < r.pixel_entries; ++c) {
+    const uint8_t* q = r.Entry(c);
+    brightness[c] = Brightness(q[kRed], q[kGreen], q[kBlue]);
+  }
+  std::vector<uint8_t> merge;
+  listed.fill(false);
+  for (uint8_t c : r.order) {
+    if (!r.present[c]) continue;
+    if (!r.IsFound(c) && brightness[c] <= threshold) {
+      merge.push_back(c);
+      listed[c] = true;
+    }
+    r.Entry(c)[kMark] = kInUse;
+  }
+  return merge;
+}
+
+// Merges the listed entries into the first of them: the others become free.
+void MergeEntries(Reservation& r, const std::vector<uint8_t>& merge,
+                  const std::array<bool, kPixelValues>& listed) {
+  if (merge.empty()) return;
+  const uint8_t target = merge.front();
+  for (size_t k = 1; k < merge.size(); ++k) {
+    r.present[merge[k]] = false;
+    uint8_t* q = r.Entry(merge[k]);
+    SetEntry(q, 0);
+    q[kMark] = kFree;
+  }
+  for (uint8_t& value : r.becomes) {
+    if (listed[value]) value = target;
+  }
+  r.merged = r.merged || merge.size() > 1;
+}
+
+// Puts the missing message colours into free entries; whether every one found a place.
+bool PlaceMissing(Reservation& r, const std::vector<int>& missing) {
+  size_t placed = 0;
+  for (uint32_t i = 0; i < r.entries && placed < missing.size(); ++i) {
+    uint8_t* q = r.Entry(i);
+    if (q[kMark] == kFree) {
+      SetEntry(q, kMessageColourValues[static_cast<size_t>(missing[placed])]);
+      ++placed;
+    }
+  }
+  return placed == missing.size();
+}
+
+}  // namespace
+
 bool ReserveMessageColours(std::vector<uint8_t>& bitmap, const BitmapLayout& layout) {
   PadToPicture(bitmap, layout);
-  const uint32_t entries = layout.colours;
-  uint8_t* table = bitmap.data() + core::kColourTableAt;
-  auto entry = [&](uint32_t i) { return table + kEntryBytes * i; };
-
-  MessageColours found =
-      FindMessageColours(std::span<const uint8_t>(table, kEntryBytes * size_t{entries}));
+  Reservation r;
+  r.entries = layout.colours;
+  r.table = bitmap.data() + core::kColourTableAt;
+  r.found = FindMessageColours(std::span<const uint8_t>(r.table, kEntryBytes * size_t{r.entries}));
   std::vector<int> missing;
-  if (found.gray == kNoColour) missing.push_back(kGrayRow);
-  if (found.black == kNoColour) missing.push_back(kBlackRow);
-  if (found.white == kNoColour) missing.push_back(kWhiteRow);
-  for (int i : {found.black, found.white, found.gray}) {
-    if (i != kNoColour) entry(static_cast<uint32_t>(i))[kMark] = kInUse;
+  if (r.found.gray == kNoColour) missing.push_back(kGrayRow);
+  if (r.found.black == kNoColour) missing.push_back(kBlackRow);
+  if (r.found.white == kNoColour) missing.push_back(kWhiteRow);
+  for (int i : {r.found.black, r.found.white, r.found.gray}) {
+    if (i != kNoColour) r.Entry(static_cast<uint32_t>(i))[kMark] = kInUse;
   }
   if (missing.empty()) return true;
 
-  auto is_found = [&](uint32_t c) {
-    int ci = static_cast<int>(c);
-    return ci == found.black || ci == found.white || ci == found.gray;
-  };
   // Entries beyond the pixel values have no pixels.
-  const uint32_t pixel_entries = entries < kPixelValues ? entries : kPixelValues;
-  std::vector<uint8_t> order = ValuesInOrderMet(bitmap, layout, pixel_entries);
+  r.pixel_entries = r.entries < kPixelValues ? r.entries : kPixelValues;
+  r.order = ValuesInOrderMet(bitmap, layout, r.pixel_entries);
+  for (uint8_t c : r.order) r.present[c] = true;
+  for (uint32_t c = 0; c < kPixelValues; ++c) r.becomes[c] = static_cast<uint8_t>(c);
 
-  std::array<bool, kPixelValues> present{};
-  for (uint8_t c : order) present[c] = true;
-  std::array<uint8_t, kPixelValues> becomes{};
-  for (uint32_t c = 0; c < kPixelValues; ++c) becomes[c] = static_cast<uint8_t>(c);
-  bool merged = false;
-  auto write_merges = [&] {
-    if (merged) MapPixels(bitmap, layout, becomes);
-  };
-
-  std::array<uint32_t, kPixelValues> brightness{};
+  bool all_placed = false;
   std::array<bool, kPixelValues> listed{};
-  std::vector<uint8_t> merge;
-  for (uint32_t threshold = 3; threshold <= 63; ++threshold) {
-    for (uint32_t c = 0; c < pixel_entries; ++c) {
-      const uint8_t* q = entry(c);
-      brightness[c] = Brightness(q[kRed], q[kGreen], q[kBlue]);
-    }
-    merge.clear();
-    listed.fill(false);
-    for (uint8_t c : order) {
-      if (!present[c]) continue;
-      if (!is_found(c) && brightness[c] <= threshold) {
-        merge.push_back(c);
-        listed[c] = true;
-      }
-      entry(c)[kMark] = kInUse;
-    }
-    if (!merge.empty()) {
-      const uint8_t target = merge.front();
-      for (size_t k = 1; k < merge.size(); ++k) {
-        present[merge[k]] = false;
-        uint8_t* q = entry(merge[k]);
-        SetEntry(q, 0);
-        q[kMark] = kFree;
-      }
-      for (uint8_t& value : becomes) {
-        if (listed[value]) value = target;
-      }
-      merged = merged || merge.size() > 1;
-    }
-    size_t placed = 0;
-    for (uint32_t i = 0; i < entries && placed < missing.size(); ++i) {
-      uint8_t* q = entry(i);
-      if (q[kMark] == kFree) {
-        SetEntry(q, kMessageColourValues[static_cast<size_t>(missing[placed])]);
-        ++placed;
-      }
-    }
-    if (placed == missing.size()) {
-      write_merges();
-      return true;
-    }
+  for (uint32_t threshold = 3; threshold <= 63 && !all_placed; ++threshold) {
+    const std::vector<uint8_t> merge = DarkEntries(r, threshold, listed);
+    MergeEntries(r, merge, listed);
+    all_placed = PlaceMissing(r, missing);
   }
-  write_merges();
-  return false;
+  if (r.merged) MapPixels(bitmap, layout, r.becomes);
+  return all_placed;
 }
 
 }  // namespace bioslogo::picture
