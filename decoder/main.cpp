@@ -105,6 +105,48 @@ void StartLoaders(std::span<const uint8_t> file) {
   (void)convert::DecodePicture(convert::WriteBitmap8(tiny), {});
 }
 
+// What a request leaves the serving loop to do: go on, or end with an exit code.
+constexpr int kGoOn = -1;
+
+// 'D': decodes the picture (once; its file is dropped after) and answers its size.
+int AnswerDecode(const Frame& request, std::vector<uint8_t>& file,
+                 std::optional<convert::RgbaPicture>& picture) {
+  std::optional<DecodeRequest> asked = ParseDecodeRequest(request.payload);
+  if (!asked) return Stopped("a broken request");
+  convert::DecodeOptions options;
+  options.box = asked->box;
+  options.max_source_pixels = asked->max_source_pixels;
+  const std::string kind = KindOf(file);
+  core::Result<convert::RgbaPicture> decoded = convert::DecodePicture(file, options);
+  std::vector<uint8_t>().swap(file);
+  if (!decoded) return Answer(decoded.error()) ? kGoOn : kExitStopped;
+  picture = std::move(decoded.value());
+  const bool written = WriteFrame(
+      Tag::kSize, EncodePictureFacts({{picture->width, picture->height}, picture->source, kind}));
+  return written ? kGoOn : kExitStopped;
+}
+
+// 'B': the decoded picture at the size asked for, as an 8-bit bitmap file.
+int AnswerBitmap(const Frame& request, const std::optional<convert::RgbaPicture>& picture) {
+  std::optional<BitmapRequest> asked = ParseBitmapRequest(request.payload);
+  if (!asked) return Stopped("a broken request");
+  if (!picture) return Stopped("a bitmap asked for before a picture");
+  core::Result<convert::RgbaPicture> resized = convert::ResizePicture(*picture, asked->size);
+  core::Result<std::vector<uint8_t>> bitmap =
+      resized ? convert::QuantiseToBitmap(*resized, asked->quantise)
+              : core::Result<std::vector<uint8_t>>(resized.error());
+  const bool written = bitmap ? WriteFrame(Tag::kBitmapFile, *bitmap) : Answer(bitmap.error());
+  return written ? kGoOn : kExitStopped;
+}
+
+// 'T': what the box refuses.
+int AnswerTry() {
+  const Attempts tried = TryTheBox();
+  const bool written =
+      WriteFrame(Tag::kRefused, EncodeTryAnswer({tried.open_errno, tried.socket_errno}));
+  return written ? kGoOn : kExitStopped;
+}
+
 int Serve() {
   Frame first;
   if (int r = ReadFrame(first); r != 1) return r == 0 ? 0 : Stopped("a broken request");
@@ -117,53 +159,23 @@ int Serve() {
   for (;;) {
     Frame request;
     if (int r = ReadFrame(request); r != 1) return r == 0 ? 0 : Stopped("a broken request");
+    int done = kGoOn;
     switch (request.tag) {
-      case Tag::kDecode: {
-        std::optional<DecodeRequest> asked = ParseDecodeRequest(request.payload);
-        if (!asked) return Stopped("a broken request");
-        convert::DecodeOptions options;
-        options.box = asked->box;
-        options.max_source_pixels = asked->max_source_pixels;
-        const std::string kind = KindOf(file);
-        core::Result<convert::RgbaPicture> decoded = convert::DecodePicture(file, options);
-        std::vector<uint8_t>().swap(file);
-        if (!decoded) {
-          if (!Answer(decoded.error())) return kExitStopped;
-          break;
-        }
-        picture = std::move(decoded.value());
-        if (!WriteFrame(
-                Tag::kSize,
-                EncodePictureFacts({{picture->width, picture->height}, picture->source, kind}))) {
-          return kExitStopped;
-        }
+      case Tag::kDecode:
+        done = AnswerDecode(request, file, picture);
         break;
-      }
-      case Tag::kBitmap: {
-        std::optional<BitmapRequest> asked = ParseBitmapRequest(request.payload);
-        if (!asked) return Stopped("a broken request");
-        if (!picture) return Stopped("a bitmap asked for before a picture");
-        core::Result<convert::RgbaPicture> resized = convert::ResizePicture(*picture, asked->size);
-        core::Result<std::vector<uint8_t>> bitmap =
-            resized ? convert::QuantiseToBitmap(*resized, asked->quantise)
-                    : core::Result<std::vector<uint8_t>>(resized.error());
-        const bool written =
-            bitmap ? WriteFrame(Tag::kBitmapFile, *bitmap) : Answer(bitmap.error());
-        if (!written) return kExitStopped;
+      case Tag::kBitmap:
+        done = AnswerBitmap(request, picture);
         break;
-      }
-      case Tag::kTry: {
-        const Attempts tried = TryTheBox();
-        if (!WriteFrame(Tag::kRefused, EncodeTryAnswer({tried.open_errno, tried.socket_errno}))) {
-          return kExitStopped;
-        }
+      case Tag::kTry:
+        done = AnswerTry();
         break;
-      }
       case Tag::kQuit:
         return 0;
       default:
         return Stopped("an unknown request");
     }
+    if (done != kGoOn) return done;
   }
 }
 
