@@ -30,24 +30,6 @@ bool WriteAndClose(files::FilePtr stream, const engine::Bytes& bytes) {
   return std::fclose(stream.release()) == 0 && ok;
 }
 
-enum class ReadOutcome { kRead, kFailed, kOutOfMemory };
-
-// The rest of the stream.
-ReadOutcome ReadAll(FILE* stream, engine::Bytes& data) {
-  try {
-    int64_t length = files::FileLength(stream);
-    data.reserve(length > 0 ? static_cast<size_t>(length) : 0);
-    uint8_t buffer[1 << 15];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
-      data.insert(data.end(), buffer, buffer + n);
-    }
-  } catch (const std::bad_alloc&) {
-    return ReadOutcome::kOutOfMemory;
-  }
-  return std::ferror(stream) ? ReadOutcome::kFailed : ReadOutcome::kRead;
-}
-
 // Writes `word` over the first two bytes of the file.
 bool WriteFirstWord(files::FilePtr file, const engine::Bytes& word) {
   std::rewind(file.get());
@@ -135,7 +117,7 @@ RunStep<std::string> CheckBitmapFile(const std::string& bmp_name, const RunOptio
   };
 
   engine::Bytes file;
-  switch (ReadAll(in.get(), file)) {
+  switch (ReadRestOfStream(in.get(), file)) {
     case ReadOutcome::kRead:
       break;
     case ReadOutcome::kOutOfMemory:
@@ -209,7 +191,7 @@ std::optional<std::vector<uint8_t>> LoadLogoData(const std::string& name) {
     return std::nullopt;
   }
   engine::Bytes data;
-  switch (ReadAll(f.get(), data)) {
+  switch (ReadRestOfStream(f.get(), data)) {
     case ReadOutcome::kRead:
       return data;
     case ReadOutcome::kOutOfMemory:

@@ -45,31 +45,37 @@ OverwriteAnswer AskOverwrite(const std::string& name) {
   }
 }
 
+ReadOutcome ReadRestOfStream(FILE* stream, std::vector<uint8_t>& data) {
+  try {
+    int64_t length = files::FileLength(stream);
+    data.reserve(length > 0 ? static_cast<size_t>(length) : 0);
+    uint8_t buffer[1 << 15];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+      data.insert(data.end(), buffer, buffer + n);
+    }
+  } catch (const std::bad_alloc&) {
+    return ReadOutcome::kOutOfMemory;
+  }
+  return std::ferror(stream) ? ReadOutcome::kFailed : ReadOutcome::kRead;
+}
+
 RunStep<std::vector<uint8_t>> LoadWholeFile(const std::string& name) {
   files::FilePtr f = files::OpenExisting(name, "rb");
   if (!f) {
     Print("Not open file %s", name.c_str());
     return RunStop{0};
   }
-  int64_t length = files::FileLength(f.get());
   std::vector<uint8_t> data;
-  // The length is only a hint (the file may grow while it is read); every byte read lands in
-  // the block, and running out of memory at any point is the same failure.
-  try {
-    data.reserve(length > 0 ? static_cast<size_t>(length) : 0);
-    uint8_t buffer[1 << 15];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) {
-      data.insert(data.end(), buffer, buffer + n);
-    }
-  } catch (const std::bad_alloc&) {
-    Print("Out of memory!\n");
-    return RunStop{1};
-  }
-  // A read that fails half way must not pass for the whole file.
-  if (std::ferror(f.get())) {
-    Print("Not open file %s", name.c_str());
-    return RunStop{0};
+  switch (ReadRestOfStream(f.get(), data)) {
+    case ReadOutcome::kRead:
+      break;
+    case ReadOutcome::kOutOfMemory:
+      Print("Out of memory!\n");
+      return RunStop{1};
+    case ReadOutcome::kFailed:
+      Print("Not open file %s", name.c_str());
+      return RunStop{0};
   }
   return data;
 }

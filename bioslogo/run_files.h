@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ enum OverwriteAnswer : int {
   kOverwriteAll = 1,
 };
 OverwriteAnswer AskOverwrite(const std::string& name);
+
+// How reading the rest of a stream ended.
+enum class ReadOutcome { kRead, kFailed, kOutOfMemory };
+
+// Appends the rest of `stream` to `data`. The stream's length is only a hint (the file may
+// grow while it is read); every byte read lands in `data`, and running out of memory at any
+// point is the same outcome. A read that fails half way is kFailed, never a whole file.
+ReadOutcome ReadRestOfStream(FILE* stream, std::vector<uint8_t>& data);
 
 // The whole file. "Not open file %s" and exit 0 when it cannot be opened; "Out of memory!\n"
 // and exit 1 when it does not fit in memory.

@@ -133,8 +133,7 @@ int DecoderProcess::MillisecondsLeft() const {
 bool DecoderProcess::Send(Tag tag, std::span<const uint8_t> payload) {
   uint8_t header[kFrameHeaderBytes];
   header[0] = static_cast<uint8_t>(tag);
-  const auto length = static_cast<uint32_t>(payload.size());
-  for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<uint8_t>(length >> (8 * i));
+  core::WriteLe32(header + 1, static_cast<uint32_t>(payload.size()));
   if (to_ < 0) return true;
   PipeSignalHeld held;
   for (std::span<const uint8_t> part : {std::span<const uint8_t>(header), payload}) {

@@ -25,9 +25,14 @@ core::Result<FitTarget> FitTargetOf(Bytes image, const InsertOptions& options) {
   if (!facts->resynced && core::kLogoMemberLimit < target.room)
     target.room = core::kLogoMemberLimit;
   auto shared = std::make_shared<const Bytes>(std::move(image));
-  target.member_length = [shared, options](const Bytes& bitmap) -> core::Result<uint64_t> {
+  // The BIOS's code is the same for every candidate and the inspection has looked at it
+  // already: the check is left to the insertion only where it refuses the image, so the
+  // system module is not decoded again for each candidate.
+  InsertOptions each = options;
+  each.bios_check = options.bios_check && facts->bitmap_logo == BitmapLogoSupport::kShowsNone;
+  target.member_length = [shared, each](const Bytes& bitmap) -> core::Result<uint64_t> {
     uint64_t length = 0;
-    core::Result<Bytes> inserted = InsertLogo(*shared, bitmap, options, &length);
+    core::Result<Bytes> inserted = InsertLogo(*shared, bitmap, each, &length);
     if (inserted) return length;
     const ErrorCode code = inserted.error().code;
     if (code == ErrorCode::kNoRoom || code == ErrorCode::kOverSizeLimit)

@@ -153,6 +153,12 @@ namespace {
 
 using Kind = ReadFailure::Kind;
 
+template <typename Identity>
+Identity IdentityOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+          static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
 // Reads at most `limit` bytes of `fd` from its start into `bytes`; more is kTooLarge.
 std::optional<ReadFailure> ReadBounded(int fd, uint64_t limit, std::vector<uint8_t>& bytes) {
   uint8_t block[1 << 16];
@@ -194,21 +200,14 @@ std::optional<ReadFailure> InputFile::Read(const std::string& name, uint64_t lim
   bytes_.reserve(static_cast<size_t>(st.st_size));
   if (std::optional<ReadFailure> failure = ReadBounded(fd_, limit, bytes_)) return failure;
   if (fstat(fd_, &st) != 0) return ReadFailure{Kind::kRead, errno};
-  identity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-               static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  identity_ = IdentityOf<Identity>(st);
   return std::nullopt;
 }
 
 bool InputFile::StillTheSame() const {
   struct stat st;
   if (fd_ < 0 || stat(name_.c_str(), &st) != 0) return false;
-  const Identity now{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                     static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-  if (now.device != identity_.device || now.inode != identity_.inode ||
-      now.size != identity_.size || now.mtime_s != identity_.mtime_s ||
-      now.mtime_ns != identity_.mtime_ns || now.size != bytes_.size()) {
-    return false;
-  }
+  if (IdentityOf<Identity>(st) != identity_ || identity_.size != bytes_.size()) return false;
   // The same bytes: a write within the same tick of the clock leaves the time as it was.
   std::vector<uint8_t> again;
   if (lseek(fd_, 0, SEEK_SET) != 0 || ReadBounded(fd_, bytes_.size(), again)) return false;
@@ -227,7 +226,5 @@ bool NameExists(const std::string& name) {
   struct stat st;
   return lstat(name.c_str(), &st) == 0;
 }
-
-// ---- replacements ----
 
 }  // namespace bioslogo::files

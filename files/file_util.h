@@ -97,6 +97,7 @@ class InputFile {
   struct Identity {
     uint64_t device = 0, inode = 0, size = 0;
     int64_t mtime_s = 0, mtime_ns = 0;
+    bool operator==(const Identity&) const = default;
   } identity_;
   std::vector<uint8_t> bytes_;
 };

@@ -16,26 +16,6 @@
 namespace bioslogo::files {
 namespace {
 
-bool CopyContent(int from, int to) {
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    ssize_t n = read(from, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(to, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      done += w;
-    }
-  }
-}
-
 bool WriteAllTo(int out, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -47,6 +27,19 @@ bool WriteAllTo(int out, std::span<const uint8_t> bytes) {
     done += static_cast<size_t>(w);
   }
   return true;
+}
+
+bool CopyContent(int from, int to) {
+  std::vector<uint8_t> buffer(1 << 16);
+  for (;;) {
+    ssize_t n = read(from, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    if (!WriteAllTo(to, std::span(buffer).first(static_cast<size_t>(n)))) return false;
+  }
 }
 
 bool WriteBytes(int out, const void* context) {

@@ -44,14 +44,12 @@ Exit RunGet(const GetArgs& args) {
   const std::string& image_name = args.image;
   const std::string& out = args.out;
   const bool force = args.force;
-  const bool raw = args.raw;
-  const std::string ending = out.size() >= 4 ? out.substr(out.size() - 4) : std::string();
-  const bool png = files::EqualsIgnoreCase(ending, ".png");
+  const bool png = EndsWithIgnoreCase(out, ".png");
   if (KeepsExisting(out, force)) return Exit::kFailure;
   files::InputFile input;
   if (!ReadImage(image_name, input)) return Exit::kFailure;
   const engine::Bytes& image = input.bytes();
-  if (raw) {
+  if (args.raw) {
     core::Result<engine::Bytes> data = engine::GetLogoData(image);
     if (!data) return Fail(image_name, data.error());
     return WriteOut(out, *data, nullptr, force);

@@ -19,20 +19,9 @@ namespace {
 
 using testing::Capture;
 using testing::Captured;
+using testing::CurrentDirectory;
 using testing::ScratchDir;
 namespace fs = testing::fs;
-
-// Runs the test body in another current directory and comes back.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const fs::path& path) : saved_(fs::current_path()) {
-    fs::current_path(path);
-  }
-  ~CurrentDirectory() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
-};
 
 mode_t ModeOf(const fs::path& path) {
   struct stat st;

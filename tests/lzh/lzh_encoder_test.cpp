@@ -14,18 +14,13 @@
 #include "lzh/block_writer.h"
 #include "lzh/crc16.h"
 #include "lzh/lh5_encoder.h"
+#include "support/counting_observer.h"
 #include "support/test_support.h"
 
 namespace bioslogo::lzh {
 namespace {
 
-// Counts what the encoder reports.
-struct CountingObserver : core::PackObserver {
-  size_t window_steps = 0;
-  size_t limited = 0;
-  void OnWindowStep() override { ++window_steps; }
-  void OnLengthLimited() override { ++limited; }
-};
+using testing::CountingObserver;
 
 // The first `size` bytes of an output buffer.
 std::vector<uint8_t> Written(const std::vector<uint8_t>& out, uint32_t size) {

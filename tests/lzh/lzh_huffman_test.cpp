@@ -13,18 +13,13 @@
 
 #include "core/progress.h"
 #include "lzh/huffman_code.h"
+#include "support/counting_observer.h"
 #include "support/test_support.h"
 
 namespace bioslogo::lzh {
 namespace {
 
-// Counts what the code construction reports.
-struct CountingObserver : core::PackObserver {
-  size_t window_steps = 0;
-  size_t limited = 0;
-  void OnWindowStep() override { ++window_steps; }
-  void OnLengthLimited() override { ++limited; }
-};
+using testing::CountingObserver;
 
 struct CodeResult {
   unsigned root = 0;

@@ -16,6 +16,7 @@
 #include "lzh/header.h"
 #include "lzh/member_reader.h"
 #include "lzh/member_writer.h"
+#include "support/counting_observer.h"
 #include "support/picture_test_bitmaps.h"
 #include "support/test_support.h"
 
@@ -32,13 +33,7 @@ using core::ReadLe32;
 
 namespace fs = std::filesystem;
 
-// Counts what the packing reports.
-struct CountingObserver : core::PackObserver {
-  size_t window_steps = 0;
-  size_t limited = 0;
-  void OnWindowStep() override { ++window_steps; }
-  void OnLengthLimited() override { ++limited; }
-};
+using testing::CountingObserver;
 
 struct Packed {
   PackedMember member;

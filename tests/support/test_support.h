@@ -69,6 +69,20 @@ class ScratchDir {
   fs::path path_;
 };
 
+// Makes another directory the current one for its lifetime and then comes back.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const fs::path& path) : saved_(fs::current_path()) {
+    fs::current_path(path);
+  }
+  ~CurrentDirectory() { fs::current_path(saved_); }
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  fs::path saved_;
+};
+
 struct ProcessResult {
   int exit_code = -1;  // the exit status, or 128 + signal
   std::string out;

@@ -48,6 +48,18 @@ function lengthOf({ width, height }) {
   return 1200 + Math.round(0.55 * width * height);
 }
 
+// Picks the image and the picture and inserts the picture in the centre, in colour; answers
+// the page's message.
+async function insertInColour(page, image, picture) {
+  assert.equal((await pick(page, 'image', image))[0], 'ok');
+  assert.equal((await pick(page, 'picture', picture))[0], 'ok');
+  await page.selectOption('#placement', 'f0');
+  await page.setChecked('#gray', false);
+  const [state, text] = await press(page, 'insert');
+  assert.equal(state, 'ok', text);
+  return text;
+}
+
 describe('the fit search', () => {
   const cases = [
     // picture, room
@@ -249,12 +261,7 @@ describe('pictures through the page', () => {
       const nativeInfo = bitmapInfo(readFileSync(dir.path(`native-${w}x${h}.bmp`)));
       assert.deepEqual([nativeInfo.width, nativeInfo.height], [wantW, wantH], 'biostool');
 
-      assert.equal((await pick(page, 'image', files.image))[0], 'ok');
-      assert.equal((await pick(page, 'picture', png))[0], 'ok');
-      await page.selectOption('#placement', 'f0');
-      await page.setChecked('#gray', false);
-      const [state, text] = await press(page, 'insert');
-      assert.equal(state, 'ok', text);
+      const text = await insertInColour(page, files.image, png);
       const [, pw, ph] = /is in as (\d+) × (\d+) in 256 colours/.exec(text).map(Number);
       assert.deepEqual([pw, ph], [wantW, wantH], 'the page');
     });
@@ -266,12 +273,7 @@ describe('pictures through the page', () => {
     const { page } = p;
     const png = dir.path('half.png');
     writeFileSync(png, writePng(40, 20, (x) => (x < 20 ? [1, 3, 200, 128] : [255, 255, 255, 255])));
-    assert.equal((await pick(page, 'image', files.image))[0], 'ok');
-    assert.equal((await pick(page, 'picture', png))[0], 'ok');
-    await page.selectOption('#placement', 'f0');
-    await page.setChecked('#gray', false);
-    const [state, text] = await press(page, 'insert');
-    assert.equal(state, 'ok', text);
+    await insertInColour(page, files.image, png);
     const saved = await pressForDownload(page, 'save');
     const logo = nativeGet(saved.bytes);
     const info = bitmapInfo(logo);

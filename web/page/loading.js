@@ -17,7 +17,7 @@
       'or another browser that runs WebAssembly, with JavaScript on.';
   }
 
-  self.bioslogoLoading = { whatToTry: whatToTry, timeoutMs: TIMEOUT_MS };
+  self.bioslogoLoading = { whatToTry: whatToTry };
 
   setTimeout(function () {
     var root = document.documentElement;

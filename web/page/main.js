@@ -70,23 +70,21 @@ let worker = null;
 try {
   worker = startWorker();
 } catch (error) {
-  worker = null;
   queueMicrotask(() => engineFailed(`the browser refused to start it (${error && error.message ? error.message : error})`));
 }
 
-if (worker) worker.onmessage = (event) => {
-  const { id, progress } = event.data;
-  const call = calls.get(id);
-  if (!call) return;
-  if (progress !== undefined) {
-    if (call.onProgress) call.onProgress(progress);
-    return;
-  }
-  calls.delete(id);
-  call.resolve(event.data);
-};
-
 if (worker) {
+  worker.onmessage = (event) => {
+    const { id, progress } = event.data;
+    const call = calls.get(id);
+    if (!call) return;
+    if (progress !== undefined) {
+      if (call.onProgress) call.onProgress(progress);
+      return;
+    }
+    calls.delete(id);
+    call.resolve(event.data);
+  };
   worker.onerror = (event) => {
     event.preventDefault();
     engineFailed('its script could not be loaded');
@@ -224,8 +222,12 @@ function drawFrame(rgba) {
   }
 }
 
+function placementOption(code) {
+  return [...el.placement.options].find((o) => o.value === code);
+}
+
 function placementWords(code) {
-  const option = [...el.placement.options].find((o) => o.value === code);
+  const option = placementOption(code);
   return option ? option.textContent : code;
 }
 
@@ -544,7 +546,7 @@ act('Loading the engine…', async () => {
   document.documentElement.dataset.engine = 'ready';
   // The words of the placements as the engine has them.
   for (const p of answer.placements) {
-    const option = [...el.placement.options].find((o) => o.value === p.code);
+    const option = placementOption(p.code);
     if (option) option.textContent = p.words;
   }
   return ['ready', 'Ready. Choose a BIOS image to begin.'];

@@ -51,9 +51,8 @@ function logoMemberLength(m, image) {
 // The decoded picture of the last 'picture' request.
 let picture = null;
 
-async function decodePicture(blob) {
-  const bitmap = await createImageBitmap(blob, { premultiplyAlpha: 'none' });
-  return bitmap;
+function decodePicture(blob) {
+  return createImageBitmap(blob, { premultiplyAlpha: 'none' });
 }
 
 const ops = {
@@ -134,9 +133,9 @@ const ops = {
     });
     if (found.error) {
       if (found.error === 'logo_does_not_fit') {
-        return { ok: false, error: found.error, message: m.message(found.error, found.room, 0, 0), tries: found.tries };
+        return { ok: false, error: found.error, message: m.message(found.error, found.room, 0, 0) };
       }
-      return { ok: false, error: found.error, message: found.result.message, tries: found.tries };
+      return { ok: false, error: found.error, message: found.result.message };
     }
     const bytes = found.result.bytes;
     return {
@@ -144,8 +143,6 @@ const ops = {
       bytes,
       width: found.width,
       height: found.height,
-      tries: found.tries,
-      memberSize: found.result.size,
     };
   },
 };

@@ -160,18 +160,6 @@ TEST(UnpackMemberToFile, FailuresInTheDataKeepThePiecesBefore) {
 
 // ---- the member writer ----
 
-// Runs the body with the scratch directory as the current one (temporary names go there).
-class InDirectory {
- public:
-  explicit InDirectory(const std::filesystem::path& dir) : saved_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~InDirectory() { std::filesystem::current_path(saved_); }
-
- private:
-  std::filesystem::path saved_;
-};
-
 struct PackedFile {
   Captured console;
   std::optional<PackOutcome> outcome;
@@ -180,7 +168,7 @@ struct PackedFile {
 
 PackedFile PackInScratch(const ScratchDir& dir, const Bytes& input, const std::string& name) {
   WriteBytes(dir / "input.bin", input);
-  InDirectory in(dir.path());
+  testing::CurrentDirectory in(dir.path());  // temporary names go there
   PackedFile p;
   std::string member_file;
   p.console = Capture([&] {
@@ -274,7 +262,7 @@ TEST(PackMemberToFile, WritesThePackedMemberWithItsConsoleLines) {
 
 TEST(PackMemberToFile, MissingInputLeavesAnEmptyMemberFileAndSaysSo) {
   ScratchDir dir;
-  InDirectory in(dir.path());
+  testing::CurrentDirectory in(dir.path());  // temporary names go there
   std::string member_file;
   std::optional<PackOutcome> outcome;
   Captured c = Capture([&] {

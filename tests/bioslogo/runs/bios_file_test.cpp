@@ -64,10 +64,25 @@ std::vector<uint8_t> ImageWithLogo(size_t data, bool last = true) {
 
 // Runs the body with the scratch directory as the current one.
 void InDirectory(const ScratchDir& dir, const std::function<void()>& body) {
-  fs::path before = fs::current_path();
-  fs::current_path(dir.path());
+  testing::CurrentDirectory here(dir.path());
   body();
-  fs::current_path(before);
+}
+
+struct ExtractionRun {
+  app::Extraction extraction;
+  Captured out;
+};
+
+// Extracts the logo of the image as bios.bin in the scratch directory.
+ExtractionRun ExtractFrom(const ScratchDir& dir, const std::vector<uint8_t>& image) {
+  WriteBytes(dir / "bios.bin", image);
+  ExtractionRun run;
+  InDirectory(dir, [&] {
+    run.out = Capture([&] {
+      run.extraction = OrEndRun(app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios));
+    });
+  });
+  return run;
 }
 
 struct Opened {
@@ -376,14 +391,7 @@ TEST(ExtractLogoFile, NothingToExtractMakesNoFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    WriteBytes(dir / "bios.bin", c.image);
-    app::Extraction extraction;
-    Captured out;
-    InDirectory(dir, [&] {
-      out = Capture([&] {
-        extraction = OrEndRun(app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios));
-      });
-    });
+    const auto [extraction, out] = ExtractFrom(dir, c.image);
     EXPECT_FALSE(out.exit_code.has_value());
     EXPECT_EQ(out.out, c.out);
     EXPECT_EQ(extraction.outcome, app::ExtractionOutcome::kNoLogo);
@@ -395,14 +403,7 @@ TEST(ExtractLogoFile, NothingToExtractMakesNoFile) {
 TEST(ExtractLogoFile, TheLogoDataGoesIntoATemporaryFile) {
   ScratchDir dir;
   // A stored logo member: its data is the logo data, bytes 0x5A.
-  WriteBytes(dir / "bios.bin", ImageWithLogo(500, false));
-  app::Extraction extraction;
-  Captured out;
-  InDirectory(dir, [&] {
-    out = Capture([&] {
-      extraction = OrEndRun(app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios));
-    });
-  });
+  const auto [extraction, out] = ExtractFrom(dir, ImageWithLogo(500, false));
   EXPECT_EQ(out.out, "");
   ASSERT_EQ(extraction.outcome, app::ExtractionOutcome::kExtracted);
   EXPECT_TRUE(files::IsTempFileRegistered(extraction.name));
@@ -417,15 +418,8 @@ TEST(ExtractLogoFile, ALogoTooLargeMakesNoFile) {
   b.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
   b.Append(testing::LogoMemberDeclaring(0xFFFFFFFFu));
   b.Fill(100, 0xFF);
-  WriteBytes(dir / "bios.bin", b.bytes);
-  app::Extraction extraction;
-  Captured out;
   SetVideoMode(0x101);
-  InDirectory(dir, [&] {
-    out = Capture([&] {
-      extraction = OrEndRun(app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios));
-    });
-  });
+  const auto [extraction, out] = ExtractFrom(dir, b.bytes);
   EXPECT_EQ(GetVideoMode(), kTextMode);
   EXPECT_FALSE(out.exit_code.has_value());
   EXPECT_EQ(out.out, std::string("The logo in ") + kBios + " is too large to be a logo\n");
@@ -456,14 +450,7 @@ TEST(ExtractLogoFile, TheMemberReadersStopsEndTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    WriteBytes(dir / "bios.bin", c.image);
-    app::Extraction extraction;
-    Captured out;
-    InDirectory(dir, [&] {
-      out = Capture([&] {
-        extraction = OrEndRun(app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios));
-      });
-    });
+    const auto [extraction, out] = ExtractFrom(dir, c.image);
     EXPECT_EQ(out.out, c.out);
     EXPECT_EQ(out.err, c.err);
     if (c.err.empty()) {
