@@ -95,42 +95,68 @@ IndexedPicture AllGrayLevels(const std::vector<uint8_t>& rgba, uint32_t width, u
   return out;
 }
 
-core::Result<IndexedPicture> Quantised(std::vector<uint8_t>& rgba, uint32_t width, uint32_t height,
-                                       const QuantiseOptions& options, int colours,
-                                       std::span<const Colour> fixed) {
-  BoundQuantiserThreads();
-  LiqPtr<liq_attr> attr(liq_attr_create());
-  if (!attr) return MakeError(ErrorCode::kOutOfMemory);
-  if (liq_error e = liq_set_max_colors(attr.get(), colours); e != LIQ_OK) return LiqError(e);
-  if (liq_error e = liq_set_speed(attr.get(), kQuantiserSpeed); e != LIQ_OK) return LiqError(e);
-  LiqPtr<liq_image> image(liq_image_create_rgba(attr.get(), rgba.data(), static_cast<int>(width),
-                                                static_cast<int>(height), 0));
-  if (!image) return MakeError(ErrorCode::kOutOfMemory);
+// A table chosen for a picture: the settings it was chosen with (a later picture of the
+// same run is made an image of libimagequant's with them) and the chosen colours.
+struct ChosenTable {
+  LiqPtr<liq_attr> attr;
+  LiqPtr<liq_result> result;
+};
+
+// Chooses the table for the picture `image` (made with `table.attr`), its fixed colours
+// first put in.
+core::Status ChooseTable(ChosenTable& table, liq_image* image, const QuantiseOptions& options,
+                         std::span<const Colour> fixed) {
   for (const Colour& c : fixed) {
-    if (liq_error e = liq_image_add_fixed_color(image.get(), liq_color{c[0], c[1], c[2], 255});
+    if (liq_error e = liq_image_add_fixed_color(image, liq_color{c[0], c[1], c[2], 255});
         e != LIQ_OK) {
       return LiqError(e);
     }
   }
   liq_result* raw = nullptr;
-  if (liq_error e = liq_image_quantize(image.get(), attr.get(), &raw); e != LIQ_OK) {
+  if (liq_error e = liq_image_quantize(image, table.attr.get(), &raw); e != LIQ_OK) {
     return LiqError(e);
   }
-  LiqPtr<liq_result> result(raw);
-  if (liq_error e = liq_set_dithering_level(result.get(), options.dither ? 1.0f : 0.0f);
+  table.result.reset(raw);
+  if (liq_error e = liq_set_dithering_level(table.result.get(), options.dither ? 1.0f : 0.0f);
       e != LIQ_OK) {
     return LiqError(e);
   }
+  return {};
+}
+
+core::Result<ChosenTable> TableSettings(int colours) {
+  BoundQuantiserThreads();
+  ChosenTable table;
+  table.attr.reset(liq_attr_create());
+  if (!table.attr) return MakeError(ErrorCode::kOutOfMemory);
+  if (liq_error e = liq_set_max_colors(table.attr.get(), colours); e != LIQ_OK) {
+    return LiqError(e);
+  }
+  if (liq_error e = liq_set_speed(table.attr.get(), kQuantiserSpeed); e != LIQ_OK) {
+    return LiqError(e);
+  }
+  return table;
+}
+
+LiqPtr<liq_image> ImageOf(const ChosenTable& table, std::vector<uint8_t>& rgba, uint32_t width,
+                          uint32_t height) {
+  return LiqPtr<liq_image>(liq_image_create_rgba(
+      table.attr.get(), rgba.data(), static_cast<int>(width), static_cast<int>(height), 0));
+}
+
+// The pixels of `image` as entries of the chosen table, with that table.
+core::Result<IndexedPicture> IntoTable(const ChosenTable& table, liq_image* image, uint32_t width,
+                                       uint32_t height, const QuantiseOptions& options) {
   IndexedPicture out;
   out.width = width;
   out.height = height;
   out.indices.resize(size_t{width} * height);
-  if (liq_error e = liq_write_remapped_image(result.get(), image.get(), out.indices.data(),
+  if (liq_error e = liq_write_remapped_image(table.result.get(), image, out.indices.data(),
                                              out.indices.size());
       e != LIQ_OK) {
     return LiqError(e);
   }
-  const liq_palette* palette = liq_get_palette(result.get());
+  const liq_palette* palette = liq_get_palette(table.result.get());
   if (palette == nullptr || palette->count == 0 || palette->count > 256) {
     return MakeError(ErrorCode::kPictureUnreadable);
   }
@@ -207,10 +233,8 @@ void PlaceFixedColoursFirst(IndexedPicture& p, std::span<const Colour> fixed, si
   for (uint8_t& index : p.indices) index = moved_to[index];
 }
 
-}  // namespace
-
-core::Result<std::vector<uint8_t>> QuantiseToBitmap(const RgbaPicture& picture,
-                                                    const QuantiseOptions& options) {
+// The picture's problems that no quantising mends.
+std::optional<core::Error> Unquantisable(const RgbaPicture& picture) {
   if (picture.width == 0 || picture.height == 0 ||
       picture.rgba.size() != size_t{picture.width} * picture.height * 4) {
     return MakeError(ErrorCode::kPictureUnreadable);
@@ -221,28 +245,82 @@ core::Result<std::vector<uint8_t>> QuantiseToBitmap(const RgbaPicture& picture,
   if (picture.height > core::kMaxBitmapHeight) {
     return MakeError(ErrorCode::kBitmapTooHigh, picture.height);
   }
-  int colours = std::clamp(options.colours, kMinColours, kMaxColours);
-  if (options.message_colours) colours = std::max(colours, kMinColoursWithMessages);
-  // Black is always entry 0: the screen around the logo is filled with it.
-  static constexpr Colour kFixed[] = {kMessageBlack, kMessageWhite, kMessageGray};
-  std::span<const Colour> fixed(kFixed, options.message_colours ? 3 : 1);
+  return std::nullopt;
+}
 
+int ColoursOf(const QuantiseOptions& options) {
+  const int colours = std::clamp(options.colours, kMinColours, kMaxColours);
+  return options.message_colours ? std::max(colours, kMinColoursWithMessages) : colours;
+}
+
+// Black is always entry 0: the screen around the logo is filled with it.
+std::span<const Colour> FixedColours(const QuantiseOptions& options) {
+  static constexpr Colour kFixed[] = {kMessageBlack, kMessageWhite, kMessageGray};
+  return {kFixed, options.message_colours ? size_t{3} : size_t{1}};
+}
+
+bool AllGray(const QuantiseOptions& options) {
+  return options.gray && ColoursOf(options) == kMaxColours;
+}
+
+// The pixels of a picture and its table as the bitmap file: the fixed colours first.
+core::Result<std::vector<uint8_t>> Finished(IndexedPicture& indexed,
+                                            const QuantiseOptions& options) {
+  PlaceFixedColoursFirst(indexed, FixedColours(options), static_cast<size_t>(ColoursOf(options)));
+  return WriteBitmap8(indexed);
+}
+
+// The picture in `table`, choosing the table first when it has none.
+core::Result<std::vector<uint8_t>> BitmapInTable(const RgbaPicture& picture,
+                                                 const QuantiseOptions& options,
+                                                 ChosenTable& table) {
+  if (std::optional<core::Error> e = Unquantisable(picture)) return *e;
   try {
     std::vector<uint8_t> rgba = Prepared(picture, options.gray);
     IndexedPicture indexed;
-    if (options.gray && colours == kMaxColours) {
+    if (AllGray(options)) {
       indexed = AllGrayLevels(rgba, picture.width, picture.height);
     } else {
+      if (!table.attr) {
+        core::Result<ChosenTable> settings = TableSettings(ColoursOf(options));
+        if (!settings) return settings.error();
+        table = std::move(settings.value());
+      }
+      LiqPtr<liq_image> image = ImageOf(table, rgba, picture.width, picture.height);
+      if (!image) return MakeError(ErrorCode::kOutOfMemory);
+      if (!table.result) {
+        if (core::Status s = ChooseTable(table, image.get(), options, FixedColours(options)); !s) {
+          return s.error();
+        }
+      }
       core::Result<IndexedPicture> q =
-          Quantised(rgba, picture.width, picture.height, options, colours, fixed);
+          IntoTable(table, image.get(), picture.width, picture.height, options);
       if (!q) return q.error();
       indexed = std::move(q.value());
     }
-    PlaceFixedColoursFirst(indexed, fixed, static_cast<size_t>(colours));
-    return WriteBitmap8(indexed);
+    return Finished(indexed, options);
   } catch (const std::bad_alloc&) {
     return MakeError(ErrorCode::kOutOfMemory);
   }
+}
+
+}  // namespace
+
+core::Result<std::vector<uint8_t>> QuantiseToBitmap(const RgbaPicture& picture,
+                                                    const QuantiseOptions& options) {
+  ChosenTable table;
+  return BitmapInTable(picture, options, table);
+}
+
+struct TableKeepingQuantiser::Table : ChosenTable {};
+
+TableKeepingQuantiser::TableKeepingQuantiser(const QuantiseOptions& options)
+    : options_(options), table_(std::make_unique<Table>()) {}
+
+TableKeepingQuantiser::~TableKeepingQuantiser() = default;
+
+core::Result<std::vector<uint8_t>> TableKeepingQuantiser::Bitmap(const RgbaPicture& picture) {
+  return BitmapInTable(picture, options_, *table_);
 }
 
 }  // namespace bioslogo::convert

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "convert/picture.h"
@@ -46,5 +47,27 @@ struct QuantiseOptions {
 // picture or one whose bytes do not match its size, kOutOfMemory.
 core::Result<std::vector<uint8_t>> QuantiseToBitmap(const RgbaPicture& picture,
                                                     const QuantiseOptions& options);
+
+// Quantises the sizes of one picture that a fit tries into one table: the table is chosen for
+// the first picture, as QuantiseToBitmap chooses it (so the first bitmap is the one
+// QuantiseToBitmap makes), and every later picture is put into that table, dithered alike.
+// Choosing the table takes most of a quantisation's time, putting pixels into it a fraction.
+// A gray picture in 256 colours takes every gray level each time, as QuantiseToBitmap does.
+class TableKeepingQuantiser {
+ public:
+  explicit TableKeepingQuantiser(const QuantiseOptions& options);
+  ~TableKeepingQuantiser();
+  TableKeepingQuantiser(const TableKeepingQuantiser&) = delete;
+  TableKeepingQuantiser& operator=(const TableKeepingQuantiser&) = delete;
+
+  // The bitmap file of `picture`, with QuantiseToBitmap's errors; a picture that fails
+  // leaves the table as it was.
+  core::Result<std::vector<uint8_t>> Bitmap(const RgbaPicture& picture);
+
+ private:
+  struct Table;
+  QuantiseOptions options_;
+  std::unique_ptr<Table> table_;
+};
 
 }  // namespace bioslogo::convert

@@ -7,6 +7,7 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -143,25 +144,57 @@ val PreviewLogoData(const std::string& logo_data) {
   return FrameResult(engine::RenderLogoData(View(logo_data)));
 }
 
-// A picture (RGBA, top line first, as the browser decodes it) as an 8-bit bitmap file, by
-// biostool's quantiser: the options are QuantiseOptions' (colours, dither, gray, the boot
-// messages' black, white and gray as entries 0 to 2).
-val Quantise(const std::string& rgba, double width, double height, int colours, bool dither,
-             bool gray, bool message_colours) {
-  convert::RgbaPicture picture;
+// The picture's pixels as the quantiser takes them, or nothing for a size JavaScript cannot
+// have meant.
+std::optional<convert::RgbaPicture> PictureOf(const std::string& rgba, double width,
+                                              double height) {
   if (!(width >= 0 && width <= UINT32_MAX && height >= 0 && height <= UINT32_MAX)) {
-    return Failure(core::MakeError(core::ErrorCode::kPictureUnreadable));
+    return std::nullopt;
   }
+  convert::RgbaPicture picture;
   picture.width = static_cast<uint32_t>(width);
   picture.height = static_cast<uint32_t>(height);
   picture.rgba.assign(rgba.begin(), rgba.end());
+  return picture;
+}
+
+convert::QuantiseOptions OptionsOf(int colours, bool dither, bool gray, bool message_colours) {
   convert::QuantiseOptions options;
   options.colours = colours;
   options.dither = dither;
   options.gray = gray;
   options.message_colours = message_colours;
-  return BytesResult(convert::QuantiseToBitmap(picture, options));
+  return options;
 }
+
+// A picture (RGBA, top line first, as the browser decodes it) as an 8-bit bitmap file, by
+// biostool's quantiser: the options are QuantiseOptions' (colours, dither, gray, the boot
+// messages' black, white and gray as entries 0 to 2).
+val Quantise(const std::string& rgba, double width, double height, int colours, bool dither,
+             bool gray, bool message_colours) {
+  std::optional<convert::RgbaPicture> picture = PictureOf(rgba, width, height);
+  if (!picture) return Failure(core::MakeError(core::ErrorCode::kPictureUnreadable));
+  return BytesResult(
+      convert::QuantiseToBitmap(*picture, OptionsOf(colours, dither, gray, message_colours)));
+}
+
+// The quantiser of a fit: the sizes it tries go into the table chosen for the first one.
+// JavaScript makes one with `new FitQuantiser(colours, dither, gray, messageColours)`, asks
+// `bitmap(rgba, width, height)` for each size and ends it with `delete()`.
+class FitQuantiser {
+ public:
+  FitQuantiser(int colours, bool dither, bool gray, bool message_colours)
+      : quantiser_(OptionsOf(colours, dither, gray, message_colours)) {}
+
+  val Bitmap(const std::string& rgba, double width, double height) {
+    std::optional<convert::RgbaPicture> picture = PictureOf(rgba, width, height);
+    if (!picture) return Failure(core::MakeError(core::ErrorCode::kPictureUnreadable));
+    return BytesResult(quantiser_.Bitmap(*picture));
+  }
+
+ private:
+  convert::TableKeepingQuantiser quantiser_;
+};
 
 // The plain words for an error given by its stable name and numbers, for the errors that the
 // page itself meets (a picture the browser cannot decode, a room that no size fits).
@@ -194,4 +227,7 @@ EMSCRIPTEN_BINDINGS(bioslogo) {
   emscripten::function("previewLogoData", &PreviewLogoData);
   emscripten::function("quantise", &Quantise);
   emscripten::function("message", &Message);
+  emscripten::class_<FitQuantiser>("FitQuantiser")
+      .constructor<int, bool, bool, bool>()
+      .function("bitmap", &FitQuantiser::Bitmap);
 }

@@ -308,5 +308,44 @@ TEST(QuantiseTest, IsDeterministic) {
   EXPECT_EQ(*QuantiseToBitmap(p, options), *QuantiseToBitmap(p, options));
 }
 
+// The sizes of a fit share the table of the first: the first bitmap is QuantiseToBitmap's,
+// a later picture of fewer colours keeps every entry of that table and its own colours
+// exactly, and a picture refused on the way changes nothing.
+TEST(TableKeepingQuantiserTest, LaterPicturesGoIntoTheFirstPicturesTable) {
+  const std::vector<PixelRgb> colours = {{255, 0, 0}, {0, 128, 0}, {10, 20, 30}, {250, 250, 0}};
+  for (const bool messages : {false, true}) {
+    SCOPED_TRACE(messages ? "with the boot messages' colours" : "alone");
+    QuantiseOptions options;
+    options.message_colours = messages;
+    convert::TableKeepingQuantiser quantiser(options);
+    const RgbaPicture first = Flat(16, 4, colours);
+    core::Result<std::vector<uint8_t>> a = quantiser.Bitmap(first);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(*a, *QuantiseToBitmap(first, options));
+    EXPECT_EQ(CheckBitmap(*a).entries, messages ? 7u : 5u);
+
+    RgbaPicture too_wide;
+    too_wide.width = 641;
+    too_wide.height = 1;
+    too_wide.rgba.assign(641 * 4, 7);
+    ASSERT_FALSE(quantiser.Bitmap(too_wide));
+
+    // Red and green alone would make a table of three entries of their own.
+    const RgbaPicture later = Flat(6, 3, {{255, 0, 0}, {0, 128, 0}});
+    EXPECT_EQ(CheckBitmap(*QuantiseToBitmap(later, options)).entries, messages ? 5u : 3u);
+    core::Result<std::vector<uint8_t>> b = quantiser.Bitmap(later);
+    ASSERT_TRUE(b);
+    const BitmapFacts f = CheckBitmap(*b);
+    EXPECT_EQ(f.entries, messages ? 7u : 5u);
+    EXPECT_EQ(std::vector<uint8_t>(b->begin() + 54, b->begin() + f.off_bits),
+              std::vector<uint8_t>(a->begin() + 54, a->begin() + f.off_bits));
+    for (uint32_t x = 0; x < 6; ++x) {
+      const PixelRgb got = BitmapPixel(*b, x, 1);
+      const PixelRgb want = x < 3 ? PixelRgb{255, 0, 0} : PixelRgb{0, 128, 0};
+      EXPECT_EQ(std::tie(got.r, got.g, got.b), std::tie(want.r, want.g, want.b)) << x;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bioslogo::testing

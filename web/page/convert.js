@@ -32,3 +32,16 @@ export async function pixelsAt(source, width, height) {
 export function bitmapOf(engine, rgba, width, height, { messageColours = false } = {}) {
   return engine.quantise(rgba, width, height, 256, true, false, messageColours);
 }
+
+// The same for the sizes of one fit: the table is chosen for the first size (the bitmap is
+// then bitmapOf's) and every later size goes into that table, which takes a fraction of the
+// time. `use` is called with a function (rgba, width, height) that answers as bitmapOf does;
+// the quantiser is freed when the promise that `use` returns settles.
+export async function withFitBitmaps(engine, { messageColours = false } = {}, use) {
+  const quantiser = new engine.FitQuantiser(256, true, false, messageColours);
+  try {
+    return await use((rgba, width, height) => quantiser.bitmap(rgba, width, height));
+  } finally {
+    quantiser.delete();
+  }
+}

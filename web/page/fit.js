@@ -3,8 +3,8 @@
 // is never made larger than it is nor than the 640 x 480 screen, and each size is tried
 // with the engine's insertion, which tells the packed member's length when it is too long.
 // The member's length grows roughly with the picture's area, so the next size is guessed
-// from the lengths seen, and the last steps halve the gap between the largest size that fit
-// and the smallest that did not.
+// from the lengths seen (above a size that fit, from its bytes per pixel), and the last steps
+// halve the gap between the largest size that fit and the smallest that did not.
 
 export const SCREEN = { width: 640, height: 480 };
 
@@ -60,8 +60,9 @@ export async function fitLargest(width, height, attempt, { maxTries = 16, onTry 
     sameSide = r.fits === lastFits ? sameSide + 1 : 0;
     lastFits = r.fits;
     if (hi - lo <= 1) break;
-    // Guesses that keep landing on one side close in slowly: halve the gap then.
-    side = lo > 0 && sameSide >= 1 ? Math.floor((lo + hi) / 2) : nextGuess(lo, loSize, hi, hiSize, room);
+    // Guesses that keep landing on one side (three answers alike in a row) close in slowly:
+    // halve the gap then.
+    side = lo > 0 && sameSide >= 2 ? Math.floor((lo + hi) / 2) : nextGuess(lo, loSize, hi, hiSize, room);
   }
   if (lo === 0) return { error: 'logo_does_not_fit', room, tries };
   return { side: lo, ...sizeForSide(lo, width, height), result: loResult, tries };
@@ -75,9 +76,11 @@ function nextGuess(lo, loSize, hi, hiSize, room) {
     // Only sizes that were too long: scale the area by the room they lacked, a little below.
     guess = Math.floor(hi * Math.sqrt(room / hiSize) * 0.98);
   } else {
-    // Between a size that fit and one that did not: the length taken as linear in the area.
-    const t = hiSize > loSize ? (room - loSize) / (hiSize - loSize) : 0.5;
-    guess = Math.floor(Math.sqrt(lo * lo + (hi * hi - lo * lo) * Math.min(1, Math.max(0, t))));
+    // Above a size that fit: its bytes per pixel taken for the larger sizes. The line through
+    // the fit and a far larger size that did not fit guesses far too high: the largest size
+    // is tried first, and a photo's member grows faster than its area there.
+    guess = Math.floor(lo * Math.sqrt(Math.max(0, room - 1) / Math.max(1, loSize)));
+    return Math.min(hi - 1, Math.max(lo + 1, guess));
   }
   // A guess next to a known size gains little: take the middle instead.
   if (guess <= lo || guess >= hi) return middle;

@@ -4,7 +4,7 @@
 // {id, op, ...} gets one answer {id, ok, ...} or {id, ok: false, error, message}; a fit
 // also sends {id, progress} on the way.
 import createEngine from './engine.js';
-import { bitmapOf, pixelsAt } from './convert.js';
+import { bitmapOf, pixelsAt, withFitBitmaps } from './convert.js';
 import { fitLargest } from './fit.js';
 
 let engine = null;
@@ -114,23 +114,24 @@ const ops = {
   async fit({ id, image, code, gray, name, imageName, biosCheck = true }) {
     const m = await loadEngine();
     if (!picture) return { ok: false, error: 'picture_unreadable', message: 'choose the picture again' };
-    // Each size is turned into its own 256 colours, as biostool insert does.
+    // The first size (the largest) gets its own 256 colours, as biostool insert gives them;
+    // the smaller sizes tried after it go into the same colours.
     const messageColours = m.withBootMessages(code);
-    const found = await fitLargest(picture.width, picture.height, async ({ width, height }) => {
-      const quantised = bitmapOf(m, await pixelsAt(picture, width, height), width, height, { messageColours });
-      if (!quantised.ok) return { fits: false, error: quantised.error, message: quantised.message };
-      const bitmap = quantised.bytes;
-      const r = m.insert(image, bitmap, code, gray, name, biosCheck);
-      if (r.ok) {
-        return { fits: true, size: logoMemberLength(m, r.bytes), bytes: r.bytes };
-      }
-      if (r.error === 'no_room' || r.error === 'over_size_limit') {
-        return { fits: false, size: r.size, room: r.value };
-      }
-      return { fits: false, error: r.error, message: r.message };
-    }, {
-      onTry: (size, tries) => postMessage({ id, progress: `trying ${size.width} × ${size.height} (try ${tries + 1})` }),
-    });
+    const found = await withFitBitmaps(m, { messageColours }, (bitmapAt) =>
+      fitLargest(picture.width, picture.height, async ({ width, height }) => {
+        const quantised = bitmapAt(await pixelsAt(picture, width, height), width, height);
+        if (!quantised.ok) return { fits: false, error: quantised.error, message: quantised.message };
+        const r = m.insert(image, quantised.bytes, code, gray, name, biosCheck);
+        if (r.ok) {
+          return { fits: true, size: logoMemberLength(m, r.bytes), bytes: r.bytes };
+        }
+        if (r.error === 'no_room' || r.error === 'over_size_limit') {
+          return { fits: false, size: r.size, room: r.value };
+        }
+        return { fits: false, error: r.error, message: r.message };
+      }, {
+        onTry: (size, tries) => postMessage({ id, progress: `trying ${size.width} × ${size.height} (try ${tries + 1})` }),
+      }));
     if (found.error) {
       if (found.error === 'logo_does_not_fit') {
         return { ok: false, error: found.error, message: m.message(found.error, found.room, 0, 0) };
