@@ -261,7 +261,10 @@ Exit RunInsert(const InsertArgs& args) {
   engine::InsertOptions options;
   options.placement = *word;
   options.gray = args.gray;
-  options.bios_check = !args.no_bios_check;
+  // The inspection has decoded the BIOS's code already: the insertion looks again only
+  // where its answer is a refusal (an image that cannot take a logo says so that way).
+  options.bios_check = !args.no_bios_check &&
+                       (!facts || facts->bitmap_logo == engine::BitmapLogoSupport::kShowsNone);
   // The member carries the picture's name without its directory, as the insertion's does;
   // a converted picture's name ends in ".bmp".
   options.member_name = files::BaseName(args.picture);
