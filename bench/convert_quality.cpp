@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
     for (int colours : {256, 64, 16}) {
       const fs::path ours = dir / "ours.bmp", theirs = dir / "theirs.bmp";
       const std::string n = std::to_string(colours);
-      if (Run({biostool, "convert", picture, ours, "--colours", n, "--quiet"}) != 0 ||
+      if (Run({biostool, "convert", picture, ours, "--colours", n, "--quiet", "--force"}) != 0 ||
           Run({kImageMagick, picture, "-resize", "640x480>", "-colors", n, "-type", "Palette",
                "BMP3:" + theirs.string()}) != 0) {
         std::fprintf(stderr, "a conversion of %s failed\n", picture.c_str());
@@ -277,8 +277,8 @@ int main(int argc, char** argv) {
   const fs::path big = dir / "big.webp";
   Photo(4096, 4096).write_to_file((big.string() + "[Q=85]").c_str());
   std::vector<double> t_ours, t_theirs;
-  const std::vector<std::string> ours_run = {biostool, "convert", big, dir / "big-ours.bmp",
-                                             "--quiet"};
+  const std::vector<std::string> ours_run = {biostool,  "convert", big, dir / "big-ours.bmp",
+                                             "--quiet", "--force"};
   const std::vector<std::string> theirs_run = {
       kImageMagick, big,       "-resize",
       "640x480>",   "-colors", "256",

@@ -181,6 +181,20 @@ BitmapLogoSupport BiosBitmapLogoSupport(ByteView image) {
   return SupportOf(bios::FindBitmapLogoCode(image, bios::Walk(image, bios::WalkMode::kRead)));
 }
 
+namespace {
+
+// The room is looked at first, as bioslogo does; a member too long for the room and for the
+// size limit of an image without resynchronisation as well is told against the smaller of
+// the two, the one that names the largest logo this image takes.
+core::Error AgainstTheSmallerBound(const core::Error& error, const bios::WorkingCopy& copy) {
+  if (error.code == ErrorCode::kNoRoom && !copy.resynced && core::kLogoMemberLimit < copy.room) {
+    return MakeError(ErrorCode::kOverSizeLimit, core::kLogoMemberLimit, error.size);
+  }
+  return error;
+}
+
+}  // namespace
+
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
                                uint64_t* member_length) {
   core::Result<Bytes> logo = StampedLogoData(bitmap, options);
@@ -195,7 +209,7 @@ core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOpti
   if (!member) return member.error();
   if (member_length != nullptr) *member_length = member->bytes.size();
   core::Status placed = PlaceMember(*copy, member->bytes);
-  if (!placed) return placed.error();
+  if (!placed) return AgainstTheSmallerBound(placed.error(), *copy);
   // The new image must give back exactly the logo data that went in, and keep the sum.
   core::Status sound = CheckNewImage(copy->bytes, *logo, copy->image_sum);
   if (!sound) return sound.error();

@@ -322,7 +322,7 @@ void AddInsertCommand(CLI::App& /*app*/, Context& context) {
   cmd->add_flag("--no-bios-check", args->no_bios_check,
                 "put the logo in also where the BIOS shows no bitmap logo");
   cmd->footer(PlacementHelp());
-  cmd->add_flag("--force", args->force, "replace NEW when it exists");
+  cmd->add_flag("--force", args->force, "replace the --output FILE when it exists");
 }
 
 }  // namespace bioslogo::tools

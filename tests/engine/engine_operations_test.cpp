@@ -97,6 +97,47 @@ TEST(EngineInsertLogo, Refusals) {
   }
 }
 
+// A member too long for an image is told against the smaller of its two bounds, the room
+// and the size limit of an image without resynchronisation: the one that names the largest
+// logo the image takes.
+TEST(EngineInsertLogo, ATooLongMemberIsToldAgainstTheSmallerBound) {
+  Bytes roomy = ImageOf(false);
+  roomy.resize(216 + 200'000, 0xFF);  // free space far beyond the size limit of 84,736 bytes
+  Bytes tiny = ImageOf(false);
+  tiny.resize(216 + 40);
+  // Noise does not pack: its member is about as long as its pixels.
+  const auto noise = [](uint32_t width, uint32_t height) {
+    testing::TestBitmap b = testing::PlainBitmap(width, height);
+    uint32_t state = 1;
+    for (uint8_t& p : b.pixels) {
+      state = state * 1103515245u + 12345u;
+      p = static_cast<uint8_t>(state >> 24);
+    }
+    return b.Bytes();
+  };
+  struct Case {
+    const char* what;
+    Bytes image;
+    Bytes bitmap;
+    ErrorCode code;
+    uint64_t bound;
+  } cases[] = {
+      {"longer than the room and the limit", roomy, noise(640, 480), ErrorCode::kOverSizeLimit,
+       84'736},
+      {"longer than the limit only", roomy, noise(640, 200), ErrorCode::kOverSizeLimit, 84'736},
+      {"longer than the room, within the limit", tiny, Bitmap(64, 64), ErrorCode::kNoRoom, 40},
+  };
+  for (const Case& c : cases) {
+    uint64_t length = 0;
+    core::Result<Bytes> out = InsertLogo(c.image, c.bitmap, Placed(0x0041), &length);
+    ASSERT_FALSE(out) << c.what;
+    EXPECT_EQ(out.error().code, c.code) << c.what;
+    EXPECT_EQ(out.error().value, c.bound) << c.what;
+    EXPECT_EQ(out.error().size, length) << c.what;
+    EXPECT_GE(length, c.bound) << c.what;
+  }
+}
+
 TEST(EngineClearLogo, TheLogoBecomesFillerAndTheLastFreeByteKeepsTheSum) {
   const Bytes with_logo = ImageOf(true);
   core::Result<Bytes> cleared = ClearLogo(with_logo);

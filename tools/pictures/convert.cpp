@@ -96,9 +96,8 @@ std::string Words(const core::Error& e) {
       return "the picture is too large (" + engine::GroupedNumber(e.value) + " pixels, at most " +
              engine::GroupedNumber(convert::kMaxSourcePixels) + ")";
     case ErrorCode::kLogoDoesNotFit:
-      return "not even a small picture fits the room of the image (the smallest logo needs " +
-             engine::GroupedNumber(e.size) + " bytes, the image has room for " +
-             engine::GroupedNumber(e.value) + ")";
+      return "not even a small picture fits: the smallest logo needs " +
+             engine::GroupedNumber(e.size) + " bytes; " + engine::LargestLogoWords(e.value);
     default:
       return engine::PlainReason(e);
   }

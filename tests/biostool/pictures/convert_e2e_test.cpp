@@ -454,8 +454,8 @@ std::vector<uint8_t> SampleWithRoom(const ScratchDir& dir, uint32_t room) {
 }
 
 // With --fit the picture takes the largest size whose logo member the image has room for;
-// the bitmap then goes in, and where not even a small one fits, the room is named and no
-// file is written.
+// the bitmap then goes in, and where not even a small one fits, the largest logo member the
+// image takes is named and no file is written.
 TEST(ConvertE2eTest, FitTakesTheRoomOfTheImage) {
   BIOSLOGO_REQUIRE_IMAGEMAGICK();
   struct Case {
@@ -489,7 +489,8 @@ TEST(ConvertE2eTest, FitTakesTheRoomOfTheImage) {
       EXPECT_EQ(r.exit_code, 1);
       EXPECT_EQ(r.out, "");
       EXPECT_NE(r.err.find("bios.bin: "), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find("room for 400"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("; the largest logo this image takes is 399 bytes\n"), std::string::npos)
+          << r.err;
       EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "in.png"}));
       continue;
     }
