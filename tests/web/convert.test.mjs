@@ -102,10 +102,22 @@ describe('the fit search', () => {
     }
   });
 
-  test('says so when not even one pixel fits, and stops at another error', async () => {
+  test('gives up below a longer side of 64, as biostool does, and stops at another error', async () => {
     const none = await fitLargest(800, 600, async (size) => ({ fits: false, size: lengthOf(size), room: 100 }));
     assert.equal(none.error, 'logo_does_not_fit');
     assert.equal(none.room, 100);
+    // 64 x 48 takes 2,890 bytes: a room of 2,500 would take 50 x 38, which is not tried.
+    const sides = [];
+    const tight = await fitLargest(800, 600, async (size) => {
+      sides.push(Math.max(size.width, size.height));
+      const length = lengthOf(size);
+      return length < 2500 ? { fits: true, size: length } : { fits: false, size: length, room: 2500 };
+    });
+    assert.equal(tight.error, 'logo_does_not_fit');
+    assert.equal(Math.min(...sides), 64);
+    // A picture smaller than that is tried at its own size.
+    const small = await fitLargest(40, 30, async (size) => ({ fits: true, size: lengthOf(size) }));
+    assert.deepEqual([small.width, small.height, small.tries], [40, 30, 1]);
     let tries = 0;
     const fatal = await fitLargest(800, 600, async () => {
       tries++;

@@ -7,6 +7,8 @@
 // halve the gap between the largest size that fit and the smallest that did not.
 
 export const SCREEN = { width: 640, height: 480 };
+// A logo whose longer side would be shorter than this is not worth putting in.
+export const SMALLEST_SIDE = 64;
 
 // The picture's size when its longer side is `side` pixels.
 export function sizeForSide(side, width, height) {
@@ -28,9 +30,11 @@ export function largestSide(width, height) {
 //   {fits: false, error}      the insertion failed for another reason: the search ends
 // Gives {side, width, height, result, tries} for the largest size that fit, or
 // {error, tries}: the attempt's error, or {error: 'logo_does_not_fit', room} when not even
-// a picture of one pixel fits.
+// a picture whose longer side is SMALLEST_SIDE fits (or the picture's own size, when it is
+// smaller), as biostool gives up there too.
 export async function fitLargest(width, height, attempt, { maxTries = 16, onTry } = {}) {
   const top = largestSide(width, height);
+  const bottom = Math.min(SMALLEST_SIDE, top); // the smallest longer side tried
   let lo = 0; // the largest side known to fit
   let loSize = 0;
   let loResult = null;
@@ -41,8 +45,9 @@ export async function fitLargest(width, height, attempt, { maxTries = 16, onTry 
   let tries = 0;
   let sameSide = 0; // how many tries in a row gave the same answer
   let lastFits = null;
-  while (hi - lo > 1 && tries < maxTries) {
-    side = Math.min(hi - 1, Math.max(lo + 1, side));
+  const below = () => Math.max(lo, bottom - 1); // the sides at or below are settled
+  while (hi - below() > 1 && tries < maxTries) {
+    side = Math.min(hi - 1, Math.max(below() + 1, side));
     const size = sizeForSide(side, width, height);
     if (onTry) onTry(size, tries);
     const r = await attempt(size);
@@ -59,7 +64,7 @@ export async function fitLargest(width, height, attempt, { maxTries = 16, onTry 
     }
     sameSide = r.fits === lastFits ? sameSide + 1 : 0;
     lastFits = r.fits;
-    if (hi - lo <= 1) break;
+    if (hi - below() <= 1) break;
     // Guesses that keep landing on one side (three answers alike in a row) close in slowly:
     // halve the gap then.
     side = lo > 0 && sameSide >= 2 ? Math.floor((lo + hi) / 2) : nextGuess(lo, loSize, hi, hiSize, room);
