@@ -58,8 +58,9 @@ struct WalkArgs {
 Exit RunWalk(const WalkArgs& args) {
   if (args.json) return RunWalkJson(args.image);
   const bool insertion = args.insertion;
-  const std::string& image_name = args.image;
-  files::FilePtr image = files::OpenExisting(image_name, "rb");
+  files::FilePtr image = files::OpenExisting(args.image, "rb");
+  // The lines below are the insertion's words; the name in them is shown escaped.
+  const std::string image_name = Shown(args.image);
   if (!image) {
     app::Print("Not open file %s\n\n", image_name.c_str());
     return Exit::kFailure;

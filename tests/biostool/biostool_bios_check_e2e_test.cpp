@@ -49,6 +49,13 @@ Image WithSystemModule(const std::vector<Image>& code) {
   return image;
 }
 
+// The system module with one byte of its header changed (its checksum set again).
+Image WithModuleHeaderByte(Image image, size_t at, uint8_t value) {
+  image[at] = value;
+  image[1] = lzh::HeaderChecksum(image.data() + 2, image[0]);
+  return image;
+}
+
 Image NoSystemModule() {
   testing::ImageBuilder b;
   b.Member("EXT.ROM", 0xE000, 0x0000, 120);
@@ -71,6 +78,10 @@ TEST(BitmapLogoCode, AllThreeSequencesInTheDecodedSystemModule) {
       {"none", WithSystemModule({}), BitmapLogoCode::kMissing},
       {"stored module without them", testing::ImageWithoutLogo(), BitmapLogoCode::kMissing},
       {"no system module", NoSystemModule(), BitmapLogoCode::kUnknown},
+      // "-lh5-" is at 2 to 6: "-lh9-" is a method that no decoder knows.
+      {"a method that does not decode",
+       WithModuleHeaderByte(WithSystemModule({kSetMode, kModeFacts, kBitCount}), 5, '9'),
+       BitmapLogoCode::kUnknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

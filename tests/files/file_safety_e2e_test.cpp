@@ -38,12 +38,14 @@ Bytes ImageWithOtherLogo(size_t logo_size = 300, const std::string& name = "LOGO
   return b.bytes;
 }
 
+// Esc is the key that ends bioslogo's waits without a choice.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const fs::path& cwd, const std::vector<std::string>& env = {}) {
+                         const fs::path& cwd, const std::vector<std::string>& env = {},
+                         const std::string& keys = "\x1b") {
   ProcessOptions o;
   o.cwd = cwd;
   o.env = env;
-  o.stdin_data = "\x1b";
+  o.stdin_data = keys;
   if (program == "bioslogo") {
     o.argv0 = "bioslogo";
     return RunProcess(BioslogoBinary(), args, o);
@@ -203,6 +205,9 @@ TEST(NonRegularOutputs, AFifoGivenAsOutputIsWrittenThroughAndStaysAFifo) {
     std::vector<std::string> args;
     const char* link;  // a symbolic link to the FIFO under this name, or nullptr
     const char* same;  // the regular file the same command makes, to compare with
+    // The keys: for bioslogo /g one that leaves the logo's screen and "y" to the question
+    // whether the existing name is overwritten.
+    const char* keys = "\x1b";
   };
   const std::vector<Case> cases = {
       {"get", "biostool", {"get", "bios.bin", "out.bmp", "--force"}, nullptr, "ref.bmp"},
@@ -212,7 +217,12 @@ TEST(NonRegularOutputs, AFifoGivenAsOutputIsWrittenThroughAndStaysAFifo) {
        {"insert", "bios.bin", "logo.bmp", "--no-bios-check", "--output", "out.bmp", "--force"},
        nullptr,
        "ref.bmp"},
-      {"bioslogo /g to a link", "bioslogo", {"bios.bin", "to.bmp", "/g"}, "to.bmp", "ref.bmp"},
+      {"bioslogo /g to a link",
+       "bioslogo",
+       {"bios.bin", "to.bmp", "/g"},
+       "to.bmp",
+       "ref.bmp",
+       "xy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,12 +237,13 @@ TEST(NonRegularOutputs, AFifoGivenAsOutputIsWrittenThroughAndStaysAFifo) {
       if (a == "out.bmp" || a == "to.bmp") a = c.same;
     }
     if (std::string(c.program) == "bioslogo") ref_args = {"bios.bin", c.same, "/g"};
-    ProcessResult ref = RunProgram(c.program, ref_args, dir.path());
+    ProcessResult ref = RunProgram(c.program, ref_args, dir.path(), {}, c.keys);
     ASSERT_EQ(ref.exit_code, 0) << ref.out << ref.err;
+    ASSERT_GT(fs::file_size(dir / c.same), 1000u) << ref.out;
     ASSERT_EQ(mkfifo((dir / "out.bmp").c_str(), 0644), 0);
     if (c.link != nullptr) fs::create_symlink("out.bmp", dir / c.link);
     FifoReader reader(dir / "out.bmp");
-    ProcessResult r = RunProgram(c.program, c.args, dir.path());
+    ProcessResult r = RunProgram(c.program, c.args, dir.path(), {}, c.keys);
     const std::string got = reader.Drain();
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(got, ReadText(dir / c.same));
@@ -330,6 +341,7 @@ TEST(EscapedTexts, NamesFromFilesReachTheTerminalEscaped) {
       "a\x1b[2Jb\xc2\x9b"
       "c\xc3\xa9.bin";
   WriteBytes(dir / odd_name, ImageWithOtherLogo());
+  WriteBytes(dir / "w\x1b[2J.bin", SampleImage());  // no logo: walk's finding names the image
   struct Case {
     std::vector<std::string> args;
     std::string line;  // a line that the output holds
@@ -342,6 +354,7 @@ TEST(EscapedTexts, NamesFromFilesReachTheTerminalEscaped) {
        "logo:     at offset 239 (0x000000EF), -lh0-, 300 bytes packed, 300 bytes unpacked, "
        "named LOGO.BMP\n"},
       {{"info", odd_name}, "image:    a\\x1B[2Jb\\xC2\\x9Bc\xc3\xa9.bin, 16,975 bytes\n"},
+      {{"walk", "w\x1b[2J.bin"}, "The w\\x1B[2J.bin bios has no added logo!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
