@@ -214,6 +214,12 @@ bool InputFile::StillTheSame() const {
   return again == bytes_;
 }
 
+std::optional<ReadFailure> ReadStandardInput(uint64_t limit, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  if (isatty(STDIN_FILENO)) return ReadFailure{Kind::kNotRegular, ENOTTY};
+  return ReadBounded(STDIN_FILENO, limit, bytes);
+}
+
 std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<uint8_t>& bytes,
                                          uint64_t limit) {
   InputFile input;

@@ -107,6 +107,10 @@ class InputFile {
 constexpr uint64_t kMaxImageFileBytes = uint64_t{64} << 20;
 constexpr uint64_t kMaxPictureFileBytes = uint64_t{256} << 20;
 
+// Reads standard input whole into `bytes`, at most `limit` bytes: a picture piped in. A
+// terminal is refused (kNotRegular, ENOTTY): nothing would come but what is typed.
+std::optional<ReadFailure> ReadStandardInput(uint64_t limit, std::vector<uint8_t>& bytes);
+
 // Reads the whole file `name` (taken as written) into `bytes`, at most `limit` bytes, as
 // InputFile does without a lock, printing nothing: the modern faces say what went wrong in
 // their own words.

@@ -267,7 +267,7 @@ Exit RunInsert(const InsertArgs& args) {
                        (!facts || facts->bitmap_logo == engine::BitmapLogoSupport::kShowsNone);
   // The member carries the picture's name without its directory, as the insertion's does;
   // a converted picture's name ends in ".bmp".
-  options.member_name = files::BaseName(args.picture);
+  options.member_name = args.picture == kStandardInput ? "logo.bmp" : files::BaseName(args.picture);
   std::optional<Logo> logo = LogoOf(args, std::move(*picture), *image, options);
   if (!logo) return Exit::kFailure;
   const engine::Bytes& bitmap = logo->bitmap;

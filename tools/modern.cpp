@@ -190,9 +190,17 @@ std::string SystemWords(const files::ReadFailure& failure, InputKind kind) {
 
 std::optional<std::vector<uint8_t>> ReadInput(const std::string& name, InputKind kind,
                                               ReadWords words) {
-  files::InputFile input;
   const uint64_t limit =
       kind == InputKind::kImage ? files::kMaxImageFileBytes : files::kMaxPictureFileBytes;
+  if (kind == InputKind::kPicture && name == kStandardInput) {
+    std::vector<uint8_t> bytes;
+    std::optional<files::ReadFailure> failure = files::ReadStandardInput(limit, bytes);
+    if (!failure) return bytes;
+    Fail(name, failure->error == ENOTTY ? "standard input is a terminal; pipe the picture in"
+                                        : ReadFailureWords(*failure, kind, words));
+    return std::nullopt;
+  }
+  files::InputFile input;
   std::optional<files::ReadFailure> failure = input.Read(name, limit, false);
   if (!failure) return input.TakeBytes();
   Fail(name, ReadFailureWords(*failure, kind, words));

@@ -39,8 +39,11 @@ enum class ReadWords { kPlain, kSystem };
 std::string ReadFailureWords(const files::ReadFailure& failure, InputKind kind,
                              ReadWords words = ReadWords::kPlain);
 
-// Reads a whole input of `kind` (bounded by the largest file of that kind); nothing, after
-// the failure line.
+// The name of a picture read from standard input.
+inline constexpr char kStandardInput[] = "-";
+
+// Reads a whole input of `kind` (bounded by the largest file of that kind; a picture named
+// kStandardInput comes from standard input); nothing, after the failure line.
 std::optional<std::vector<uint8_t>> ReadInput(const std::string& name, InputKind kind,
                                               ReadWords words = ReadWords::kPlain);
 
