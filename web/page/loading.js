@@ -2,7 +2,7 @@
 // The page's watch over its own start, a plain script that runs where the page's modules do
 // not (a folder's page opened from disk): when the engine has not said that it is ready
 // (data-engine on the root element) within ten seconds, the status turns to an error that
-// says what to try. main.js uses the same words when the engine fails sooner.
+// says what to try. worker-calls.js uses the same words when the engine fails sooner.
 (function () {
   'use strict';
   var TIMEOUT_MS = 10000;
