@@ -190,34 +190,111 @@ inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t slot, si
   Link(t, Slot(fresh, text[pos + m]), pos);
 }
 
+// Where a search stands: at `node`, in slot `slot`, with the first `length` bytes of the
+// strings below it known to agree with the string at pos (length <= the level of node, 256
+// for a leaf).
+struct SearchPoint {
+  size_t node;
+  size_t slot;
+  size_t length;
+};
+
+// After a match of 4 or more at `match_position` for pos - 1, cut to `length` + 1: the string
+// at pos shares at least `length` bytes with the one at match_position + 1, so the search
+// starts below the deepest node that short. The branches above it take position pos.
+[[gnu::always_inline]] inline SearchPoint StartBelowRoot(MatchTree& t, size_t pos,
+                                                         size_t match_position, size_t length) {
+  size_t r = (match_position + 1) | kWindowSize;
+  size_t slot;  // r's slot
+  while ((slot = t.slot[r]) == 0) r = t.next[r];
+  size_t q = slot >> 8;
+  while (t.level[q] >= length) {
+    r = q;
+    slot = t.slot[q];
+    q = slot >> 8;
+  }
+  if (q < kWindowSize) {
+    SetPathPosition(t, q, pos);
+  } else if (slot == t.group_top_slot) {
+    DissolveGroup(t);  // the search goes down from the root, through the group's branches
+  }
+  return {r, slot, length};
+}
+
+// Goes down from branch `at.node` until the search ends at a leaf, where `at` is left, and
+// returns true; every branch passed takes position pos. Returns false when the insertion is
+// done on the way: pos is linked in and `match` set. No branch below here is on the group.
+[[gnu::always_inline]] inline bool DescendBranches(MatchTree& t, const uint8_t* text, size_t pos,
+                                                   Match& match, SearchPoint& at) {
+  size_t r = at.node;
+  size_t slot = at.slot;
+  size_t length = at.length;
+  for (;;) {
+    const size_t limit = t.level[r];
+    if (length < limit) [[unlikely]] {
+      const size_t start = t.position[r];
+      length = CommonLength(text + pos, text + start, static_cast<unsigned>(length),
+                            static_cast<unsigned>(limit));
+      if (length < limit) {
+        match.length = length;
+        match.position = start;
+        Split(t, text, pos, slot, r, length, start);
+        return false;
+      }
+    }
+    // A branch is at most 255 deep, so the search goes on below it. The branch's old
+    // position is wanted only when the search ends there.
+    const size_t q = r;
+    slot = Slot(q, text[pos + limit]);
+    r = t.child[slot];
+    length = limit + 1;
+    if (r - 1 >= kWindowSize - 1) {  // no child, or a leaf
+      const size_t start = t.position[q];
+      t.position[q] = static_cast<uint16_t>(pos);
+      if (r != 0) break;
+      Link(t, slot, pos);
+      ++t.more_children[q];
+      match.length = limit;
+      match.position = start;
+      return false;
+    }
+    t.position[q] = static_cast<uint16_t>(pos);
+  }
+  at = {r, slot, length};
+  return true;
+}
+
+// The search has ended at leaf `at.node`: pos splits its edge, or, on a full 256-byte match,
+// takes its place.
+[[gnu::always_inline]] inline void InsertAtLeaf(MatchTree& t, const uint8_t* text, size_t pos,
+                                                Match& match, const SearchPoint& at) {
+  const size_t r = at.node;
+  const size_t start = TextPosition(r, pos);
+  const size_t length =
+      CommonLength(text + pos, text + start, static_cast<unsigned>(at.length), kMaxMatch);
+  match.position = start;
+  match.length = length;
+  if (length < kMaxMatch) {
+    Split(t, text, pos, at.slot, r, length, start);
+    return;
+  }
+  // Leaf pos replaces leaf r, and a later shortcut through r is sent on to pos.
+  Link(t, at.slot, pos);
+  t.slot[r] = 0;
+  t.next[r] = static_cast<uint16_t>(pos);
+}
+
 }  // namespace match_tree_detail
 
 [[gnu::always_inline]] inline void InsertPosition(MatchTree& t, const uint8_t* text, size_t pos,
                                                   Match& match) {
   using namespace match_tree_detail;
-  size_t length = match.length;
-  size_t r;
-  size_t slot;  // r's slot
-  if (length >= 4) {
-    // The string at pos shares at least length - 1 bytes with the one at
-    // match_position + 1: start below the deepest node that short.
-    --length;
-    r = (match.position + 1) | kWindowSize;
-    while ((slot = t.slot[r]) == 0) r = t.next[r];
-    size_t q = slot >> 8;
-    while (t.level[q] >= length) {
-      r = q;
-      slot = t.slot[q];
-      q = slot >> 8;
-    }
-    if (q < kWindowSize) {
-      SetPathPosition(t, q, pos);
-    } else if (slot == t.group_top_slot) {
-      DissolveGroup(t);  // the search goes down from the root, as below
-    }
+  SearchPoint at;
+  if (match.length >= 4) {
+    at = StartBelowRoot(t, pos, match.position, match.length - 1);
   } else {
-    slot = RootSlot(text, pos);
-    r = t.child[slot];
+    const size_t slot = RootSlot(text, pos);
+    const size_t r = t.child[slot];
     if (r == 0) {
       Link(t, slot, pos);
       match.length = 1;
@@ -225,58 +302,11 @@ inline void Split(MatchTree& t, const uint8_t* text, size_t pos, size_t slot, si
     }
     // The search goes down from the root: through the group's branches, if it meets them.
     if (slot == t.group_top_slot) DissolveGroup(t);
-    length = 2;
+    at = {r, slot, 2};
   }
-
-  // Here length <= the level of r (256 for a leaf): the bytes before it are known to agree.
-  // No branch below here is on the group.
-  if (r < kWindowSize) {
-    for (;;) {
-      const size_t limit = t.level[r];
-      if (length < limit) [[unlikely]] {
-        const size_t start = t.position[r];
-        length = CommonLength(text + pos, text + start, static_cast<unsigned>(length),
-                              static_cast<unsigned>(limit));
-        if (length < limit) {
-          match.length = length;
-          match.position = start;
-          Split(t, text, pos, slot, r, length, start);
-          return;
-        }
-      }
-      // A branch is at most 255 deep, so the search goes on below it. The branch's old
-      // position is wanted only when the search ends there.
-      const size_t q = r;
-      slot = Slot(q, text[pos + limit]);
-      r = t.child[slot];
-      length = limit + 1;
-      if (r - 1 >= kWindowSize - 1) {  // no child, or a leaf
-        const size_t start = t.position[q];
-        t.position[q] = static_cast<uint16_t>(pos);
-        if (r != 0) break;
-        Link(t, slot, pos);
-        ++t.more_children[q];
-        match.length = limit;
-        match.position = start;
-        return;
-      }
-      t.position[q] = static_cast<uint16_t>(pos);
-    }
+  if (at.node >= kWindowSize || DescendBranches(t, text, pos, match, at)) {
+    InsertAtLeaf(t, text, pos, match, at);
   }
-
-  const size_t start = TextPosition(r, pos);
-  length = CommonLength(text + pos, text + start, static_cast<unsigned>(length), kMaxMatch);
-  match.position = start;
-  match.length = length;
-  if (length < kMaxMatch) {
-    Split(t, text, pos, slot, r, length, start);
-    return;
-  }
-  // A full 256-byte match: leaf pos replaces leaf r, and a later shortcut through r is sent
-  // on to pos.
-  Link(t, slot, pos);
-  t.slot[r] = 0;
-  t.next[r] = static_cast<uint16_t>(pos);
 }
 
 [[gnu::always_inline]] inline void DeleteLeaf(MatchTree& t, const uint8_t* text, size_t pos) {
