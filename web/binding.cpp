@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "convert/quantise.h"
+#include "core/bitmap_header.h"
+#include "core/format.h"
 #include "core/placement.h"
 #include "engine/engine.h"
 #include "engine/engine_json.h"
@@ -120,6 +122,18 @@ val Get(const std::string& image) {
 }
 
 // The logo member's content as it is: for a logo that is not a picture the page can show.
+// What the headers of a bitmap file say (the sides as the signed numbers they are), or null
+// when the bytes do not start as a bitmap file.
+val BitmapFacts(const std::string& bytes) {
+  core::Result<core::BitmapHeader> header = core::ParseBitmapHeader(View(bytes));
+  if (!header || header->type != core::kBitmapSignature) return val::null();
+  val out = val::object();
+  out.set("width", static_cast<int32_t>(header->width));
+  out.set("height", static_cast<int32_t>(header->height));
+  out.set("bitsPerPixel", header->bit_count);
+  return out;
+}
+
 val LogoData(const std::string& image) {
   return BytesResult(engine::GetLogoData(View(image)));
 }
@@ -223,6 +237,7 @@ EMSCRIPTEN_BINDINGS(bioslogo) {
   emscripten::function("clear", &Clear);
   emscripten::function("get", &Get);
   emscripten::function("logoData", &LogoData);
+  emscripten::function("bitmapFacts", &BitmapFacts);
   emscripten::function("preview", &Preview);
   emscripten::function("previewLogoData", &PreviewLogoData);
   emscripten::function("quantise", &Quantise);

@@ -35,7 +35,7 @@ Bytes PngOf(uint32_t width, uint32_t height) {
 TEST(BiostoolDoneLines, InsertClearAndConvertSayWhatTheyDidOnATerminal) {
   const std::optional<fs::path> tmux = FindTmux();
   if (!tmux) {
-    if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") {
+    if (UnderCi()) {
       FAIL() << "tmux is not installed";
     }
     GTEST_SKIP() << "tmux is not installed: skipping the terminal test";

@@ -306,7 +306,8 @@ Bytes SixteenColourBitmap() {
 
 // Every line of `biostool info`'s text, as literals, for the images the face tells apart:
 // all of them in this one table. The sample image is 262,144 bytes; its chain ends at
-// 44,860 = 0xAF3C, where 209,092 bytes of 0xFF follow; its member limit is 84,736 bytes.
+// 44,886 = 0xAF56, where 209,066 bytes of 0xFF follow; a member is shorter than the limit of
+// 84,736 bytes, so 84,735 is the largest.
 TEST(BiostoolInfo, TellsEveryFactInWords) {
   const Bytes with_logo = Inserted(SampleImage(), SampleBitmap(), {"--placement", "a3"});
   const Bytes sixteen = Inserted(SampleImage(), SixteenColourBitmap(), {}, "bands.bmp");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the files: the BIOS image and the picture, from their inputs or dropped onto the
 // page, each read and told about; and whether the current 8-bit bitmap goes into the image.
-import { bitmapHeader, looksLikePicture } from './files.js';
+import { looksLikePicture } from './files.js';
 import { bytesText, showNoImage, takeImage } from './facts.js';
 import { el, state } from './state.js';
 import { act } from './status.js';
@@ -46,7 +46,8 @@ function loadPicture(file) {
     state.picture = null;
     state.noRoom = null;
     const bytes = new Uint8Array(await file.arrayBuffer());
-    const header = bitmapHeader(bytes);
+    // The headers are the first 54 bytes; only they go to the engine.
+    const { header } = await engine('bitmapFacts', { bytes: bytes.slice(0, 54) });
     if (header && header.bitsPerPixel === 8) {
       state.picture = { name: file.name, file, kind: 'bitmap', bytes, width: header.width, height: Math.abs(header.height) };
       const noRoom = await checkRoom();

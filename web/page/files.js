@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Small helpers of the page: file names, numbers in words, bitmap headers, downloads.
+// Small helpers of the page: file names, numbers in words, downloads.
 
 // 96512 -> "96,512", as the engine's messages write numbers.
 export function grouped(n) {
@@ -14,17 +14,6 @@ export function hex(n) {
 export function stem(name) {
   const dot = name.lastIndexOf('.');
   return dot > 0 ? name.slice(0, dot) : name;
-}
-
-// What a bitmap file's headers say, or null when it does not start as one.
-export function bitmapHeader(bytes) {
-  if (bytes.length < 54 || bytes[0] !== 0x42 || bytes[1] !== 0x4d) return null;
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  return {
-    width: view.getInt32(18, true),
-    height: view.getInt32(22, true),
-    bitsPerPixel: view.getUint16(28, true),
-  };
 }
 
 // Whether a dropped file is rather a picture than a BIOS image.

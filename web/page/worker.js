@@ -94,6 +94,11 @@ const ops = {
     return (await loadEngine()).logoData(image);
   },
 
+  // What a file's bitmap headers say, or {ok: true, header: null} when it is no bitmap file.
+  async bitmapFacts({ bytes }) {
+    return { ok: true, header: (await loadEngine()).bitmapFacts(bytes) };
+  },
+
   async picture({ blob }) {
     if (picture) picture.close();
     picture = null;

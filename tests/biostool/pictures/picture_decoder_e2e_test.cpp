@@ -30,7 +30,7 @@ std::vector<uint8_t> SmallPicture() {
 TEST(PictureDecoderTest, BiostoolLinksNoPictureLibrary) {
   const fs::path ldd = "/usr/bin/ldd";
   if (!fs::exists(ldd)) {
-    if (std::getenv("CI") != nullptr) FAIL() << "ldd is missing";
+    if (UnderCi()) FAIL() << "ldd is missing";
     GTEST_SKIP() << "ldd is missing: skipping the test of biostool's libraries";
   }
   // The decoder itself names libvips: ldd shows what it is asked.
