@@ -181,6 +181,12 @@ TEST(DecodeRefusalTest, RefusesGiantDeclaredSizesBeforeDecoding) {
     EXPECT_EQ(p.error().code, ErrorCode::kPictureTooLarge) << label;
     EXPECT_GT(p.error().value, convert::kMaxSourcePixels) << label;
   }
+}
+
+TEST(DecodeRefusalTest, TheCallerLowersTheCapOnSourcePixels) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  ScratchDir dir;
+  ASSERT_TRUE(RunImageMagick({"-size", "8x8", "xc:red", "JPEG:" + (dir / "a.jpg").string()}));
   // The cap is the caller's to lower.
   DecodeOptions small;
   small.max_source_pixels = 63;
