@@ -2,12 +2,9 @@
 // The module walk in insertion mode: its header findings, the working copy, the room for a new
 // logo and the old one, and a logo that is not the last member.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "bios/bios_module_chain_test_support.h"

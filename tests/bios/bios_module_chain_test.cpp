@@ -6,12 +6,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "bios/bios_module_chain_test_support.h"
-#include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
 #include "support/bios_image.h"
 

@@ -4,15 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <functional>
-#include <string>
 #include <vector>
 
-#include "bios/logo_insertion.h"
 #include "bios/module_chain.h"
 #include "support/bios_image.h"
 

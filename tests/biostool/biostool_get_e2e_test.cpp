@@ -4,13 +4,11 @@
 #include <png.h>
 
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "biostool/biostool_get_info_test_support.h"
 #include "support/biostool_fixture.h"
-#include "support/runs_fixture.h"
 #include "support/test_support.h"
 
 namespace bioslogo::testing {

@@ -3,15 +3,11 @@
 // biostool insert, and a little-endian field of it.
 #pragma once
 
-#include <png.h>
-
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "support/biostool_fixture.h"
-#include "support/runs_fixture.h"
 #include "support/test_support.h"
 
 namespace bioslogo::testing::get_info_test {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // biostool info and walk --json end to end: the JSON, read by a JSON parser, tells the facts of the
 // image with stable keys and integer numbers, and info tells them in words too.
-#include <png.h>
 
 #include <nlohmann/json.hpp>
 #include <set>
@@ -10,7 +9,6 @@
 
 #include "biostool/biostool_get_info_test_support.h"
 #include "support/biostool_fixture.h"
-#include "support/runs_fixture.h"
 #include "support/test_support.h"
 
 namespace bioslogo::testing {

@@ -5,13 +5,10 @@
 
 #include <zlib.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "convert/bitmap_writer.h"
 #include "convert/convert_decode_test_support.h"
 #include "convert/decode.h"
 #include "core/byte_order.h"

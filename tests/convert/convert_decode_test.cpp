@@ -6,7 +6,6 @@
 #include <zlib.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>

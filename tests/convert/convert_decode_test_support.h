@@ -5,17 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
-#include <cmath>
-#include <cstdlib>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "convert/bitmap_writer.h"
 #include "convert/decode.h"
-#include "core/byte_order.h"
 #include "support/picture_fixtures.h"
 
 namespace bioslogo::testing::decode_test {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_json.h"
 #include "files/file_safety_test_support.h"
 #include "support/bios_image.h"
 #include "support/biostool_fixture.h"

@@ -3,22 +3,13 @@
 // the editing commands, and their inputs written into a scratch directory.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "engine/engine_json.h"
 #include "support/bios_image.h"
 #include "support/biostool_fixture.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
-#include "support/unprivileged.h"
 
 namespace bioslogo::testing::file_safety {
 

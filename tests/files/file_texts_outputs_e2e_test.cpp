@@ -2,13 +2,7 @@
 // What the commands tell and keep, end to end: texts from files reach the terminal escaped,
 // other names of an image are told about, existing outputs are kept unless --force, and a
 // logo in another format can be saved first and is not taken away without a word.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +12,6 @@
 #include "support/biostool_fixture.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
-#include "support/unprivileged.h"
 
 namespace bioslogo::testing {
 namespace {

@@ -4,25 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
-#include "core/progress.h"
 #include "lzh/bit_writer.h"
 #include "lzh/block_writer.h"
-#include "lzh/crc16.h"
-#include "lzh/lh5_encoder.h"
 #include "lzh/lzh_encoder_test_support.h"
 #include "support/counting_observer.h"
-#include "support/test_support.h"
 
 namespace bioslogo::lzh {
 namespace {
 
-using testing::CountingObserver;
 using namespace encoder_test;  // NOLINT(google-build-using-namespace)
 
 // Takes bits most significant first, as the decoder does.

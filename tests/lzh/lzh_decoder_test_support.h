@@ -7,16 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <functional>
-#include <optional>
 #include <random>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "core/format.h"
-#include "lzh/crc16.h"
 #include "lzh/header.h"
 #include "lzh/member_reader.h"
 #include "support/test_support.h"

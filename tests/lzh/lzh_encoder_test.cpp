@@ -2,21 +2,17 @@
 // The "-lh5-" encoder's choice of items, its counts and its reuse, and the CRC it keeps.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "core/progress.h"
 #include "lzh/bit_writer.h"
 #include "lzh/block_writer.h"
 #include "lzh/crc16.h"
 #include "lzh/lh5_encoder.h"
 #include "lzh/lzh_encoder_test_support.h"
 #include "support/counting_observer.h"
-#include "support/test_support.h"
 
 namespace bioslogo::lzh {
 namespace {

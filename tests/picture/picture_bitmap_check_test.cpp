@@ -6,15 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "bioslogo/command_line.h"
 #include "bioslogo/logo_files.h"
 #include "core/byte_order.h"
-#include "core/format.h"
 #include "files/temp_files.h"
 #include "picture/bitmap_check.h"
-#include "picture/logo_data.h"
 #include "picture/picture_bitmap_check_test_support.h"
-#include "picture/rle8_expansion.h"
 #include "support/picture_test_bitmaps.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"

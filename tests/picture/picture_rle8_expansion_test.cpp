@@ -3,20 +3,11 @@
 // file, and public RLE8 bitmaps against a common decoder.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "bioslogo/command_line.h"
-#include "bioslogo/logo_files.h"
 #include "core/byte_order.h"
-#include "core/format.h"
-#include "files/temp_files.h"
-#include "picture/bitmap_check.h"
 #include "picture/logo_data.h"
 #include "picture/picture_bitmap_check_test_support.h"
 #include "picture/rle8_expansion.h"
 #include "support/picture_test_bitmaps.h"
-#include "support/runs_fixture.h"
 #include "support/test_support.h"
 
 namespace bioslogo {
@@ -25,10 +16,7 @@ namespace {
 using core::ErrorCode;
 using core::ReadLe32;
 using core::WriteLe32;
-using testing::Captured;
-using testing::ScratchDir;
 using testing::TestBitmap;
-using testing::WorkingDirectory;
 using namespace bitmap_check_test;  // NOLINT(google-build-using-namespace)
 
 // --- RLE8 expansion ---

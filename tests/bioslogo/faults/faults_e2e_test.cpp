@@ -3,40 +3,25 @@
 // system. After every run the BIOS file and the bitmap file are byte for byte as before or
 // completely new, no temporary file remains, and the message and the exit code say what happened.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <functional>
 #include <map>
-#include <optional>
-#include <random>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bioslogo/faults/faults_test_support.h"
 #include "support/bios_image.h"
-#include "support/picture_test_bitmaps.h"
 #include "support/test_support.h"
-#include "support/tmux_pane.h"
 #include "support/unprivileged.h"
 
 namespace bioslogo {
 namespace {
 
-using testing::ImageBuilder;
 using testing::ProcessOptions;
 using testing::ProcessResult;
-using testing::ReadBytes;
 using testing::RunProcess;
 using testing::ScratchDir;
-using testing::Unprivileged;
 using testing::WriteBytes;
 namespace fs = testing::fs;
 

@@ -3,17 +3,14 @@
 // temporary file left behind and give the terminal back as it was.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
-#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -21,7 +18,6 @@
 
 #include "bioslogo/faults/faults_test_support.h"
 #include "support/bios_image.h"
-#include "support/picture_test_bitmaps.h"
 #include "support/test_support.h"
 #include "support/tmux_pane.h"
 #include "support/unprivileged.h"
@@ -29,13 +25,8 @@
 namespace bioslogo {
 namespace {
 
-using testing::ImageBuilder;
-using testing::ProcessOptions;
-using testing::ProcessResult;
 using testing::ReadBytes;
-using testing::RunProcess;
 using testing::ScratchDir;
-using testing::Unprivileged;
 using testing::WriteBytes;
 namespace fs = testing::fs;
 

@@ -3,22 +3,10 @@
 // directory, and the BIOS image and bitmaps they run on.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <functional>
 #include <map>
-#include <optional>
 #include <random>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/bios_image.h"
@@ -30,12 +18,9 @@
 namespace bioslogo::faults_test {
 
 using testing::ImageBuilder;
-using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::ReadBytes;
-using testing::RunProcess;
 using testing::ScratchDir;
-using testing::Unprivileged;
 using testing::WriteBytes;
 namespace fs = testing::fs;
 using Contents = std::map<std::string, std::vector<uint8_t>>;

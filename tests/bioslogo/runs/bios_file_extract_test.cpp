@@ -2,24 +2,17 @@
 // The logo of a BIOS image extracted into a temporary file (bioslogo/bios_file): no file when
 // there is nothing or too much, and the ends of the run when the member reader stops.
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "bioslogo/bios_file.h"
-#include "bioslogo/options.h"
 #include "bioslogo/run_end.h"
-#include "bioslogo/run_files.h"
 #include "bioslogo/runs/bios_file_test_support.h"
 #include "files/file_util.h"
 #include "files/temp_files.h"
-#include "lzh/member_writer.h"
 #include "support/bios_image.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
@@ -28,11 +21,9 @@
 namespace bioslogo {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::Capture;
 using testing::Captured;
 using testing::ImageBuilder;
-using testing::MemberFile;
 using testing::ReadBytes;
 using testing::ScratchDir;
 using testing::WriteBytes;

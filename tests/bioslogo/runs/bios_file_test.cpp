@@ -24,7 +24,6 @@
 #include "support/bios_image.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
-#include "terminal/console.h"
 
 namespace bioslogo {
 namespace {
@@ -32,7 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Capture;
 using testing::Captured;
-using testing::ImageBuilder;
 using testing::MemberFile;
 using testing::ReadBytes;
 using testing::ScratchDir;

@@ -6,7 +6,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,7 +34,6 @@ using testing::ScratchDir;
 using testing::SmallBitmap;
 using testing::TestBitmap;
 using testing::WithBadAttribute;
-using testing::WithMemberAt;
 using testing::WriteBytes;
 
 using Files = std::map<std::string, std::vector<uint8_t>>;

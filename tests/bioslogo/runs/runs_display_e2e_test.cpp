@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "bioslogo/runs/runs_get_display_test_support.h"
-#include "support/bios_image.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
 
@@ -17,17 +16,12 @@ namespace bioslogo {
 namespace {
 
 namespace fs = testing::fs;
-using testing::ImageWithMember;
 using testing::ImageWithoutLogo;
 using testing::kBanner;
-using testing::kUsage;
-using testing::LogoDataOf;
-using testing::PackWithBiostool;
 using testing::ProcessResult;
 using testing::ReadBytes;
 using testing::RunBioslogo;
 using testing::ScratchDir;
-using testing::SmallBitmap;
 using testing::WithBadAttribute;
 using testing::WriteBytes;
 

@@ -3,8 +3,6 @@
 // and the lines the runs print about them.
 #pragma once
 
-#include <unistd.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -15,11 +13,7 @@
 
 namespace bioslogo::get_display_test {
 
-namespace fs = testing::fs;
 using testing::ImageWithMember;
-using testing::ImageWithoutLogo;
-using testing::kBanner;
-using testing::kUsage;
 using testing::LogoDataOf;
 using testing::PackWithBiostool;
 using testing::ProcessResult;
@@ -27,7 +21,6 @@ using testing::ReadBytes;
 using testing::RunBioslogo;
 using testing::ScratchDir;
 using testing::SmallBitmap;
-using testing::WithBadAttribute;
 using testing::WriteBytes;
 using Files = std::map<std::string, std::vector<uint8_t>>;
 

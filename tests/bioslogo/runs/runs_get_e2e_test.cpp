@@ -18,19 +18,11 @@ namespace bioslogo {
 namespace {
 
 namespace fs = testing::fs;
-using testing::ImageWithMember;
 using testing::ImageWithoutLogo;
 using testing::kBanner;
 using testing::kUsage;
-using testing::LogoDataOf;
-using testing::PackWithBiostool;
-using testing::ProcessResult;
 using testing::ReadBytes;
-using testing::RunBioslogo;
-using testing::ScratchDir;
-using testing::SmallBitmap;
 using testing::WithBadAttribute;
-using testing::WriteBytes;
 
 using Files = std::map<std::string, std::vector<uint8_t>>;
 using namespace get_display_test;  // NOLINT(google-build-using-namespace)

@@ -3,8 +3,6 @@
 // images a second insertion and a clear give, and the reference members; console output, exit
 // code, the BIOS image byte for byte, and no temporary file left behind.
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <map>
 #include <regex>
 #include <string>
@@ -19,12 +17,10 @@ namespace bioslogo {
 namespace {
 
 using testing::CheckingLine;
-using testing::ImageBuilder;
 using testing::ImageWithMember;
 using testing::ImageWithoutLogo;
 using testing::kBanner;
 using testing::kChainEnd;
-using testing::kUsage;
 using testing::LogoDataOf;
 using testing::PackedMember;
 using testing::PackWithBiostool;
@@ -34,8 +30,6 @@ using testing::RunBioslogo;
 using testing::ScratchDir;
 using testing::SmallBitmap;
 using testing::TestBitmap;
-using testing::WithBadAttribute;
-using testing::WithMemberAt;
 using testing::WriteBytes;
 
 using Files = std::map<std::string, std::vector<uint8_t>>;

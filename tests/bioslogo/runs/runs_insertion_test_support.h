@@ -2,11 +2,7 @@
 // What the end-to-end tests of the insertion run and the clear run share.
 #pragma once
 
-#include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,23 +12,11 @@
 
 namespace bioslogo::insertion_test {
 
-using testing::CheckingLine;
-using testing::ImageBuilder;
-using testing::ImageWithMember;
-using testing::ImageWithoutLogo;
-using testing::kBanner;
-using testing::kChainEnd;
-using testing::kUsage;
-using testing::LogoDataOf;
-using testing::PackedMember;
-using testing::PackWithBiostool;
 using testing::ProcessResult;
 using testing::ReadBytes;
 using testing::RunBioslogo;
 using testing::ScratchDir;
-using testing::SmallBitmap;
 using testing::TestBitmap;
-using testing::WithBadAttribute;
 using testing::WithMemberAt;
 using testing::WriteBytes;
 using Files = std::map<std::string, std::vector<uint8_t>>;

@@ -5,16 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <tuple>
 
 #include <nlohmann/json.hpp>
 
 #include "biostool/pictures/convert_e2e_test_support.h"
 #include "convert/decode.h"
-#include "convert/quantise.h"
 #include "core/byte_order.h"
 #include "support/picture_fixtures.h"
 

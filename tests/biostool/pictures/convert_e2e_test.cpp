@@ -6,15 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <sstream>
 #include <tuple>
 
-#include <nlohmann/json.hpp>
-
 #include "biostool/pictures/convert_e2e_test_support.h"
-#include "convert/decode.h"
-#include "convert/quantise.h"
 #include "core/byte_order.h"
 #include "support/picture_fixtures.h"
 

@@ -5,17 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <sstream>
-#include <tuple>
-
-#include <nlohmann/json.hpp>
-
-#include "convert/decode.h"
-#include "convert/quantise.h"
-#include "core/byte_order.h"
 #include "support/picture_fixtures.h"
 
 namespace bioslogo::testing::convert_e2e {
