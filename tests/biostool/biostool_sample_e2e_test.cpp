@@ -76,7 +76,7 @@ Chain ChainOf(const std::vector<uint8_t>& image) {
   return c;
 }
 
-TEST(BiostoolSample, TheImageHasNoLogoAndFreeSpaceForOne) {
+TEST(BiostoolSample, TheImageIsMadeTheSameWayEveryTime) {
   ScratchDir dir;
   ProcessResult made = Biostool({"sample", "sample.bin", "sample.bmp"}, dir.path());
   ASSERT_EQ(made.exit_code, 0) << made.out;
@@ -92,6 +92,15 @@ TEST(BiostoolSample, TheImageHasNoLogoAndFreeSpaceForOne) {
     EXPECT_EQ(ReadBytes(again / "a.bin"), image);
     EXPECT_EQ(ReadBytes(again / "a.bmp"), bitmap);
   }
+}
+
+TEST(BiostoolSample, TheImageHasNoLogoAndFreeSpaceForOne) {
+  ScratchDir dir;
+  ProcessResult made = Biostool({"sample", "sample.bin", "sample.bmp"}, dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  EXPECT_EQ(made.out, "");
+  const std::vector<uint8_t> image = ReadBytes(dir / "sample.bin");
+  ASSERT_FALSE(image.empty());
 
   // The chain: a system module first, no logo module, then free space up to a block of
   // other bytes before the end.
@@ -134,6 +143,19 @@ TEST(BiostoolSample, TheImageHasNoLogoAndFreeSpaceForOne) {
   EXPECT_TRUE(insertion.out.size() >= result.size() &&
               insertion.out.substr(insertion.out.size() - result.size()) == result)
       << insertion.out;
+}
+
+TEST(BiostoolSample, BioslogoFindsNoLogoInItAndPutsTheSampleBitmapInItsFreeSpace) {
+  ScratchDir dir;
+  ProcessResult made = Biostool({"sample", "sample.bin", "sample.bmp"}, dir.path());
+  ASSERT_EQ(made.exit_code, 0) << made.out;
+  EXPECT_EQ(made.out, "");
+  const std::vector<uint8_t> image = ReadBytes(dir / "sample.bin");
+  ASSERT_FALSE(image.empty());
+  const Chain chain = ChainOf(image);
+  ASSERT_EQ(chain.problem, "");
+  uint32_t free_end = chain.end;
+  while (free_end < image.size() && image[free_end] == 0xFF) ++free_end;
 
   // bioslogo /g finds no logo and writes no bitmap.
   ProcessResult get = testing::RunBioslogo({"sample.bin", "x.bmp", "/g"}, dir.path());

@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The check of the insertion's bitmap over its bytes (its outcomes in their order), the
-// check of the bitmap file with bioslogo's messages, and the expansion of RLE8 files.
+// The check of the insertion's bitmap over its bytes (its outcomes in their order) and the
+// check of the bitmap file with bioslogo's messages.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "bioslogo/command_line.h"
 #include "bioslogo/logo_files.h"
 #include "core/byte_order.h"
-#include "core/format.h"
 #include "files/temp_files.h"
 #include "picture/bitmap_check.h"
-#include "picture/logo_data.h"
-#include "picture/rle8_expansion.h"
+#include "picture/picture_bitmap_check_test_support.h"
 #include "support/picture_test_bitmaps.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
@@ -28,6 +25,7 @@ using testing::Captured;
 using testing::ScratchDir;
 using testing::TestBitmap;
 using testing::WorkingDirectory;
+using namespace bitmap_check_test;  // NOLINT(google-build-using-namespace)
 
 std::string UsageText() {
   return testing::Capture([] { ShowUsage("bioslogo", false); }).out;
@@ -72,16 +70,6 @@ CheckRun RunCheck(const ScratchDir& dir, const TestBitmap& bitmap, bool n = fals
 
 TestBitmap With(TestBitmap t, const std::function<void(TestBitmap&)>& change) {
   change(t);
-  return t;
-}
-
-TestBitmap Rle8(uint32_t width, uint32_t height, std::vector<uint8_t> data) {
-  TestBitmap t;
-  t.Colours(testing::PlainColours(4));
-  t.width = width;
-  t.height = height;
-  t.compression = 1;
-  t.pixels = std::move(data);
   return t;
 }
 
@@ -316,74 +304,6 @@ TEST(CheckBitmapFile, TableTooSmallForTheMessageColours) {
   }
 }
 
-// --- RLE8 expansion ---
-
-struct ExpandCase {
-  const char* what;
-  uint32_t width, height;
-  std::vector<uint8_t> data;
-  std::vector<uint8_t> pixels;  // the copy after bfOffBits
-};
-
-TEST(ExpandRle8, DecodesRunsAndEscapes) {
-  const std::vector<ExpandCase> cases = {
-      {"encoded runs, end of line, end of bitmap",
-       3,
-       2,
-       {3, 7, 0, 0, 2, 9, 0, 1},
-       {7, 7, 7, 0, 9, 9}},
-      {"absolute run of 3 skips a byte", 3, 2, {0, 3, 1, 2, 3, 0xEE, 1, 5, 0, 1}, {1, 2, 3, 5}},
-      {"absolute run of 4 skips none", 4, 2, {0, 4, 1, 2, 3, 4, 1, 5, 0, 1}, {1, 2, 3, 4, 5}},
-      {"runs are not clipped at the row end", 3, 2, {6, 8, 0, 0, 1, 9, 0, 1}, {8, 8, 8, 8, 9, 8}},
-      {"delta stops the decoding", 3, 2, {1, 1, 0, 2, 1, 1, 0, 0, 3, 3}, {1}},
-      {"data ending without end of bitmap", 3, 3, {2, 4, 0, 0, 1, 6}, {4, 4, 0, 0, 6}},
-      {"data ending inside an absolute run", 3, 2, {0, 5, 1, 2}, {1, 2}},
-      {"data ending inside a pair", 3, 2, {2, 4, 0}, {4, 4}},
-      {"data ending before the padding byte", 3, 2, {0, 3, 1, 2, 3}, {1, 2, 3}},
-      {"end of line on the last row stops", 3, 2, {1, 1, 0, 0, 1, 2, 0, 0, 1, 3}, {1, 0, 0, 0, 2}},
-      {"pixels past the last row are dropped", 3, 1, {6, 8, 0, 1}, {8, 8, 8, 8}},
-      {"no pixels at all", 3, 2, {}, {}},
-  };
-  for (const ExpandCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TestBitmap t = Rle8(c.width, c.height, c.data);
-    std::vector<uint8_t> source = t.Bytes();
-    core::Result<std::vector<uint8_t>> copy = picture::ExpandRle8(source);
-    ASSERT_TRUE(copy.ok());
-    const uint32_t off = t.OffBits();
-    ASSERT_GE(copy->size(), off);
-    EXPECT_EQ(std::vector<uint8_t>(copy->begin() + off, copy->end()), c.pixels);
-  }
-}
-
-TEST(ExpandRle8, SetsTheHeaderAndKeepsTheRestOfThePrefix) {
-  TestBitmap t = Rle8(5, 3, {0, 1});
-  t.gap = {0xA1, 0xA2, 0xA3};
-  std::vector<uint8_t> source = t.Bytes();
-  core::Result<std::vector<uint8_t>> copy = picture::ExpandRle8(source);
-  ASSERT_TRUE(copy.ok());
-  const uint32_t off = t.OffBits();
-  ASSERT_EQ(copy->size(), off);
-  std::vector<uint8_t> expected(source.begin(), source.begin() + off);
-  WriteLe32(expected.data() + 2, 8 * 3 + off);
-  WriteLe32(expected.data() + 30, 0);
-  WriteLe32(expected.data() + 34, 8 * 3);
-  EXPECT_EQ(*copy, expected);
-}
-
-TEST(ExpandRle8, RefusesAPixelOffsetOutsideTheFile) {
-  for (uint32_t off : {0u, 53u, 1000u}) {
-    TestBitmap t = Rle8(3, 2, {1, 1, 0, 1});
-    t.off_bits = off;
-    core::Result<std::vector<uint8_t>> copy = picture::ExpandRle8(t.Bytes());
-    ASSERT_FALSE(copy.ok()) << off;
-    EXPECT_EQ(copy.error().code, ErrorCode::kBitmapDamaged) << off;
-  }
-  TestBitmap cut = Rle8(3, 2, {1, 1, 0, 1});
-  cut.truncate_to = 53;
-  EXPECT_FALSE(picture::ExpandRle8(cut.Bytes()).ok());
-}
-
 // --- The public test bitmaps ---
 
 std::string ExpectedMessage(const std::string& name, const std::string& outcome,
@@ -436,53 +356,6 @@ TEST(CheckBitmapFile, PublicTestBitmapsGiveTheirOutcome) {
     }
   }
   EXPECT_GT(files, 0);
-}
-
-// The raw pixels of a bitmap file as a common decoder gives them (top line first, `width`
-// bytes a line); nothing when python3 with PIL is not there.
-std::optional<std::vector<uint8_t>> DecodeWithPil(const std::string& path) {
-  for (const char* python : {"/usr/bin/python3", "/usr/local/bin/python3"}) {
-    if (!testing::fs::exists(python)) continue;
-    testing::ProcessResult r = testing::RunProcess(
-        python, {"-c",
-                 "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
-                 "assert im.mode == 'P'\nsys.stdout.buffer.write(im.tobytes())",
-                 path});
-    if (r.exit_code == 0) return std::vector<uint8_t>(r.out.begin(), r.out.end());
-  }
-  return std::nullopt;
-}
-
-TEST(ExpandRle8, PublicRle8BitmapsWithoutDeltaMatchACommonDecoder) {
-  BIOSLOGO_REQUIRE_SHARED();
-  const testing::fs::path bmp = *testing::SharedDir() / "corpus" / "bmp";
-  for (const char* file : {"suite-g-pal8rle.bmp", "im_logo640_rle8.bmp"}) {
-    SCOPED_TRACE(file);
-    const std::string path = (bmp / file).string();
-    if (!testing::fs::exists(path)) GTEST_SKIP() << path << " is absent";
-    std::optional<std::vector<uint8_t>> reference = DecodeWithPil(path);
-    if (!reference) BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("python3 with PIL is not available");
-    std::vector<uint8_t> source = testing::ReadBytes(path);
-    core::Result<std::vector<uint8_t>> copy = picture::ExpandRle8(source);
-    ASSERT_TRUE(copy.ok());
-    const uint32_t off = ReadLe32(source.data() + 10);
-    const uint32_t width = ReadLe32(source.data() + 18);
-    const uint32_t height = ReadLe32(source.data() + 22);
-    const uint32_t stride = (width + 3) / 4 * 4;
-    ASSERT_EQ(reference->size(), size_t{width} * height);
-    copy->resize(size_t{off} + size_t{stride} * height, 0);
-    int differences = 0;
-    for (uint32_t line = 0; line < height; ++line) {
-      for (uint32_t x = 0; x < width; ++x) {
-        uint8_t ours = (*copy)[off + size_t{height - 1 - line} * stride + x];
-        if (ours != (*reference)[size_t{line} * width + x] && ++differences <= 5) {
-          ADD_FAILURE() << "line " << line << " column " << x << ": " << int{ours} << " vs "
-                        << int{(*reference)[size_t{line} * width + x]};
-        }
-      }
-    }
-    EXPECT_EQ(differences, 0);
-  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS image file as the runs read and change it (bioslogo/bios_file): the working copy on
-// disk, the member put into it and the image replaced, the logo extracted into a temporary
-// file, and the messages and ends of the run on each way.
+// disk, the image read in, and the member put into it and the image replaced, with the messages
+// and ends of the run on each way.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
@@ -17,13 +17,13 @@
 #include "bioslogo/options.h"
 #include "bioslogo/run_end.h"
 #include "bioslogo/run_files.h"
+#include "bioslogo/runs/bios_file_test_support.h"
 #include "files/file_util.h"
 #include "files/temp_files.h"
 #include "lzh/member_writer.h"
 #include "support/bios_image.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
-#include "terminal/console.h"
 
 namespace bioslogo {
 namespace {
@@ -31,58 +31,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Capture;
 using testing::Captured;
-using testing::ImageBuilder;
 using testing::MemberFile;
 using testing::ReadBytes;
 using testing::ScratchDir;
 using testing::WriteBytes;
-
-constexpr const char* kBios = "BIOS.BIN";
-constexpr uint32_t kSystemRecord = 10 + 27 + 300 + 2;  // SYSTEM.BIN at 5000:0000, 300 bytes
+using namespace bios_file_test;  // NOLINT(google-build-using-namespace)
 
 std::string Usage() {
   return Capture([] { ShowUsage("bioslogo", false); }).out;
-}
-
-std::vector<uint8_t> ImageWithRoom(uint32_t room) {
-  ImageBuilder b;
-  b.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
-  b.Fill(room, 0xFF);
-  b.Fill(16, 0x77);
-  return b.bytes;
-}
-
-std::vector<uint8_t> ImageWithLogo(size_t data, bool last = true) {
-  ImageBuilder b;
-  b.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
-  b.Logo(data);
-  if (!last) b.Member("LATE.ROM", 0xE800, 0x0000, 10);
-  b.Fill(2000, 0xFF);
-  b.Fill(16, 0x77);
-  return b.bytes;
-}
-
-// Runs the body with the scratch directory as the current one.
-void InDirectory(const ScratchDir& dir, const std::function<void()>& body) {
-  testing::CurrentDirectory here(dir.path());
-  body();
-}
-
-struct ExtractionRun {
-  app::Extraction extraction;
-  Captured out;
-};
-
-// Extracts the logo of the image as bios.bin in the scratch directory.
-ExtractionRun ExtractFrom(const ScratchDir& dir, const std::vector<uint8_t>& image) {
-  WriteBytes(dir / "bios.bin", image);
-  ExtractionRun run;
-  InDirectory(dir, [&] {
-    run.out = Capture([&] {
-      run.extraction = OrEndRun(app::ExtractLogoFile(files::OpenExisting("bios.bin", "rb"), kBios));
-    });
-  });
-  return run;
 }
 
 struct Opened {
@@ -374,94 +330,6 @@ TEST(InsertLogoMember, ANewImageMustGiveBackTheLogoData) {
       EXPECT_EQ(run.image_after, image);
     }
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "member.tmp"}));
-  }
-}
-
-TEST(ExtractLogoFile, NothingToExtractMakesNoFile) {
-  struct Case {
-    const char* name;
-    std::vector<uint8_t> image;
-    std::string out;
-  };
-  const std::vector<Case> cases = {
-      {"no logo", ImageWithRoom(100), std::string("The ") + kBios + " bios has no added logo!\n"},
-      {"failing header in front of the logo", testing::WithBadAttribute(ImageWithLogo(10), 0),
-       std::string("position 19 not be 20h, file ") + kBios + " error!\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    const auto [extraction, out] = ExtractFrom(dir, c.image);
-    EXPECT_FALSE(out.exit_code.has_value());
-    EXPECT_EQ(out.out, c.out);
-    EXPECT_EQ(extraction.outcome, app::ExtractionOutcome::kNoLogo);
-    EXPECT_EQ(extraction.name, "");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
-  }
-}
-
-TEST(ExtractLogoFile, TheLogoDataGoesIntoATemporaryFile) {
-  ScratchDir dir;
-  // A stored logo member: its data is the logo data, bytes 0x5A.
-  const auto [extraction, out] = ExtractFrom(dir, ImageWithLogo(500, false));
-  EXPECT_EQ(out.out, "");
-  ASSERT_EQ(extraction.outcome, app::ExtractionOutcome::kExtracted);
-  EXPECT_TRUE(files::IsTempFileRegistered(extraction.name));
-  EXPECT_EQ(ReadBytes(dir / extraction.name), std::vector<uint8_t>(500, testing::kMemberFill));
-  InDirectory(dir, [] { EndOfRunCleanup(); });
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
-}
-
-TEST(ExtractLogoFile, ALogoTooLargeMakesNoFile) {
-  ScratchDir dir;
-  ImageBuilder b;
-  b.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
-  b.Append(testing::LogoMemberDeclaring(0xFFFFFFFFu));
-  b.Fill(100, 0xFF);
-  SetVideoMode(0x101);
-  const auto [extraction, out] = ExtractFrom(dir, b.bytes);
-  EXPECT_EQ(GetVideoMode(), kTextMode);
-  EXPECT_FALSE(out.exit_code.has_value());
-  EXPECT_EQ(out.out, std::string("The logo in ") + kBios + " is too large to be a logo\n");
-  EXPECT_EQ(extraction.outcome, app::ExtractionOutcome::kTooLarge);
-  EXPECT_EQ(extraction.name, "");
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
-}
-
-TEST(ExtractLogoFile, TheMemberReadersStopsEndTheRun) {
-  struct Case {
-    const char* name;
-    std::vector<uint8_t> image;
-    std::string out;
-    std::string err;
-  };
-  ImageBuilder cut;
-  cut.Member("SYSTEM.BIN", 0x5000, 0x0000, 300, 2);
-  std::vector<uint8_t> logo = testing::StoredMember("LOGO.BMP", 0x4000, 0x0000, 5000);
-  logo.resize(logo.size() - 4900);
-  cut.Append(logo);
-  std::vector<uint8_t> unknown = ImageWithLogo(100);
-  unknown[kSystemRecord + 2 + 3] = 'x';
-  testing::FixChecksum(unknown, kSystemRecord);
-  const std::vector<Case> cases = {
-      {"stored data cut short", cut.bytes, "Can't read\n", ""},
-      {"unknown method: an empty file, the run goes on", unknown, "", "Unknown method: 120\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    const auto [extraction, out] = ExtractFrom(dir, c.image);
-    EXPECT_EQ(out.out, c.out);
-    EXPECT_EQ(out.err, c.err);
-    if (c.err.empty()) {
-      EXPECT_EQ(out.exit_code, 1);
-    } else {
-      EXPECT_FALSE(out.exit_code.has_value());
-      ASSERT_EQ(extraction.outcome, app::ExtractionOutcome::kExtracted);
-      EXPECT_TRUE(ReadBytes(dir / extraction.name).empty());
-    }
-    InDirectory(dir, [] { EndOfRunCleanup(); });
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
   }
 }
 

@@ -307,7 +307,10 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
     const json members = WalkJson(ReadBytes(tool_dir / "bios.bin"))["members"];
     EXPECT_EQ(members.back()["name"], bitmap);
   }
+}
 
+TEST(BiostoolInsert, APictureOfWhichNotEvenASmallOneFitsNamesTheImageAndItsRoom) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
   // Not even a small picture fits: the image is named, with its room.
   ScratchDir dir;
   WriteBytes(dir / "bios.bin", WithRoom(SampleImage(), 400));
