@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import {
-  BIOSTOOL, PAGE_DIR, nativeInsert, noisyBitmap, openPage, outcome, pick, press, pressForDownload, run, sample,
+  BIOSTOOL, MODES, PAGE_DIR, nativeInsert, noisyBitmap, openPage, outcome, pick, press, pressForDownload, run, sample,
   scratch, writePng,
 } from './support.mjs';
 
@@ -140,46 +140,48 @@ describe('buttons that cannot work', () => {
     }
   });
 
-  test('a BIOS that shows no bitmap logo: Insert is off until "insert anyway", and then inserts as biostool --no-bios-check', async () => {
-    const p = await openPage();
-    try {
-      const { page } = p;
-      assert.match(infoBoard(files.noLogoCode), /^this BIOS shows no bitmap logo/, 'the image is one that biostool refuses');
-      assert.equal((await pick(page, 'image', files.noLogoCode))[0], 'ok');
-      assert.equal((await pick(page, 'picture', files.bitmap))[0], 'ok');
-      assert.equal(await page.isVisible('#insert-anyway'), true);
-      assert.equal(await page.isChecked('#insert-anyway'), false);
-      assert.equal(await page.isDisabled('#insert'), true);
-      const refusal = 'This BIOS has no code that shows a bitmap logo: the board would not show it, and some ' +
-        'boards stop on it. Tick "insert anyway" to put it in all the same.';
-      assert.equal(await page.textContent('#insert-why'), refusal);
-      // Said once on the page.
-      const said = await page.evaluate(() => document.body.innerText.split('has no code that shows a bitmap logo').length - 1);
-      assert.equal(said, 1);
-
-      await page.check('#insert-anyway');
-      assert.equal(await page.isDisabled('#insert'), false);
-      assert.equal(await page.textContent('#insert-why'), '');
-      const [state, text] = await press(page, 'insert');
-      assert.equal(state, 'ok', text);
-      const saved = await pressForDownload(page, 'save');
-      assert.equal(saved.name, 'no-logo-code.bin');
-
-      const s = scratch();
+  for (const mode of MODES) {
+    test(`${mode}: a BIOS that shows no bitmap logo: Insert is off until "insert anyway", and then inserts as biostool --no-bios-check`, async () => {
+      const p = await openPage({ mode });
       try {
-        writeFileSync(s.path('bios.bin'), readFileSync(files.noLogoCode));
-        const refused = run(BIOSTOOL, ['insert', 'bios.bin', files.bitmap], s.dir);
-        assert.equal(refused.code, 1, 'biostool refuses it without --no-bios-check');
-        const forced = run(BIOSTOOL, ['insert', 'bios.bin', files.bitmap, '--no-bios-check'], s.dir);
-        assert.equal(forced.code, 0, forced.err);
-        assert.ok(Buffer.compare(saved.bytes, readFileSync(s.path('bios.bin'))) === 0, 'byte for byte as biostool --no-bios-check');
+        const { page } = p;
+        assert.match(infoBoard(files.noLogoCode), /^this BIOS shows no bitmap logo/, 'the image is one that biostool refuses');
+        assert.equal((await pick(page, 'image', files.noLogoCode))[0], 'ok');
+        assert.equal((await pick(page, 'picture', files.bitmap))[0], 'ok');
+        assert.equal(await page.isVisible('#insert-anyway'), true);
+        assert.equal(await page.isChecked('#insert-anyway'), false);
+        assert.equal(await page.isDisabled('#insert'), true);
+        const refusal = 'This BIOS has no code that shows a bitmap logo: the board would not show it, and some ' +
+          'boards stop on it. Tick "insert anyway" to put it in all the same.';
+        assert.equal(await page.textContent('#insert-why'), refusal);
+        // Said once on the page.
+        const said = await page.evaluate(() => document.body.innerText.split('has no code that shows a bitmap logo').length - 1);
+        assert.equal(said, 1);
+
+        await page.check('#insert-anyway');
+        assert.equal(await page.isDisabled('#insert'), false);
+        assert.equal(await page.textContent('#insert-why'), '');
+        const [state, text] = await press(page, 'insert');
+        assert.equal(state, 'ok', text);
+        const saved = await pressForDownload(page, 'save');
+        assert.equal(saved.name, 'no-logo-code.bin');
+
+        const s = scratch();
+        try {
+          writeFileSync(s.path('bios.bin'), readFileSync(files.noLogoCode));
+          const refused = run(BIOSTOOL, ['insert', 'bios.bin', files.bitmap], s.dir);
+          assert.equal(refused.code, 1, 'biostool refuses it without --no-bios-check');
+          const forced = run(BIOSTOOL, ['insert', 'bios.bin', files.bitmap, '--no-bios-check'], s.dir);
+          assert.equal(forced.code, 0, forced.err);
+          assert.ok(Buffer.compare(saved.bytes, readFileSync(s.path('bios.bin'))) === 0, 'byte for byte as biostool --no-bios-check');
+        } finally {
+          s.remove();
+        }
       } finally {
-        s.remove();
+        await p.close();
       }
-    } finally {
-      await p.close();
-    }
-  });
+    });
+  }
 
   test('a logo that cannot be shown is not saved as a bitmap, and its data can be saved as it is', async () => {
     const p = await openPage({ mode: 'file' });

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import {
-  PAGE_DIR, BIOSTOOL, bitmapInfo, nativeGet, nativeInsert, openPage, pick, press, pressForDownload,
+  PAGE_DIR, BIOSTOOL, MODES, bitmapInfo, nativeGet, nativeInsert, openPage, pick, press, pressForDownload,
   run, sample, scratch, writePng,
 } from './support.mjs';
 
@@ -180,7 +180,8 @@ describe('the engine\'s quantiser', () => {
   });
 });
 
-describe('pictures through the page', () => {
+// Served, and as the one file opened from disk.
+for (const mode of MODES) describe(`pictures through the page (${mode})`, () => {
   let dir;
   let files;
   let p;
@@ -196,7 +197,7 @@ describe('pictures through the page', () => {
     const end = Number(/^result\tno-logo\t(0x[0-9a-f]+)/m.exec(walk)[1]);
     files.tight = dir.path('tight.bin');
     writeFileSync(files.tight, Buffer.concat([readFileSync(files.image).subarray(0, end), Buffer.alloc(12_000, 0xff)]));
-    p = await openPage();
+    p = await openPage({ mode });
   });
   after(async () => {
     if (p) await p.close();

@@ -1,29 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page against the native programs: what a person downloads after insert, get and clear
 // is byte for byte what bioslogo makes of the same files, and the canvas is pixel for pixel
-// the frame that biostool render draws.
+// the frame that biostool render draws; served, and as the one file opened from disk.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import {
   canvasPixels, firstDifference, nativeClear, nativeFrame, nativeGet, nativeInsert, noisyBitmap, openPage,
-  pick, press, pressForDownload, run, sample, scratch, BIOSTOOL,
+  pick, press, pressForDownload, run, sample, scratch, BIOSTOOL, MODES,
 } from './support.mjs';
 
 let dir;
 let files;
-let p;
-before(async () => {
+before(() => {
   dir = scratch();
   files = sample(dir.dir);
   files.noisy = dir.path('noisy.bmp');
   writeFileSync(files.noisy, noisyBitmap(640, 480));
   files.small = dir.path('small.bmp');
   writeFileSync(files.small, noisyBitmap(64, 48));
-  p = await openPage();
 });
-after(async () => {
-  if (p) await p.close();
+after(() => {
   dir.remove();
 });
 
@@ -39,7 +36,15 @@ async function expectScreenOf(page, imageBytes, what) {
   assert.equal(difference, null, `${what}: the canvas differs from biostool render at ${difference}`);
 }
 
-describe('the page and the native programs', () => {
+for (const mode of MODES) describe(`the page (${mode}) and the native programs`, () => {
+  let p;
+  before(async () => {
+    p = await openPage({ mode });
+  });
+  after(async () => {
+    if (p) await p.close();
+  });
+
   // Each case inserts the sample bitmap into the sample image with a placement and /s or not.
   const cases = [
     ['f0', false], ['f3', false], ['f41', false], ['f21', true], ['a2', false], ['a3', true],
@@ -97,7 +102,7 @@ describe('the page and the native programs', () => {
     const [state, text] = await pick(page, 'picture', files.noisy);
     assert.equal(state, 'error');
     // The same plain words as biostool's.
-    const tool = run(BIOSTOOL, ['insert', '--quiet', '--output', 'unused.bin', files.image, files.noisy], dir.dir);
+    const tool = run(BIOSTOOL, ['insert', '--quiet', '--force', '--output', 'unused.bin', files.image, files.noisy], dir.dir);
     assert.equal(tool.code, 1);
     // biostool adds its own way out, an option the page does not have.
     const words = tool.err.trim().replace(`${files.image}: `, '').replace('; `--fit` converts the picture to a size that fits', '');
@@ -118,7 +123,7 @@ describe('the page and the native programs', () => {
     await page.setChecked('#gray', false);
     const [state, text] = await press(page, 'insert');
     assert.equal(state, 'ok', text);
-    const tool = run(BIOSTOOL, ['insert', '--quiet', '--placement', 'a3', '--output', 'unused.bin', files.image, files.small], dir.dir);
+    const tool = run(BIOSTOOL, ['insert', '--quiet', '--force', '--placement', 'a3', '--output', 'unused.bin', files.image, files.small], dir.dir);
     assert.equal(tool.code, 0);
     const line = tool.err.trim().replace(files.small, 'small.bmp');
     assert.match(line, /^small\.bmp: \d+ colours were merged to make room for the boot messages' black, white and gray; `--fit` keeps them apart$/);

@@ -86,23 +86,25 @@ describe('the page', () => {
 
   }
 
-  test('takes files dropped onto the page or onto a step', async () => {
-    const p = await openPage();
-    try {
-      const { page } = p;
-      // Anywhere on the page: the picture goes to the picture, the other file to the image.
-      let [state, text] = await drop(page, 'body', [files.bitmap, files.image]);
-      assert.equal(state, 'ok', text);
-      assert.match(await page.textContent('#info'), /sample\.bin, 262,144 bytes/);
-      assert.equal(await page.isEnabled('#insert'), true);
-      assert.match(text, /sample\.bmp is an 8-bit bitmap of \d+ × \d+/);
-      // Onto a step: to that step's input, whatever the file looks like.
-      [state, text] = await drop(page, '#image-step', [files.text]);
-      assert.equal(state, 'error', text);
-    } finally {
-      await p.close();
-    }
-  });
+  for (const mode of MODES) {
+    test(`${mode}: takes files dropped onto the page or onto a step`, async () => {
+      const p = await openPage({ mode });
+      try {
+        const { page } = p;
+        // Anywhere on the page: the picture goes to the picture, the other file to the image.
+        let [state, text] = await drop(page, 'body', [files.bitmap, files.image]);
+        assert.equal(state, 'ok', text);
+        assert.match(await page.textContent('#info'), /sample\.bin, 262,144 bytes/);
+        assert.equal(await page.isEnabled('#insert'), true);
+        assert.match(text, /sample\.bmp is an 8-bit bitmap of \d+ × \d+/);
+        // Onto a step: to that step's input, whatever the file looks like.
+        [state, text] = await drop(page, '#image-step', [files.text]);
+        assert.equal(state, 'error', text);
+      } finally {
+        await p.close();
+      }
+    });
+  }
 
   for (const mode of MODES) {
     test(`${mode}: an image goes through insert, get and clear and comes back as it was, asking nothing of anywhere else`, async () => {
