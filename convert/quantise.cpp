@@ -27,9 +27,11 @@ using Colour = std::array<uint8_t, 3>;
 // (quantising and dithering); 1 lowers the blurred error of a photo by some 5 % for twice
 // the time.
 constexpr int kQuantiserSpeed = 4;
+#if !defined(__EMSCRIPTEN__)
 // libimagequant's OpenMP threads: more than a few only wait for each other on a picture of
 // this size (and spin while they wait).
 constexpr int kQuantiserThreads = 4;
+#endif
 
 // Bounds the threads of libimagequant's OpenMP runtime, when it has one: the runtime comes
 // with the library, so its setter is looked up rather than linked. The page's engine

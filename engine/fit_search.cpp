@@ -104,13 +104,17 @@ class FitSearch {
         std::clamp(std::floor(Guess(aim)), static_cast<double>(low), static_cast<double>(high)));
   }
 
-  // The longer side whose candidate should come out at `aim` bytes, along the line through
-  // the two measured candidates nearest to the open range (the largest fit and the smallest
-  // miss, or the two smallest misses while nothing fits), or in proportion to one of them.
+  // The longer side whose candidate should come out at `aim` bytes: above a fit, in
+  // proportion to the largest fit (its bytes per pixel; the line through it and a miss far
+  // above, the full size tried first, guesses far too high for a photo); while nothing fits,
+  // along the line through the two smallest misses, or in proportion to the one.
   double Guess(double aim) {
     std::optional<Measured> a, b;
-    if (fit_side_) a = measured_[*fit_side_];
-    if (miss_side_ <= top_) b = measured_[miss_side_];
+    if (fit_side_) {
+      a = measured_[*fit_side_];
+    } else if (miss_side_ <= top_) {
+      b = measured_[miss_side_];
+    }
     if (!a && b) {
       auto next = measured_.upper_bound(miss_side_);
       if (next != measured_.end()) a = next->second;

@@ -5,9 +5,10 @@
 // search itself knows neither pictures nor images; it prints nothing.
 //
 // The search packs as few candidates as it can: the full size first; when that does not
-// fit, a guess from the bytes per pixel of that try, then guesses along the line through
-// the nearest sizes that fit and that do not, and a halving where two guesses in a row do
-// not close in fast enough. A candidate's longer side is what the search varies.
+// fit, a guess from the bytes per pixel of that try (or along the line through the two
+// smallest misses), then, above a size that fits, guesses from that size's bytes per pixel,
+// and a halving where two guesses in a row do not close in fast enough. A candidate's longer
+// side is what the search varies.
 #pragma once
 
 #include <cstdint>

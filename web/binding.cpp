@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "convert/picture.h"
 #include "convert/quantise.h"
 #include "core/bitmap_header.h"
 #include "core/format.h"
 #include "core/placement.h"
 #include "engine/engine.h"
 #include "engine/engine_json.h"
+#include "engine/fit_search.h"
+#include "engine/fit_target.h"
 #include "engine/plain_words.h"
 
 namespace bioslogo::web {
@@ -192,23 +195,62 @@ val Quantise(const std::string& rgba, double width, double height, int colours, 
       convert::QuantiseToBitmap(*picture, OptionsOf(colours, dither, gray, message_colours)));
 }
 
-// The quantiser of a fit: the sizes it tries go into the table chosen for the first one.
-// JavaScript makes one with `new FitQuantiser(colours, dither, gray, messageColours)`, asks
-// `bitmap(rgba, width, height)` for each size and ends it with `delete()`.
-class FitQuantiser {
- public:
-  FitQuantiser(int colours, bool dither, bool gray, bool message_colours)
-      : quantiser_(OptionsOf(colours, dither, gray, message_colours)) {}
-
-  val Bitmap(const std::string& rgba, double width, double height) {
-    std::optional<convert::RgbaPicture> picture = PictureOf(rgba, width, height);
-    if (!picture) return Failure(core::MakeError(core::ErrorCode::kPictureUnreadable));
-    return BytesResult(quantiser_.Bitmap(*picture));
+// The page's picture put into an image by the engine's fit search, as biostool insert puts a
+// picture in: the largest size of the picture (aspect kept, never enlarged, at most the screen)
+// whose logo member is shorter than the image's room. `pixels_at(width, height)` gives the
+// picture at a size as RGBA over black, top line first, there and then; the sizes go into the
+// colours chosen for the first, the largest (TableKeepingQuantiser). `on_step({pack, width,
+// height, fits})` hears of each size measured. Gives {ok, bytes, width, height, packs} or a failure
+// (logo_does_not_fit with the room as its value when not even a small size goes in).
+val Fit(const std::string& image, double width, double height, const std::string& code, bool gray,
+        const std::string& member_name, bool bios_check, val pixels_at, val on_step) {
+  const std::optional<uint16_t> word = engine::PlacementFromCode(code);
+  std::optional<convert::RgbaPicture> shape = PictureOf("", width, height);
+  if (!word || !shape || shape->width == 0 || shape->height == 0) {
+    return Failure(core::MakeError(core::ErrorCode::kPictureUnreadable));
   }
+  engine::InsertOptions options;
+  options.placement = *word;
+  options.gray = gray;
+  options.bios_check = bios_check;
+  if (!member_name.empty()) options.member_name = member_name;
+  core::Result<engine::FitTarget> target =
+      engine::FitTargetOf(engine::Bytes(image.begin(), image.end()), options);
+  if (!target) return Failure(target.error());
 
- private:
-  convert::TableKeepingQuantiser quantiser_;
-};
+  const convert::Size box = convert::FitInBox(shape->width, shape->height, convert::Box{});
+  engine::FitRequest request;
+  request.width = box.width;
+  request.height = box.height;
+  request.room = target->room;
+  convert::TableKeepingQuantiser quantiser(
+      OptionsOf(convert::kMaxColours, true, false, core::IsWithBootMessages(*word)));
+  auto make_bitmap = [&](uint32_t w, uint32_t h) -> core::Result<engine::Bytes> {
+    convert::RgbaPicture picture;
+    picture.width = w;
+    picture.height = h;
+    picture.rgba = emscripten::convertJSArrayToNumberVector<uint8_t>(pixels_at(w, h));
+    return quantiser.Bitmap(picture);
+  };
+  auto progress = [&](const engine::FitStep& step) {
+    val seen = val::object();
+    seen.set("pack", step.pack);
+    seen.set("width", step.width);
+    seen.set("height", step.height);
+    seen.set("fits", step.fits);
+    on_step(seen);
+  };
+  core::Result<engine::FitResult> found =
+      engine::FindLargestFit(request, make_bitmap, target->member_length, progress);
+  if (!found) return Failure(found.error());
+  val out = BytesResult(engine::InsertLogo(View(image), found->bitmap, options));
+  if (out["ok"].as<bool>()) {
+    out.set("width", found->width);
+    out.set("height", found->height);
+    out.set("packs", found->packs);
+  }
+  return out;
+}
 
 // The plain words for an error given by its stable name and numbers, for the errors that the
 // page itself meets (a picture the browser cannot decode, a room that no size fits).
@@ -241,8 +283,6 @@ EMSCRIPTEN_BINDINGS(bioslogo) {
   emscripten::function("preview", &Preview);
   emscripten::function("previewLogoData", &PreviewLogoData);
   emscripten::function("quantise", &Quantise);
+  emscripten::function("fit", &Fit);
   emscripten::function("message", &Message);
-  emscripten::class_<FitQuantiser>("FitQuantiser")
-      .constructor<int, bool, bool, bool>()
-      .function("bitmap", &FitQuantiser::Bitmap);
 }

@@ -42,7 +42,8 @@ std::vector<Item> BufferedItems(const BlockWriter& w) {
     const unsigned flags = w.items[at++];
     for (unsigned bit = 0x80; bit != 0 && at < w.write_pos; bit >>= 1) {
       if ((flags & bit) != 0) {
-        items.push_back(Match(w.items[at] + 3u, (w.items[at + 1] << 8) | w.items[at + 2]));
+        items.push_back(Match(w.items[at] + 3u,
+                              static_cast<unsigned>((w.items[at + 1] << 8) | w.items[at + 2])));
         at += 3;
       } else {
         items.push_back(Lit(w.items[at++]));

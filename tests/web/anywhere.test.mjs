@@ -312,7 +312,10 @@ describe('a narrow screen, the keyboard and axe-core', () => {
       for (const [id, label] of labels) assert.ok(label.length > 2, `#${id} has a label`);
       assert.equal(await page.getAttribute('#status', 'aria-live'), 'polite');
 
+      // A control is off while the page is busy (a change of the placement or of gray checks
+      // the room again): the keys wait for the outcome, as a person waits for the status.
       const tabTo = async (id) => {
+        await page.locator('#status:not([data-state="busy"])').waitFor();
         for (let i = 0; i < 20; i++) {
           await page.keyboard.press('Tab');
           if (await page.evaluate(() => document.activeElement.id) === id) return;

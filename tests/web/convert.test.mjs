@@ -12,7 +12,6 @@ import {
   run, sample, scratch, writePng,
 } from './support.mjs';
 
-const { fitLargest, largestSide, sizeForSide } = await import(pathToFileURL(join(PAGE_DIR, 'fit.js')));
 const { MESSAGE_COLOURS } = await import(pathToFileURL(join(PAGE_DIR, 'convert.js')));
 
 // The bitmap file that the page's worker makes of RGBA pixels with the engine's quantiser,
@@ -43,11 +42,6 @@ function indicesOf(file) {
   return out;
 }
 
-// A member length that grows with the area, as packed pictures roughly do.
-function lengthOf({ width, height }) {
-  return 1200 + Math.round(0.55 * width * height);
-}
-
 // Picks the image and the picture and inserts the picture in the centre, in colour; answers
 // the page's message.
 async function insertInColour(page, image, picture) {
@@ -59,74 +53,6 @@ async function insertInColour(page, image, picture) {
   assert.equal(state, 'ok', text);
   return text;
 }
-
-describe('the fit search', () => {
-  const cases = [
-    // picture, room
-    [[1600, 1200], 1_000_000],
-    [[1600, 1200], 60_000],
-    [[300, 900], 40_000],
-    [[640, 480], 84_736],
-    [[200, 100], 10_000_000],
-    [[5000, 20], 5_000],
-  ];
-  for (const [[w, h], room] of cases) {
-    test(`${w} x ${h} into a room of ${room}: the largest size that fits, aspect kept`, async () => {
-      const seen = [];
-      const found = await fitLargest(w, h, async (size) => {
-        seen.push(size);
-        const length = lengthOf(size);
-        return length < room ? { fits: true, size: length } : { fits: false, size: length, room };
-      });
-      assert.ok(!found.error, JSON.stringify(found));
-      assert.ok(lengthOf(found) < room);
-      assert.ok(found.width <= Math.min(640, w) && found.height <= Math.min(480, h), 'never larger');
-      const next = found.side + 1;
-      if (next <= largestSide(w, h)) assert.ok(lengthOf(sizeForSide(next, w, h)) >= room, 'one more pixel does not fit');
-      assert.ok(Math.abs(found.width / found.height - w / h) <= (w / h) * (1 / Math.min(found.width, found.height)) + 1e-9);
-      assert.ok(found.tries <= 16 && seen.length === found.tries);
-    });
-  }
-
-  test('the shorter side is rounded to the nearest pixel, not cut', () => {
-    const cases = [
-      // picture, the longer side, the size (215.68, 240.5 and 320.5 rounded)
-      [[1000, 337], 640, [640, 216]],
-      [[1280, 481], 640, [640, 241]],
-      [[641, 960], 480, [321, 480]],
-    ];
-    for (const [[w, h], side, size] of cases) {
-      assert.equal(largestSide(w, h), side, `${w} x ${h}`);
-      const got = sizeForSide(side, w, h);
-      assert.deepEqual([got.width, got.height], size, `${w} x ${h}`);
-    }
-  });
-
-  test('gives up below a longer side of 64, as biostool does, and stops at another error', async () => {
-    const none = await fitLargest(800, 600, async (size) => ({ fits: false, size: lengthOf(size), room: 100 }));
-    assert.equal(none.error, 'logo_does_not_fit');
-    assert.equal(none.room, 100);
-    // 64 x 48 takes 2,890 bytes: a room of 2,500 would take 50 x 38, which is not tried.
-    const sides = [];
-    const tight = await fitLargest(800, 600, async (size) => {
-      sides.push(Math.max(size.width, size.height));
-      const length = lengthOf(size);
-      return length < 2500 ? { fits: true, size: length } : { fits: false, size: length, room: 2500 };
-    });
-    assert.equal(tight.error, 'logo_does_not_fit');
-    assert.equal(Math.min(...sides), 64);
-    // A picture smaller than that is tried at its own size.
-    const small = await fitLargest(40, 30, async (size) => ({ fits: true, size: lengthOf(size) }));
-    assert.deepEqual([small.width, small.height, small.tries], [40, 30, 1]);
-    let tries = 0;
-    const fatal = await fitLargest(800, 600, async () => {
-      tries++;
-      return { fits: false, error: 'not_enough_colours' };
-    });
-    assert.equal(fatal.error, 'not_enough_colours');
-    assert.equal(tries, 1);
-  });
-});
 
 describe('the engine\'s quantiser', () => {
   let p;

@@ -11,18 +11,16 @@ export const MESSAGE_COLOURS = [
   [168, 168, 168],
 ];
 
-// The picture at a size, on black (the screen's colour), as opaque RGBA, top line first.
-export async function pixelsAt(source, width, height) {
-  const scaled =
-    source.width === width && source.height === height
-      ? source
-      : await createImageBitmap(source, { resizeWidth: width, resizeHeight: height, resizeQuality: 'high' });
+// The picture at a size, on black (the screen's colour), as opaque RGBA, top line first, at
+// once: the engine's fit search asks for each size while it runs.
+export function pixelsNow(source, width, height) {
   const canvas = new OffscreenCanvas(width, height);
   const context = canvas.getContext('2d', { willReadFrequently: true });
   context.fillStyle = '#000';
   context.fillRect(0, 0, width, height);
-  context.drawImage(scaled, 0, 0);
-  if (scaled !== source) scaled.close();
+  context.imageSmoothingEnabled = true;
+  context.imageSmoothingQuality = 'high';
+  context.drawImage(source, 0, 0, width, height);
   return context.getImageData(0, 0, width, height).data;
 }
 
@@ -31,17 +29,4 @@ export async function pixelsAt(source, width, height) {
 // colours, dithered, in colour (the insertion turns the logo gray when asked).
 export function bitmapOf(engine, rgba, width, height, { messageColours = false } = {}) {
   return engine.quantise(rgba, width, height, 256, true, false, messageColours);
-}
-
-// The same for the sizes of one fit: the table is chosen for the first size (the bitmap is
-// then bitmapOf's) and every later size goes into that table, which takes a fraction of the
-// time. `use` is called with a function (rgba, width, height) that answers as bitmapOf does;
-// the quantiser is freed when the promise that `use` returns settles.
-export async function withFitBitmaps(engine, { messageColours = false } = {}, use) {
-  const quantiser = new engine.FitQuantiser(256, true, false, messageColours);
-  try {
-    return await use((rgba, width, height) => quantiser.bitmap(rgba, width, height));
-  } finally {
-    quantiser.delete();
-  }
 }

@@ -4,8 +4,7 @@
 // {id, op, ...} gets one answer {id, ok, ...} or {id, ok: false, error, message}; a fit
 // also sends {id, progress} on the way.
 import createEngine from './engine.js';
-import { bitmapOf, pixelsAt, withFitBitmaps } from './convert.js';
-import { fitLargest } from './fit.js';
+import { bitmapOf, pixelsNow } from './convert.js';
 
 let engine = null;
 
@@ -40,12 +39,6 @@ function describe(m, image, name) {
     frame: frame.ok ? frame.rgba : null,
     frameError: frame.ok ? null : frame.message,
   };
-}
-
-// The packed length of the logo member of an image, from its facts.
-function logoMemberLength(m, image) {
-  const info = JSON.parse(m.info(image, ''));
-  return info.logo ? info.logo.packed_size : 0;
 }
 
 // The decoded picture of the last 'picture' request.
@@ -115,41 +108,16 @@ const ops = {
     return bitmapOf(await loadEngine(), rgba, width, height, { messageColours });
   },
 
-  // Fits the last decoded picture into the image and inserts it.
+  // Fits the last decoded picture into the image by the engine's fit search, biostool
+  // insert's, and inserts it.
   async fit({ id, image, code, gray, name, imageName, biosCheck = true }) {
     const m = await loadEngine();
     if (!picture) return { ok: false, error: 'picture_unreadable', message: 'choose the picture again' };
-    // The first size (the largest) gets its own 256 colours, as biostool insert gives them;
-    // the smaller sizes tried after it go into the same colours.
-    const messageColours = m.withBootMessages(code);
-    const found = await withFitBitmaps(m, { messageColours }, (bitmapAt) =>
-      fitLargest(picture.width, picture.height, async ({ width, height }) => {
-        const quantised = bitmapAt(await pixelsAt(picture, width, height), width, height);
-        if (!quantised.ok) return { fits: false, error: quantised.error, message: quantised.message };
-        const r = m.insert(image, quantised.bytes, code, gray, name, biosCheck);
-        if (r.ok) {
-          return { fits: true, size: logoMemberLength(m, r.bytes), bytes: r.bytes };
-        }
-        if (r.error === 'no_room' || r.error === 'over_size_limit') {
-          return { fits: false, size: r.size, room: r.value };
-        }
-        return { fits: false, error: r.error, message: r.message };
-      }, {
-        onTry: (size, tries) => postMessage({ id, progress: `trying ${size.width} × ${size.height} (try ${tries + 1})` }),
-      }));
-    if (found.error) {
-      if (found.error === 'logo_does_not_fit') {
-        return { ok: false, error: found.error, message: m.message(found.error, found.room, 0, 0) };
-      }
-      return { ok: false, error: found.error, message: found.result.message };
-    }
-    const bytes = found.result.bytes;
-    return {
-      ...describe(m, bytes, imageName),
-      bytes,
-      width: found.width,
-      height: found.height,
-    };
+    const r = m.fit(image, picture.width, picture.height, code, gray, name, biosCheck,
+      (width, height) => pixelsNow(picture, width, height),
+      (step) => postMessage({ id, progress: `tried ${step.width} × ${step.height} (try ${step.pack})` }));
+    if (!r.ok) return r;
+    return { ...describe(m, r.bytes, imageName), bytes: r.bytes, width: r.width, height: r.height };
   },
 };
 
