@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/biostool_fixture.h"
 #include "support/runs_fixture.h"
 #include "support/test_support.h"
 
@@ -94,23 +95,41 @@ TEST(BiostoolSample, TheImageIsMadeTheSameWayEveryTime) {
   }
 }
 
-TEST(BiostoolSample, TheImageHasNoLogoAndFreeSpaceForOne) {
-  ScratchDir dir;
+// The sample made as sample.bin and sample.bmp in a folder: the image, its chain and where
+// the free space behind the chain ends.
+struct MadeSample {
+  std::vector<uint8_t> image;
+  Chain chain;
+  uint32_t free_end = 0;
+};
+
+void MakeSample(const ScratchDir& dir, MadeSample& sample) {
   ProcessResult made = Biostool({"sample", "sample.bin", "sample.bmp"}, dir.path());
   ASSERT_EQ(made.exit_code, 0) << made.out;
   EXPECT_EQ(made.out, "");
-  const std::vector<uint8_t> image = ReadBytes(dir / "sample.bin");
-  ASSERT_FALSE(image.empty());
+  sample.image = ReadBytes(dir / "sample.bin");
+  ASSERT_FALSE(sample.image.empty());
+  sample.chain = ChainOf(sample.image);
+  ASSERT_EQ(sample.chain.problem, "");
+  sample.free_end = sample.chain.end;
+  while (sample.free_end < sample.image.size() && sample.image[sample.free_end] == 0xFF) {
+    ++sample.free_end;
+  }
+}
+
+TEST(BiostoolSample, TheImageHasNoLogoAndFreeSpaceForOne) {
+  ScratchDir dir;
+  MadeSample sample;
+  ASSERT_NO_FATAL_FAILURE(MakeSample(dir, sample));
+  const std::vector<uint8_t>& image = sample.image;
+  const Chain& chain = sample.chain;
+  const uint32_t free_end = sample.free_end;
 
   // The chain: a system module first, no logo module, then free space up to a block of
   // other bytes before the end.
-  const Chain chain = ChainOf(image);
-  ASSERT_EQ(chain.problem, "");
   ASSERT_GE(chain.offsets.size(), 2u);
   EXPECT_EQ(chain.load_addresses[0], "5000:0000");
   for (const std::string& address : chain.load_addresses) EXPECT_NE(address, "4000:0000");
-  uint32_t free_end = chain.end;
-  while (free_end < image.size() && image[free_end] == 0xFF) ++free_end;
   const uint32_t room = free_end - chain.end;
   EXPECT_LT(free_end, image.size()) << "no block after the free space";
   EXPECT_GE(room, 64u * 1024) << "too little room for a logo";
@@ -119,12 +138,7 @@ TEST(BiostoolSample, TheImageHasNoLogoAndFreeSpaceForOne) {
   ProcessResult walk = Biostool({"walk", "sample.bin"}, dir.path());
   EXPECT_EQ(walk.exit_code, 0);
   std::vector<uint32_t> listed;
-  size_t line_start = 0;
-  std::vector<std::string> lines;
-  for (size_t nl; (nl = walk.out.find('\n', line_start)) != std::string::npos;
-       line_start = nl + 1) {
-    lines.push_back(walk.out.substr(line_start, nl - line_start));
-  }
+  const std::vector<std::string> lines = testing::LinesOf(walk.out);
   for (const std::string& line : lines) {
     if (line.rfind("member\t", 0) == 0) {
       listed.push_back(static_cast<uint32_t>(std::stoul(line.substr(7, 10), nullptr, 16)));
@@ -147,15 +161,11 @@ TEST(BiostoolSample, TheImageHasNoLogoAndFreeSpaceForOne) {
 
 TEST(BiostoolSample, BioslogoFindsNoLogoInItAndPutsTheSampleBitmapInItsFreeSpace) {
   ScratchDir dir;
-  ProcessResult made = Biostool({"sample", "sample.bin", "sample.bmp"}, dir.path());
-  ASSERT_EQ(made.exit_code, 0) << made.out;
-  EXPECT_EQ(made.out, "");
-  const std::vector<uint8_t> image = ReadBytes(dir / "sample.bin");
-  ASSERT_FALSE(image.empty());
-  const Chain chain = ChainOf(image);
-  ASSERT_EQ(chain.problem, "");
-  uint32_t free_end = chain.end;
-  while (free_end < image.size() && image[free_end] == 0xFF) ++free_end;
+  MadeSample sample;
+  ASSERT_NO_FATAL_FAILURE(MakeSample(dir, sample));
+  const std::vector<uint8_t>& image = sample.image;
+  const Chain& chain = sample.chain;
+  const uint32_t free_end = sample.free_end;
 
   // bioslogo /g finds no logo and writes no bitmap.
   ProcessResult get = testing::RunBioslogo({"sample.bin", "x.bmp", "/g"}, dir.path());
