@@ -8,11 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
-#include "core/byte_order.h"
+#include "core/bitmap_header.h"
 #include "core/format.h"
 
 extern char** environ;
@@ -70,10 +71,15 @@ DecoderProcess::DecoderProcess(std::string program) : program_(std::move(program
 
 DecoderProcess::~DecoderProcess() {
   // Ended before its input ends: a decoder has nothing to do after its last answer.
+  End();
+}
+
+void DecoderProcess::End() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
+    pid_ = -1;
   }
   CloseFd(to_);
   CloseFd(from_);
@@ -131,9 +137,7 @@ int DecoderProcess::MillisecondsLeft() const {
 }
 
 bool DecoderProcess::Send(Tag tag, std::span<const uint8_t> payload) {
-  uint8_t header[kFrameHeaderBytes];
-  header[0] = static_cast<uint8_t>(tag);
-  core::WriteLe32(header + 1, static_cast<uint32_t>(payload.size()));
+  const std::array<uint8_t, kFrameHeaderBytes> header = EncodeFrameHeader(tag, payload.size());
   if (to_ < 0) return true;
   PipeSignalHeld held;
   for (std::span<const uint8_t> part : {std::span<const uint8_t>(header), payload}) {
@@ -203,14 +207,7 @@ std::optional<Frame> DecoderProcess::Receive() {
 
 core::Error DecoderProcess::Stop(const std::string& reason) {
   if (stopped_.empty()) stopped_ = reason;
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-  }
-  CloseFd(to_);
-  CloseFd(from_);
+  End();
   return core::MakeError(ErrorCode::kPictureUnreadable);
 }
 
@@ -282,12 +279,9 @@ core::Result<std::vector<uint8_t>> DecoderProcess::Bitmap(const BitmapRequest& r
   core::Result<Frame> answer = Ask(Tag::kBitmap, EncodeBitmapRequest(request), Tag::kBitmapFile);
   if (!answer) return answer.error();
   // An uncompressed 8-bit bitmap file of the size asked for, or the answer is broken.
-  const std::vector<uint8_t>& file = answer->payload;
-  if (file.size() < core::kBitmapHeadersBytes ||
-      core::ReadLe16(file.data()) != core::kBitmapSignature ||
-      core::ReadLe32(file.data() + 18) != request.size.width ||
-      core::ReadLe32(file.data() + 22) != request.size.height ||
-      core::ReadLe16(file.data() + 28) != 8) {
+  const core::Result<core::BitmapHeader> header = core::ParseBitmapHeader(answer->payload);
+  if (!header || header->type != core::kBitmapSignature || header->width != request.size.width ||
+      header->height != request.size.height || header->bit_count != 8) {
     return Stop("a broken answer");
   }
   return std::move(answer->payload);

@@ -56,6 +56,8 @@ class DecoderProcess {
   // The answer to a request, of tag `want` (or an 'E' error, or a stop).
   core::Result<Frame> Ask(Tag tag, std::span<const uint8_t> payload, Tag want);
   core::Error Stop(const std::string& reason);
+  // Kills the decoder, if it runs, and closes the pipes.
+  void End();
   // Waits for the ended decoder and says how it ended (`broken` when it ended well).
   core::Error Ended(const char* broken);
   int MillisecondsLeft() const;

@@ -25,12 +25,17 @@ uint64_t Get64(const uint8_t* p) {
 
 }  // namespace
 
+std::array<uint8_t, kFrameHeaderBytes> EncodeFrameHeader(Tag tag, size_t length) {
+  std::array<uint8_t, kFrameHeaderBytes> header{static_cast<uint8_t>(tag)};
+  core::WriteLe32(header.data() + 1, static_cast<uint32_t>(length));
+  return header;
+}
+
 std::vector<uint8_t> EncodeFrame(Tag tag, std::span<const uint8_t> payload) {
-  std::vector<uint8_t> out;
-  out.reserve(kFrameHeaderBytes + payload.size());
-  out.push_back(static_cast<uint8_t>(tag));
-  Put32(out, static_cast<uint32_t>(payload.size()));
-  out.insert(out.end(), payload.begin(), payload.end());
+  const std::array<uint8_t, kFrameHeaderBytes> header = EncodeFrameHeader(tag, payload.size());
+  std::vector<uint8_t> out(kFrameHeaderBytes + payload.size());
+  std::copy(header.begin(), header.end(), out.begin());
+  std::copy(payload.begin(), payload.end(), out.begin() + kFrameHeaderBytes);
   return out;
 }
 

@@ -30,6 +30,7 @@
 // answer is a broken protocol: biostool ends the decoder and reports it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -65,6 +66,8 @@ struct Frame {
   std::vector<uint8_t> payload;
 };
 
+// The header of a frame of `length` payload bytes.
+std::array<uint8_t, kFrameHeaderBytes> EncodeFrameHeader(Tag tag, size_t length);
 // The frame's header and payload as one buffer.
 std::vector<uint8_t> EncodeFrame(Tag tag, std::span<const uint8_t> payload);
 // The tag and payload length of a frame header; nothing when the length is over the limit.

@@ -3,19 +3,15 @@
 // success, 1 on failure (one line on standard error naming the file and the reason), 2 on a
 // usage error (one line on standard error); --help and --version on standard output.
 #include <CLI/CLI.hpp>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bioslogo/run_end.h"
 #include "bioslogo_version.h"
-#include "files/temp_files.h"
 #include "tools/command.h"
 #include "tools/usage_words.h"
 
@@ -33,7 +29,7 @@ std::string CommandList(CLI::App& app) {
 }
 
 // The commands in the order of the help.
-constexpr void (*kCommands[])(CLI::App&, bioslogo::tools::Context&) = {
+constexpr void (*kCommands[])(bioslogo::tools::Context&) = {
     bioslogo::tools::AddInsertCommand,  bioslogo::tools::AddClearCommand,
     bioslogo::tools::AddGetCommand,     bioslogo::tools::AddShowCommand,
     bioslogo::tools::AddInfoCommand,    bioslogo::tools::AddWalkCommand,
@@ -85,7 +81,7 @@ int Main(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough(false);
   tools::Context context(app);
-  for (const auto add : kCommands) add(app, context);
+  for (const auto add : kCommands) add(context);
 
   // The words before a command, and the command's own arguments, are looked at first.
   if (std::optional<int> usage = UsageError(app, context, argc, argv)) return *usage;

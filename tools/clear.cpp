@@ -67,7 +67,7 @@ Exit RunClear(const ClearArgs& args) {
 
 }  // namespace
 
-void AddClearCommand(CLI::App& /*app*/, Context& context) {
+void AddClearCommand(Context& context) {
   auto args = std::make_shared<ClearArgs>();
   Context::Command& c =
       context.Add("clear", "take the logo out of IMAGE", [args] { return RunClear(*args); });

@@ -52,17 +52,17 @@ class Context {
 constexpr char kFileTakes[] = "a file name";
 
 // Each command's file adds it.
-void AddInsertCommand(CLI::App& app, Context& context);
-void AddClearCommand(CLI::App& app, Context& context);
-void AddGetCommand(CLI::App& app, Context& context);
-void AddShowCommand(CLI::App& app, Context& context);
-void AddInfoCommand(CLI::App& app, Context& context);
-void AddWalkCommand(CLI::App& app, Context& context);
-void AddConvertCommand(CLI::App& app, Context& context);
-void AddPackCommand(CLI::App& app, Context& context);
-void AddUnpackCommand(CLI::App& app, Context& context);
-void AddRenderCommand(CLI::App& app, Context& context);
-void AddViewCommand(CLI::App& app, Context& context);
-void AddSampleCommand(CLI::App& app, Context& context);
+void AddInsertCommand(Context& context);
+void AddClearCommand(Context& context);
+void AddGetCommand(Context& context);
+void AddShowCommand(Context& context);
+void AddInfoCommand(Context& context);
+void AddWalkCommand(Context& context);
+void AddConvertCommand(Context& context);
+void AddPackCommand(Context& context);
+void AddUnpackCommand(Context& context);
+void AddRenderCommand(Context& context);
+void AddViewCommand(Context& context);
+void AddSampleCommand(Context& context);
 
 }  // namespace bioslogo::tools

@@ -76,7 +76,7 @@ Exit RunGet(const GetArgs& args) {
 
 }  // namespace
 
-void AddGetCommand(CLI::App& /*app*/, Context& context) {
+void AddGetCommand(Context& context) {
   auto args = std::make_shared<GetArgs>();
   // OUT's ending is checked once --raw is known.
   Context::Command& c = context.Add("get", "save the logo of IMAGE as OUT (.bmp or .png)",

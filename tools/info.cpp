@@ -106,7 +106,7 @@ Exit RunInfo(const InfoArgs& args) {
 
 }  // namespace
 
-void AddInfoCommand(CLI::App& /*app*/, Context& context) {
+void AddInfoCommand(Context& context) {
   auto args = std::make_shared<InfoArgs>();
   Context::Command& c = context.Add(
       "info", "tell about IMAGE: its logo, the picture, its free space and the largest new logo",

@@ -300,7 +300,7 @@ Exit RunInsert(const InsertArgs& args) {
 
 }  // namespace
 
-void AddInsertCommand(CLI::App& /*app*/, Context& context) {
+void AddInsertCommand(Context& context) {
   auto args = std::make_shared<InsertArgs>();
   Context::Command& c =
       context.Add("insert", "put PICTURE into IMAGE as its logo (any picture format)",

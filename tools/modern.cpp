@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -110,6 +111,16 @@ bool SaysWhatWasDone(bool quiet) {
 // The line of what was done; an image that was changed kept its 8-bit sum, and says so.
 void SayDone(const std::string& line, bool image_changed) {
   std::fprintf(stderr, "%s%s\n", line.c_str(), image_changed ? ", sum kept" : "");
+}
+
+std::vector<uint8_t> FrameRgb(const engine::Frame& frame) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(frame.indices.size() * 3);
+  for (uint8_t v : frame.indices) {
+    rgb.insert(rgb.end(), frame.rgb.begin() + 3 * ptrdiff_t{v},
+               frame.rgb.begin() + 3 * ptrdiff_t{v} + 3);
+  }
+  return rgb;
 }
 
 // The bitmap that /g writes as a paletted PNG: the same pixels (rows as the preview reads

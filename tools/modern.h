@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "engine/engine.h"
 #include "files/file_util.h"
 #include "tools/command.h"
 
@@ -69,6 +70,9 @@ std::string PlacementText(uint16_t word);
 bool SaysWhatWasDone(bool quiet);
 // The line of what was done; an image that was changed kept its 8-bit sum, and says so.
 void SayDone(const std::string& line, bool image_changed);
+
+// The screen's frame as RGB, three bytes a pixel, top line first.
+std::vector<uint8_t> FrameRgb(const engine::Frame& frame);
 
 // An 8-bit bitmap as the paletted PNG that `get` writes of a logo: the same pixels and
 // colour table. Nothing, with the reason, for a bitmap a PNG does not take.

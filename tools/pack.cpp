@@ -34,7 +34,7 @@ Exit RunPack(const PackArgs& args) {
 
 }  // namespace
 
-void AddPackCommand(CLI::App& /*app*/, Context& context) {
+void AddPackCommand(Context& context) {
   auto args = std::make_shared<PackArgs>();
   Context::Command& c = context.Add("pack", "pack INPUT into a one-member LZH file",
                                     [args] { return RunPack(*args); });

@@ -78,7 +78,7 @@ Exit RunRender(const RenderArgs& args) {
 
 }  // namespace
 
-void AddRenderCommand(CLI::App& /*app*/, Context& context) {
+void AddRenderCommand(Context& context) {
   auto args = std::make_shared<RenderArgs>();
   Context::Command& c = context.Add("render", "draw logo data as the screen shows it, into a PNG",
                                     [args] { return RunRender(*args); });

@@ -158,7 +158,7 @@ Exit RunSample(const SampleArgs& args) {
 
 }  // namespace
 
-void AddSampleCommand(CLI::App& /*app*/, Context& context) {
+void AddSampleCommand(Context& context) {
   auto args = std::make_shared<SampleArgs>();
   Context::Command& c = context.Add("sample", "make the sample BIOS image and bitmap",
                                     [args] { return RunSample(*args); });

@@ -3,7 +3,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -53,12 +52,6 @@ Exit RunShow(const std::vector<std::string>& images) {
       continue;
     }
     if (code != Exit::kSuccess) continue;
-    std::vector<uint8_t> rgb;
-    rgb.reserve(frame->indices.size() * 3);
-    for (uint8_t v : frame->indices) {
-      rgb.insert(rgb.end(), frame->rgb.begin() + 3 * ptrdiff_t{v},
-                 frame->rgb.begin() + 3 * ptrdiff_t{v} + 3);
-    }
     std::string caption = Shown(name) + ": ";
     if (facts->picture) {
       const engine::PictureFacts& p = *facts->picture;
@@ -67,7 +60,8 @@ Exit RunShow(const std::vector<std::string>& images) {
     } else {
       caption += "a logo that cannot be shown";
     }
-    drawn.push_back(app::RenderForTerminal(rgb, columns, rows) + "\n" + caption + "\n");
+    drawn.push_back(app::RenderForTerminal(FrameRgb(*frame), columns, rows) + "\n" + caption +
+                    "\n");
   }
   if (code != Exit::kSuccess) return code;
   for (const std::string& text : drawn) std::fwrite(text.data(), 1, text.size(), stdout);
@@ -76,7 +70,7 @@ Exit RunShow(const std::vector<std::string>& images) {
 
 }  // namespace
 
-void AddShowCommand(CLI::App& /*app*/, Context& context) {
+void AddShowCommand(Context& context) {
   auto images = std::make_shared<std::vector<std::string>>();
   Context::Command& c = context.Add("show", "show the logo of each IMAGE in the terminal",
                                     [images] { return RunShow(*images); });

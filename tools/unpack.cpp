@@ -58,7 +58,7 @@ Exit RunUnpack(const UnpackArgs& args) {
 
 }  // namespace
 
-void AddUnpackCommand(CLI::App& /*app*/, Context& context) {
+void AddUnpackCommand(Context& context) {
   auto args = std::make_shared<UnpackArgs>();
   Context::Command& c = context.Add("unpack", "decode the member at OFFSET of IMAGE",
                                     [args] { return RunUnpack(*args); });

@@ -26,7 +26,7 @@ Exit RunView(const ViewArgs& args) {
 
 }  // namespace
 
-void AddViewCommand(CLI::App& /*app*/, Context& context) {
+void AddViewCommand(Context& context) {
   auto args = std::make_shared<ViewArgs>();
   Context::Command& c =
       context.Add("view", "show logo data in the terminal", [args] { return RunView(*args); });

@@ -97,7 +97,7 @@ Exit RunWalk(const WalkArgs& args) {
 
 }  // namespace
 
-void AddWalkCommand(CLI::App& /*app*/, Context& context) {
+void AddWalkCommand(Context& context) {
   auto args = std::make_shared<WalkArgs>();
   Context::Command& c =
       context.Add("walk", "list the members of IMAGE", [args] { return RunWalk(*args); });

@@ -8,14 +8,10 @@
 //
 // Exit codes: 0 done, 1 failure ("NAME: reason" on standard error, nothing on standard
 // output), 2 a usage error.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +23,6 @@
 #include "convert/decode.h"
 #include "convert/quantise.h"
 #include "core/bitmap_header.h"
-#include "core/byte_order.h"
 #include "core/format.h"
 #include "core/placement.h"
 #include "core/result.h"
@@ -36,7 +31,6 @@
 #include "engine/plain_words.h"
 #include "files/file_util.h"
 #include "files/replacement.h"
-#include "files/temp_files.h"
 #include "tools/command.h"
 #include "tools/modern.h"
 #include "tools/pictures/picture_input.h"
@@ -46,7 +40,6 @@ namespace bioslogo::tools {
 namespace {
 
 using core::ErrorCode;
-using Bytes = std::vector<uint8_t>;
 
 struct ConvertArgs {
   std::string input;
@@ -341,7 +334,7 @@ void AddConvertOptions(CLI::App& app, CommandWords& words, ConvertArgs& args) {
 
 }  // namespace
 
-void AddConvertCommand(CLI::App& /*app*/, Context& context) {
+void AddConvertCommand(Context& context) {
   auto args = std::make_shared<ConvertArgs>();
   Context::Command& c = context.Add("convert", "any picture as an 8-bit logo bitmap",
                                     [args] { return RunConvert(*args); });

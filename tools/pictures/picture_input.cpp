@@ -9,12 +9,12 @@
 #include "convert/decode.h"
 #include "convert/quantise.h"
 #include "core/bitmap_header.h"
-#include "core/byte_order.h"
 #include "core/format.h"
 #include "core/placement.h"
 #include "engine/plain_words.h"
 #include "picture/logo_data.h"
 #include "png/png_writer.h"
+#include "tools/modern.h"
 
 namespace bioslogo::tools {
 
@@ -65,30 +65,14 @@ std::string DecoderStoppedWords(const std::string& why) {
          " (its decoder stopped: " + why + ")";
 }
 
-namespace {
-
-// The picture as the bytes of an RGB PNG file.
-core::Result<engine::Bytes> EncodePng(const std::vector<uint8_t>& rgba, uint32_t width,
-                                      uint32_t height) {
-  std::vector<uint8_t> rgb(size_t{width} * height * 3);
-  for (size_t i = 0, j = 0; j < rgb.size(); i += 4, j += 3) {
-    rgb[j] = rgba[i];
-    rgb[j + 1] = rgba[i + 1];
-    rgb[j + 2] = rgba[i + 2];
-  }
-  return png::EncodeRgb(rgb, width, height);
-}
-
-}  // namespace
-
 core::Result<engine::Bytes> PreviewPng(const engine::Bytes& bitmap, uint16_t placement) {
   core::Result<engine::Bytes> logo = picture::BuildLogoData(bitmap, false, placement);
   if (!logo) return logo.error();
   picture::StampPlacement(*logo, placement);
   core::Result<engine::Frame> frame = engine::RenderLogoData(*logo);
   if (!frame) return frame.error();
-  return EncodePng(frame->ToRgba(), static_cast<uint32_t>(engine::Frame::kWidth),
-                   static_cast<uint32_t>(engine::Frame::kHeight));
+  return png::EncodeRgb(FrameRgb(*frame), static_cast<uint32_t>(engine::Frame::kWidth),
+                        static_cast<uint32_t>(engine::Frame::kHeight));
 }
 
 std::string BitmapNameFor(const std::string& picture_name) {
