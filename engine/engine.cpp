@@ -216,11 +216,13 @@ core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOpti
   return std::move(copy->bytes);
 }
 
+uint64_t LogoMemberBound(const ImageFacts& facts) {
+  if (!facts.resynced && facts.room > core::kLogoMemberLimit) return core::kLogoMemberLimit;
+  return facts.room;
+}
+
 uint64_t LargestLogoMember(const ImageFacts& facts) {
-  uint64_t shorter_than = facts.room;
-  if (!facts.resynced && shorter_than > core::kLogoMemberLimit) {
-    shorter_than = core::kLogoMemberLimit;
-  }
+  const uint64_t shorter_than = LogoMemberBound(facts);
   return shorter_than > 0 ? shorter_than - 1 : 0;
 }
 
@@ -233,22 +235,21 @@ core::Result<Bytes> ClearLogo(ByteView image) {
   return std::move(copy->bytes);
 }
 
-core::Result<Bytes> GetLogoBitmap(ByteView image) {
-  core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(image);
-  if (!logo) return logo.error();
-  if (logo->unknown_method) return MakeError(ErrorCode::kUnknownMethod, logo->method_byte);
-  core::Result<preview::LogoHeader> header = preview::ReadLogoHeader(logo->data);
-  if (!header) return header.error();
-  if (header->bit_count != 8) return MakeError(ErrorCode::kBitmapDepth, header->bit_count);
-  picture::RestoreSignature(logo->data);
-  return std::move(logo->data);
-}
-
 core::Result<Bytes> GetLogoData(ByteView image) {
   core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(image);
   if (!logo) return logo.error();
   if (logo->unknown_method) return MakeError(ErrorCode::kUnknownMethod, logo->method_byte);
   return std::move(logo->data);
+}
+
+core::Result<Bytes> GetLogoBitmap(ByteView image) {
+  core::Result<Bytes> data = GetLogoData(image);
+  if (!data) return data;
+  core::Result<preview::LogoHeader> header = preview::ReadLogoHeader(*data);
+  if (!header) return header.error();
+  if (header->bit_count != 8) return MakeError(ErrorCode::kBitmapDepth, header->bit_count);
+  picture::RestoreSignature(*data);
+  return data;
 }
 
 core::Result<Frame> RenderLogoData(ByteView logo_data) {
@@ -268,16 +269,15 @@ core::Result<Frame> RenderLogoData(ByteView logo_data) {
 }
 
 core::Result<Frame> RenderImageLogo(ByteView image) {
-  core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(image);
-  if (!logo) {
-    if (logo.error().code != ErrorCode::kNoLogo) return logo.error();
+  core::Result<Bytes> data = GetLogoData(image);
+  if (!data) {
+    if (data.error().code != ErrorCode::kNoLogo) return data.error();
     Frame black;
     black.indices.assign(size_t{Frame::kWidth} * Frame::kHeight, 0);
     black.rgb.assign(3 * 256, 0);
     return black;
   }
-  if (logo->unknown_method) return MakeError(ErrorCode::kUnknownMethod, logo->method_byte);
-  return RenderLogoData(logo->data);
+  return RenderLogoData(*data);
 }
 
 }  // namespace bioslogo::engine

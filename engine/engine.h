@@ -83,9 +83,11 @@ struct ImageFacts {
 // The facts `biostool info` shows. An image that is not a BIOS image of this kind gives an
 // error (kChainChecksum, kHeaderSizeZero ...).
 core::Result<ImageFacts> InspectImage(ByteView image);
-// The length of the largest logo member that the image takes: one byte less than its free
-// space, and than the size limit of an image found without resynchronisation (a member must
-// be shorter than both); 0 when it takes none.
+// The length that every logo member of the image must be shorter than: its free space, or
+// the size limit of an image found without resynchronisation when that is smaller.
+uint64_t LogoMemberBound(const ImageFacts& facts);
+// The length of the largest logo member that the image takes: one byte less than
+// LogoMemberBound; 0 when it takes none.
 uint64_t LargestLogoMember(const ImageFacts& facts);
 // Every member of the chain, on past a logo that is not the last member.
 core::Result<std::vector<MemberFacts>> ListMembers(ByteView image);

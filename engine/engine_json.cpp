@@ -42,6 +42,12 @@ json MemberObject(const MemberFacts& m) {
               {"is_logo", m.is_logo}};
 }
 
+void AppendHex(std::string& out, unsigned char b) {
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "\\x%02X", b);
+  out += hex;
+}
+
 }  // namespace
 
 std::string PrintableBytes(const std::string& bytes) {
@@ -51,21 +57,13 @@ std::string PrintableBytes(const std::string& bytes) {
     if (b >= 0x20 && b < 0x7F && b != '\\') {
       out += c;
     } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
+      AppendHex(out, b);
     }
   }
   return out;
 }
 
 namespace {
-
-void AppendHex(std::string& out, unsigned char b) {
-  char hex[5];
-  std::snprintf(hex, sizeof hex, "\\x%02X", b);
-  out += hex;
-}
 
 // The length of the UTF-8 sequence at `at` (0 when there is none there) and its code point.
 size_t Utf8Sequence(const std::string& text, size_t at, uint32_t& code) {

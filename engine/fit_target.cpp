@@ -4,8 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include "core/format.h"
-
 namespace bioslogo::engine {
 
 using core::ErrorCode;
@@ -21,9 +19,7 @@ core::Result<FitTarget> FitTargetOf(Bytes image, const InsertOptions& options) {
     return facts->problem_error;
   }
   FitTarget target;
-  target.room = facts->room;
-  if (!facts->resynced && core::kLogoMemberLimit < target.room)
-    target.room = core::kLogoMemberLimit;
+  target.room = LogoMemberBound(*facts);
   auto shared = std::make_shared<const Bytes>(std::move(image));
   // The BIOS's code is the same for every candidate and the inspection has looked at it
   // already: the check is left to the insertion only where it refuses the image, so the

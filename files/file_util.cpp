@@ -8,10 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "files/temp_files.h"
 
@@ -35,8 +33,9 @@ FilePtr OpenRegular(const std::string& name, const char* mode) {
   int fd = open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return FilePtr();
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  const bool known = fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    const int error = known && S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     close(fd);
     errno = error;
     return FilePtr();
