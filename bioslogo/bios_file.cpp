@@ -16,7 +16,6 @@
 #include "core/format.h"
 #include "engine/insertion_steps.h"
 #include "files/temp_files.h"
-#include "terminal/console.h"
 
 namespace bioslogo::app {
 namespace {
@@ -34,23 +33,10 @@ RunStop WorkCopyFailure(const ChangeNames& names, const char* what, int error) {
 
 // "Not open file %s\n\n" and the usage text, then the stop of the run.
 RunStop WorkCopyNotOpened(const ChangeNames& names) {
-  Print("Not open file %s\n\n", names.work_name.c_str());
+  PrintNotOpen(names.work_name);
   ShowUsage(names.program_path, false);
   files::RemoveTempFile(names.work_name);
   return RunStop{1};
-}
-
-// Appends up to `limit` bytes of the stream to `bytes`; false on a read error.
-bool ReadInto(FILE* stream, std::vector<uint8_t>& bytes, uint64_t limit) {
-  uint8_t block[1 << 15];
-  while (limit > 0) {
-    size_t want = limit < sizeof block ? static_cast<size_t>(limit) : sizeof block;
-    size_t got = std::fread(block, 1, want, stream);
-    bytes.insert(bytes.end(), block, block + got);
-    limit -= got;
-    if (got < want) return !std::ferror(stream);
-  }
-  return true;
 }
 
 engine::DecodedLogoHook g_decoded_logo_hook = nullptr;
@@ -72,10 +58,6 @@ bool WorkingCopyGivesBack(const ChangeNames& names, const std::vector<uint8_t>& 
                           uint8_t image_sum) {
   std::optional<std::vector<uint8_t>> bytes = ReadBack(names);
   return bytes && engine::CheckNewImage(*bytes, logo_data, image_sum, g_decoded_logo_hook).ok();
-}
-
-bool WriteAll(FILE* stream, std::span<const uint8_t> bytes) {
-  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
 }
 
 }  // namespace
@@ -102,7 +84,7 @@ namespace {
 RunStep<files::FilePtr> CreateWorkingCopyFile(const ChangeNames& names) {
   files::FilePtr work(std::fopen(names.work_name.c_str(), "w+b"));
   if (!work) {
-    Print("Not open file %s\n\n", names.work_name.c_str());
+    PrintNotOpen(names.work_name);
     ShowUsage(names.program_path, false);
     return RunStop{1};
   }
@@ -187,7 +169,7 @@ RunStep<InsertionOutcome> InsertLogoMember(const InsertionInput& input, bios::Wo
   files::FilePtr member = files::OpenExisting(input.member_name, "rb");
   int64_t measured = member ? files::FileLength(member.get()) : -1;
   if (measured < 0) {
-    Print("Not open file %s\n\n", input.member_name.c_str());
+    PrintNotOpen(input.member_name);
     ShowUsage(names.program_path, false);
     files::RemoveTempFile(names.work_name);
     return InsertionOutcome::kMemberNotOpened;

@@ -25,7 +25,7 @@ namespace bioslogo::app {
 void RunGet(const RunOptions& options) {
   files::FilePtr bios = files::OpenExisting(options.bios_name, "rb");
   if (!bios) {
-    Print("Not open file %s\n\n", options.bios_name.c_str());
+    PrintNotOpen(options.bios_name);
     RestoreTextMode();
     EndRun(0);
   }
@@ -77,7 +77,7 @@ void RunDisplay(const RunOptions& options) {
     files::FilePtr bios = files::OpenExisting(current, "rb");
     if (!bios) {
       RestoreTextMode();
-      Print("Not open file %s\n\n", current.c_str());
+      PrintNotOpen(current);
       continue;
     }
     const app::Extraction extraction = OrEndRun(app::ExtractLogoFile(std::move(bios), current));
@@ -86,7 +86,7 @@ void RunDisplay(const RunOptions& options) {
       // The walk's messages, or the one of a logo too large, stay on the screen for the user
       // to read.
       if (options.pause_mode) {
-        PauseMs(1000);
+        PauseMs(kShowPauseMs);
       } else if (ReadKey() == kEscKey) {
         left_with_esc = true;
         break;

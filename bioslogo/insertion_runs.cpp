@@ -29,7 +29,7 @@ struct OpenedForChange {
 };
 
 RunStop BiosNotOpened(const RunOptions& options, const std::string& logo_name) {
-  Print("Not open file %s\n\n", options.bios_name.c_str());
+  PrintNotOpen(options.bios_name);
   ShowUsage(options.program_path, false);
   files::RemoveTempFile(logo_name);
   return RunStop{1};

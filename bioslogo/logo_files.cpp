@@ -24,8 +24,7 @@ using Bytes = std::vector<uint8_t>;
 // Writes `bytes` at the stream's position and closes the stream. False when a write, the
 // flush or the close fails: a short logo file must never be taken for a good one.
 bool WriteAndClose(files::FilePtr stream, const engine::Bytes& bytes) {
-  bool ok =
-      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream.get()) == bytes.size();
+  bool ok = WriteAll(stream.get(), bytes);
   ok = std::fflush(stream.get()) == 0 && ok;
   return std::fclose(stream.release()) == 0 && ok;
 }
@@ -101,7 +100,7 @@ RunStep<std::string> CheckBitmapFile(const std::string& bmp_name, const RunOptio
                                      std::vector<uint8_t>* logo_data) {
   files::FilePtr in = files::OpenExisting(bmp_name, "rb");
   if (!in) {
-    PrintBitmapNotOpen(bmp_name);
+    PrintNotOpen(bmp_name);
     ShowUsage(options.program_path, false);
     return RunStop{1};
   }

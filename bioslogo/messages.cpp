@@ -13,8 +13,8 @@ namespace bioslogo::app {
 
 // ---- picture: the bitmap check, the conversion and the logo data files ----
 
-void PrintBitmapNotOpen(const std::string& bmp_name) {
-  Print("Not open file %s\n\n", bmp_name.c_str());
+void PrintNotOpen(const std::string& name) {
+  Print("Not open file %s\n\n", name.c_str());
 }
 
 void PrintCheckingBitmap(const std::string& bmp_name) {

@@ -20,9 +20,10 @@ namespace bioslogo::app {
 
 // ---- picture: the bitmap check, the conversion and the logo data files ----
 
-// "Not open file %s\n\n": the insertion's bitmap file cannot be opened (the usage text
-// follows, exit code 1).
-void PrintBitmapNotOpen(const std::string& bmp_name);
+// "Not open file %s\n\n": a file the run needs (the insertion's bitmap, the BIOS file, the
+// working copy, the member file) cannot be opened; the usage text follows where the run says
+// so.
+void PrintNotOpen(const std::string& name);
 // "Checking %s file, please wait moment... \n".
 void PrintCheckingBitmap(const std::string& bmp_name);
 // The message of a bitmap that the check or the conversion refused (kNotBitmap,

@@ -45,19 +45,31 @@ OverwriteAnswer AskOverwrite(const std::string& name) {
   }
 }
 
+bool WriteAll(FILE* stream, std::span<const uint8_t> bytes) {
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+}
+
+bool ReadInto(FILE* stream, std::vector<uint8_t>& bytes, uint64_t limit) {
+  uint8_t block[1 << 15];
+  while (limit > 0) {
+    size_t want = limit < sizeof block ? static_cast<size_t>(limit) : sizeof block;
+    size_t got = std::fread(block, 1, want, stream);
+    bytes.insert(bytes.end(), block, block + got);
+    limit -= got;
+    if (got < want) return !std::ferror(stream);
+  }
+  return true;
+}
+
 ReadOutcome ReadRestOfStream(FILE* stream, std::vector<uint8_t>& data) {
   try {
     int64_t length = files::FileLength(stream);
     data.reserve(length > 0 ? static_cast<size_t>(length) : 0);
-    uint8_t buffer[1 << 15];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
-      data.insert(data.end(), buffer, buffer + n);
-    }
+    if (!ReadInto(stream, data, UINT64_MAX)) return ReadOutcome::kFailed;
   } catch (const std::bad_alloc&) {
     return ReadOutcome::kOutOfMemory;
   }
-  return std::ferror(stream) ? ReadOutcome::kFailed : ReadOutcome::kRead;
+  return ReadOutcome::kRead;
 }
 
 RunStep<std::vector<uint8_t>> LoadWholeFile(const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ enum OverwriteAnswer : int {
   kOverwriteAll = 1,
 };
 OverwriteAnswer AskOverwrite(const std::string& name);
+
+// Writes all of `bytes` at the stream's position; false on a short write.
+bool WriteAll(FILE* stream, std::span<const uint8_t> bytes);
+
+// Appends up to `limit` bytes of the stream to `bytes`; false on a read error.
+bool ReadInto(FILE* stream, std::vector<uint8_t>& bytes, uint64_t limit);
 
 // How reading the rest of a stream ended.
 enum class ReadOutcome { kRead, kFailed, kOutOfMemory };

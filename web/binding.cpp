@@ -84,11 +84,15 @@ std::string Placements() {
   return out + "]";
 }
 
-// Whether a placement code puts the logo together with the boot messages (false for a text
-// that is no code).
-bool WithBootMessages(const std::string& code) {
-  const std::optional<uint16_t> word = engine::PlacementFromCode(code);
-  return word && core::IsWithBootMessages(*word);
+// The insertion's options as the page sets them (an empty member name: the engine's own).
+engine::InsertOptions InsertOptionsOf(uint16_t word, bool gray, const std::string& member_name,
+                                      bool bios_check) {
+  engine::InsertOptions options;
+  options.placement = word;
+  options.gray = gray;
+  options.bios_check = bios_check;
+  if (!member_name.empty()) options.member_name = member_name;
+  return options;
 }
 
 // `bios_check`: refuse an image whose BIOS shows no bitmap logo (no_bitmap_logo_code).
@@ -102,11 +106,7 @@ val Insert(const std::string& image, const std::string& bitmap, const std::strin
     out.set("message", "there is no placement " + code);
     return out;
   }
-  engine::InsertOptions options;
-  options.placement = *word;
-  options.gray = gray;
-  options.bios_check = bios_check;
-  if (!member_name.empty()) options.member_name = member_name;
+  const engine::InsertOptions options = InsertOptionsOf(*word, gray, member_name, bios_check);
   val out = BytesResult(engine::InsertLogo(View(image), View(bitmap), options));
   // The colours that the boot messages' black, white and gray took, for the page to say.
   if (out["ok"].as<bool>()) {
@@ -209,11 +209,7 @@ val Fit(const std::string& image, double width, double height, const std::string
   if (!word || !shape || shape->width == 0 || shape->height == 0) {
     return Failure(core::MakeError(core::ErrorCode::kPictureUnreadable));
   }
-  engine::InsertOptions options;
-  options.placement = *word;
-  options.gray = gray;
-  options.bios_check = bios_check;
-  if (!member_name.empty()) options.member_name = member_name;
+  const engine::InsertOptions options = InsertOptionsOf(*word, gray, member_name, bios_check);
   core::Result<engine::FitTarget> target =
       engine::FitTargetOf(engine::Bytes(image.begin(), image.end()), options);
   if (!target) return Failure(target.error());
@@ -274,7 +270,6 @@ EMSCRIPTEN_BINDINGS(bioslogo) {
   emscripten::function("info", &Info);
   emscripten::function("walk", &Walk);
   emscripten::function("placements", &Placements);
-  emscripten::function("withBootMessages", &WithBootMessages);
   emscripten::function("insert", &Insert);
   emscripten::function("clear", &Clear);
   emscripten::function("get", &Get);

@@ -32,11 +32,16 @@ export const offReasons = {
   get: [
     () => (state.image ? null : 'Choose a BIOS image first.'),
     () => (state.image.info.has_logo ? null : 'The image has no logo.'),
-    () => (state.image.info.picture && !state.image.frameError
+    () => (shownAsPicture(state.image)
       ? null
       : `The logo cannot be shown as a picture: ${state.image.frameError || 'it is not one'}. You can save its data as it is.`),
   ],
 };
+
+// Whether the image's logo is a picture that the screen draws.
+function shownAsPicture(image) {
+  return Boolean(image.info.picture && !image.frameError);
+}
 
 function biosRefuses() {
   return !!state.image && state.image.info.bios_shows_bitmap_logo === false;
@@ -72,7 +77,7 @@ export function updateButtons() {
     $(`${name}-why`).textContent = reason || '';
   }
   const image = state.image;
-  const unshown = Boolean(image && image.info.has_logo && !(image.info.picture && !image.frameError));
+  const unshown = Boolean(image && image.info.has_logo && !shownAsPicture(image));
   el.getRaw.hidden = !(state.engineReady && unshown);
   el.getRaw.disabled = busy;
   if (!busy && focusBack) {

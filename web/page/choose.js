@@ -74,7 +74,7 @@ async function checkRoom() {
   const picture = state.picture;
   state.noRoom = null;
   if (!image || !picture || picture.kind !== 'bitmap' || !image.info.can_take_logo) return null;
-  const answer = await engine('insert', { image: image.bytes, bitmap: picture.bytes, code: el.placement.value, gray: el.gray.checked, name: picture.name, imageName: image.name });
+  const answer = await engine('insert', { image: image.bytes, bitmap: picture.bytes, code: el.placement.value, gray: el.gray.checked, name: picture.name, imageName: image.name, trial: true });
   if (!answer.ok && ['no_room', 'over_size_limit'].includes(answer.error)) state.noRoom = answer.message;
   return state.noRoom;
 }

@@ -65,10 +65,11 @@ const ops = {
     return describe(await loadEngine(), image, name);
   },
 
-  async insert({ image, bitmap, code, gray, name, imageName, biosCheck = true }) {
+  // A trial (`trial`) only asks whether the bitmap goes in: the new image is not described.
+  async insert({ image, bitmap, code, gray, name, imageName, biosCheck = true, trial = false }) {
     const m = await loadEngine();
     const r = m.insert(image, bitmap, code, gray, name, biosCheck);
-    if (!r.ok) return r;
+    if (!r.ok || trial) return r;
     return { ...describe(m, r.bytes, imageName), bytes: r.bytes, merged: r.merged };
   },
 
