@@ -97,7 +97,17 @@ std::string Centred(const std::string& printed, int width, int height, const Ter
   return out;
 }
 
-std::string Render(const std::vector<uint8_t>& rgb, const TerminalSize& size) {
+// The printed canvas where the cursor stands, one row below the other, the cursor at the start
+// of the line below it afterwards.
+std::string AtCursor(const std::string& printed) {
+  if (printed.empty()) return printed;
+  return printed.back() == '\n' ? printed : printed + "\n";
+}
+
+enum class Placing { kCentred, kAtCursor };
+
+std::string Render(const std::vector<uint8_t>& rgb, const TerminalSize& size,
+                   Placing placing = Placing::kCentred) {
   if (rgb.size() != static_cast<size_t>(kRgbRowBytes) * kScreenHeight) return {};
   gchar** environment = g_get_environ();
   ChafaTermInfo* term = chafa_term_db_detect(chafa_term_db_get_default(), environment);
@@ -132,8 +142,10 @@ std::string Render(const std::vector<uint8_t>& rgb, const TerminalSize& size) {
                                  kRgbRowBytes);
     GString* printed = chafa_canvas_print(canvas, term);
     if (printed != nullptr) {
-      text = Centred(std::string(printed->str, printed->len), width, height, size,
-                     pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS);
+      const std::string drawn(printed->str, printed->len);
+      text = placing == Placing::kAtCursor
+                 ? AtCursor(drawn)
+                 : Centred(drawn, width, height, size, pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS);
       g_string_free(printed, TRUE);
     }
     chafa_canvas_unref(canvas);
@@ -185,6 +197,13 @@ std::string RenderForTerminal(const std::vector<uint8_t>& rgb, int columns, int 
   size.columns = columns;
   size.rows = rows;
   return Render(rgb, size);
+}
+
+std::string RenderForTerminalAtCursor(const std::vector<uint8_t>& rgb, int columns, int rows) {
+  TerminalSize size = MeasureTerminal();
+  size.columns = columns;
+  size.rows = rows;
+  return Render(rgb, size, Placing::kAtCursor);
 }
 
 std::unique_ptr<ConsoleScreen> MakeConsoleSurface() {

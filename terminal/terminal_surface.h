@@ -31,6 +31,11 @@ class ConsoleScreen : public preview::MemorySurface {
 // for the terminal that the environment describes; empty when chafa cannot draw it.
 std::string RenderForTerminal(const std::vector<uint8_t>& rgb, int columns, int rows);
 
+// The terminal text that draws `rgb` (640 x 480) where the cursor stands, in at most `columns`
+// x `rows` cells with its aspect kept, and leaves the cursor at the start of the line below
+// it: pictures drawn so stand one below the other. Empty when chafa cannot draw it.
+std::string RenderForTerminalAtCursor(const std::vector<uint8_t>& rgb, int columns, int rows);
+
 // The screen that the get and display runs show logos on.
 std::unique_ptr<ConsoleScreen> MakeConsoleSurface();
 

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bioslogo/run_end.h"
 #include "bioslogo_version.h"
+#include "files/temp_files.h"
+#include "terminal/console.h"
 #include "tools/command.h"
 #include "tools/usage_words.h"
 
@@ -110,14 +111,11 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bioslogo::app::InstallSignalCleanup();
-  int code;
-  try {
-    code = Main(argc, argv);
-  } catch (const bioslogo::app::RunEnded& end) {
-    code = end.code;
-  }
-  bioslogo::app::EndOfRunCleanup();
+  // A signal that ends the run takes the temporary files away and gives the terminal back.
+  bioslogo::files::InstallTempFileSignalCleanup(bioslogo::app::RestoreTerminalFromSignal);
+  int code = Main(argc, argv);
+  bioslogo::files::RemoveAllTempFiles();
+  bioslogo::app::RestoreTerminal();
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::fprintf(stderr, "biostool: standard output cannot be written: %s\n", std::strerror(errno));
     code = 1;

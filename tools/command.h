@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "bioslogo/run_end.h"
 #include "tools/usage_words.h"
 
 namespace bioslogo::tools {
@@ -18,11 +17,6 @@ enum class Exit : int { kSuccess = 0, kFailure = 1, kUsage = 2 };
 
 inline Exit ExitOf(bool failed) {
   return failed ? Exit::kFailure : Exit::kSuccess;
-}
-
-// The exit code of a step of bioslogo's runs that stopped.
-inline Exit ExitOf(app::RunStop stop) {
-  return stop.exit_code == 0 ? Exit::kSuccess : Exit::kFailure;
 }
 
 // The commands of one run of biostool, in the order of the help.

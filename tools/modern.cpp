@@ -57,24 +57,55 @@ bool ReadImage(const std::string& name, files::InputFile& input, bool edit) {
 // Puts `bytes` in the place of `target` (renamed over it in one step, or written through
 // when it is a device or a FIFO). `edited`: the image read for an edit in place, which must
 // be unchanged; `replace`: whether a file that appears under the name meanwhile is replaced.
+namespace {
+
+// The failure line of a replacement that did not happen.
+Exit ReplaceFailed(const std::string& target, const files::ReplaceFailure& failure, bool existed,
+                   bool replace) {
+  if (failure.changed) {
+    return Fail(target, "the image changed while it was being edited; nothing was written");
+  }
+  if (!replace && failure.error == EEXIST) return ExitOf(KeepsExisting(target, false));
+  return Fail(target, std::string("cannot be written (") + failure.what + ": " +
+                          SystemReason(failure.error) + "); " +
+                          (existed ? "it is unchanged" : "nothing was written"));
+}
+
+void TellOtherNames(const std::string& target, const files::PendingReplacement& pending) {
+  if (pending.OtherNames() > 0) {
+    std::fprintf(stderr, "%s: the other %llu names of this file keep the old image\n",
+                 Shown(target).c_str(), static_cast<unsigned long long>(pending.OtherNames()));
+  }
+}
+
+}  // namespace
+
 Exit WriteOut(const std::string& target, const engine::Bytes& bytes, const files::InputFile* edited,
               bool replace) {
   const bool existed = files::NameExists(target);
   files::PendingReplacement pending;
   std::optional<files::ReplaceFailure> failure = pending.Prepare(target, bytes, replace);
   if (!failure) failure = pending.Commit(edited);
-  if (failure && failure->changed) {
-    return Fail(target, "the image changed while it was being edited; nothing was written");
+  if (failure) return ReplaceFailed(target, *failure, existed, replace);
+  TellOtherNames(target, pending);
+  return Exit::kSuccess;
+}
+
+Exit WriteOutAll(const std::vector<Output>& outputs, bool replace) {
+  std::vector<files::PendingReplacement> pending(outputs.size());
+  std::vector<bool> existed;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    existed.push_back(files::NameExists(outputs[i].target));
+    if (std::optional<files::ReplaceFailure> failure =
+            pending[i].Prepare(outputs[i].target, *outputs[i].bytes, replace)) {
+      return ReplaceFailed(outputs[i].target, *failure, existed[i], replace);
+    }
   }
-  if (failure && !replace && failure->error == EEXIST) return ExitOf(KeepsExisting(target, false));
-  if (failure) {
-    return Fail(target, std::string("cannot be written (") + failure->what + ": " +
-                            SystemReason(failure->error) + "); " +
-                            (existed ? "it is unchanged" : "nothing was written"));
-  }
-  if (pending.OtherNames() > 0) {
-    std::fprintf(stderr, "%s: the other %llu names of this file keep the old image\n",
-                 Shown(target).c_str(), static_cast<unsigned long long>(pending.OtherNames()));
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (std::optional<files::ReplaceFailure> failure = pending[i].Commit()) {
+      return ReplaceFailed(outputs[i].target, *failure, existed[i], replace);
+    }
+    TellOtherNames(outputs[i].target, pending[i]);
   }
   return Exit::kSuccess;
 }
@@ -199,10 +230,68 @@ std::string SystemWords(const files::ReadFailure& failure, InputKind kind) {
 
 }  // namespace
 
+namespace {
+
+uint64_t LimitOf(InputKind kind) {
+  switch (kind) {
+    case InputKind::kImage:
+      return files::kMaxImageFileBytes;
+    case InputKind::kPicture:
+      return files::kMaxPictureFileBytes;
+    default:
+      return core::kMaxLogoDataBytes;
+  }
+}
+
+// A BIOS image by its first member's method ("-lh5-" at bytes 2 to 6); logo data has the
+// bitmap's file size there, which is never that large.
+bool StartsLikeAnImage(const engine::Bytes& bytes) {
+  return bytes.size() >= 7 && bytes[2] == '-' && bytes[3] == 'l' && bytes[4] == 'h' &&
+         bytes[6] == '-';
+}
+
+}  // namespace
+
+std::string NotShownReason(const core::Error& error) {
+  switch (error.code) {
+    case core::ErrorCode::kBitmapDepth:
+      return "the logo has " + std::to_string(error.value) +
+             " bits per pixel; only an 8-bit logo can be shown";
+    case core::ErrorCode::kLogoNotBitmap:
+    case core::ErrorCode::kBitmapDamaged:
+      return std::string("the logo cannot be shown: ") + core::ErrorText(error.code);
+    default:
+      return engine::PlainReason(error);
+  }
+}
+
+std::optional<LogoToShow> LogoToShowOf(const std::string& name, engine::Bytes bytes) {
+  LogoToShow logo;
+  const bool image = StartsLikeAnImage(bytes) || engine::InspectImage(bytes).ok();
+  if (image) {
+    core::Result<engine::Bytes> data = engine::GetLogoData(bytes);
+    if (!data) {
+      Fail(name, data.error());
+      return std::nullopt;
+    }
+    logo.data = std::move(*data);
+  } else {
+    logo.data = std::move(bytes);
+  }
+  core::Result<engine::Frame> frame = engine::RenderLogoData(logo.data);
+  if (!frame) {
+    Fail(name, !image && frame.error().code == core::ErrorCode::kLogoNotBitmap
+                   ? std::string("neither a BIOS image nor logo data (a logo member unpacked)")
+                   : NotShownReason(frame.error()));
+    return std::nullopt;
+  }
+  logo.frame = std::move(*frame);
+  return logo;
+}
+
 std::optional<std::vector<uint8_t>> ReadInput(const std::string& name, InputKind kind,
                                               ReadWords words) {
-  const uint64_t limit =
-      kind == InputKind::kImage ? files::kMaxImageFileBytes : files::kMaxPictureFileBytes;
+  const uint64_t limit = LimitOf(kind);
   if (kind == InputKind::kPicture && name == kStandardInput) {
     std::vector<uint8_t> bytes;
     std::optional<files::ReadFailure> failure = files::ReadStandardInput(limit, bytes);
@@ -231,10 +320,17 @@ std::string ReadFailureWords(const files::ReadFailure& failure, InputKind kind, 
     case files::ReadFailure::Kind::kInUse:
       return "the image is in use by another program";
     case files::ReadFailure::Kind::kTooLarge:
-      return kind == InputKind::kImage ? engine::GroupedNumber(failure.size) +
-                                             " bytes is larger than any BIOS image (64 MiB at most)"
-                                       : engine::GroupedNumber(failure.size) +
-                                             " bytes is larger than any picture (256 MiB at most)";
+      switch (kind) {
+        case InputKind::kImage:
+          return engine::GroupedNumber(failure.size) +
+                 " bytes is larger than any BIOS image (64 MiB at most)";
+        case InputKind::kPicture:
+          return engine::GroupedNumber(failure.size) +
+                 " bytes is larger than any picture (256 MiB at most)";
+        default:
+          return engine::GroupedNumber(failure.size) + " bytes is too large to be a logo " +
+                 kMemberDataBound;
+      }
     default:
       return "cannot be read: " + SystemReason(failure.error);
   }

@@ -31,8 +31,12 @@ std::string SystemReason(int error);
 // exists and `force` is not given.
 bool KeepsExisting(const std::string& out, bool force);
 
-// Why an input could not be read, in the words of a failure line.
-enum class InputKind { kImage, kPicture };
+// Why an input could not be read, in the words of a failure line: a BIOS image (64 MiB at
+// most), a picture (256 MiB), or the data of one member (pack's input, logo data; 4 MiB, the
+// most a member of an image declares).
+enum class InputKind { kImage, kPicture, kMemberData };
+// The bound of a member's data, as the failure lines give it.
+inline constexpr char kMemberDataBound[] = "(4 MiB at most)";
 // The words of insert, get, show, info and walk ("there is no such file"), or those of
 // convert, which names the system's error as it is ("the file cannot be opened (No such file
 // or directory)").
@@ -58,10 +62,32 @@ bool ReadImage(const std::string& name, files::InputFile& input, bool edit = fal
 Exit WriteOut(const std::string& target, const std::vector<uint8_t>& bytes,
               const files::InputFile* edited = nullptr, bool replace = true);
 
+// Several files put in place as WriteOut puts one; every new content is complete beside its
+// file before the first takes its place.
+struct Output {
+  std::string target;
+  const std::vector<uint8_t>* bytes;
+};
+Exit WriteOutAll(const std::vector<Output>& outputs, bool replace);
+
 // The old logo's size when it is one that `get` cannot save as a picture (another format):
 // an insertion or a clear takes it away, and the user is told how to keep it.
 std::optional<uint64_t> LogoInAnotherFormat(const std::vector<uint8_t>& image);
 void TellOldLogoGone(const std::string& image, std::optional<uint64_t> old_logo, const char* gone);
+
+// A logo to draw, from a file that holds a BIOS image or the logo data itself (a member
+// unpacked): the logo data (of an image, its logo member decoded) and the screen the preview
+// draws of it, the same for the image and for its logo data.
+struct LogoToShow {
+  engine::Bytes data;
+  engine::Frame frame;
+};
+// Nothing, after the failure line naming `name` ("IMAGE: the image has no logo", "DATA: the
+// logo has 24 bits per pixel; only an 8-bit logo can be shown").
+std::optional<LogoToShow> LogoToShowOf(const std::string& name, engine::Bytes bytes);
+
+// Why a logo cannot be drawn (the preview's error), in the words of a failure line.
+std::string NotShownReason(const core::Error& error);
 
 // A placement word as its code and description ("f0 (centre)"), or "an unknown placement".
 std::string PlacementText(uint16_t word);

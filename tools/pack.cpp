@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // biostool pack INPUT MEMBER_FILE NAME: the member file that the member writer makes of
-// INPUT for the member name NAME, with the member writer's console output.
+// INPUT for the member name NAME: the member followed by one 0x00 byte. INPUT is read with
+// the bound of a member's data; "Adding NAME  R%" (the packed size over INPUT's) on standard
+// output once the member file is written, and on a terminal the packing's progress on
+// standard error as it goes.
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "bioslogo/member_files.h"
-#include "bioslogo/run_files.h"
-#include "files/file_util.h"
-#include "files/temp_files.h"
+#include "core/progress.h"
+#include "engine/plain_words.h"
+#include "lzh/member_writer.h"
 #include "tools/command.h"
 #include "tools/modern.h"
 
@@ -21,15 +26,36 @@ struct PackArgs {
   bool force = false;
 };
 
+// The dots of the window steps and the "17" of each shortened code, as they come.
+class TerminalProgress final : public core::PackObserver {
+ public:
+  void OnWindowStep() override { Put("."); }
+  void OnLengthLimited() override { Put("17"); }
+  bool shown() const { return shown_; }
+
+ private:
+  void Put(const char* text) {
+    std::fputs(text, stderr);
+    shown_ = true;
+  }
+  bool shown_ = false;
+};
+
 Exit RunPack(const PackArgs& args) {
   if (KeepsExisting(args.target, args.force)) return Exit::kFailure;
-  app::RunStep<app::MemberFile> member = app::PackMemberFile(args.input, args.name);
-  if (!member) return ExitOf(member.stop());
-  if (member->outcome == app::PackOutcome::kInputNotOpened) {
-    files::RemoveTempFile(member->name);
-    return Exit::kFailure;
-  }
-  return ExitOf(!app::ReplaceFile(args.target, member->name));
+  std::optional<engine::Bytes> input = ReadInput(args.input, InputKind::kMemberData);
+  if (!input) return Exit::kFailure;
+  TerminalProgress progress;
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  core::Result<lzh::PackedMember> packed =
+      lzh::PackMember(*input, args.name, terminal ? &progress : nullptr);
+  if (progress.shown()) std::fputs("\n", stderr);
+  if (!packed) return Fail(args.input, packed.error());
+  const Exit written = WriteOut(args.target, packed->bytes, nullptr, args.force);
+  if (written != Exit::kSuccess) return written;
+  std::printf("Adding %s  %u.%u%%\n", Shown(packed->stored_name).c_str(), packed->ratio_tenths / 10,
+              packed->ratio_tenths % 10);
+  return Exit::kSuccess;
 }
 
 }  // namespace

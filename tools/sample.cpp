@@ -17,7 +17,6 @@
 #include "core/byte_order.h"
 #include "core/format.h"
 #include "files/file_util.h"
-#include "files/replacement.h"
 #include "lzh/header.h"
 #include "lzh/member_writer.h"
 #include "tools/command.h"
@@ -101,11 +100,6 @@ std::vector<uint8_t> SystemContent(size_t size, uint32_t seed) {
   return data;
 }
 
-// The file made complete beside its name and renamed into place, as every replacement is.
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
-  return !files::ReplaceFileWithBytes(path, bytes, force);
-}
-
 // One member of the image: the member file that PackMember makes, its load address put in.
 std::vector<uint8_t> MakeMember(const SampleModule& m) {
   const bool system = m.segment == core::kTrailer2LoadSegment && m.offset == 0;
@@ -141,19 +135,14 @@ Exit RunSample(const SampleArgs& args) {
     image.insert(image.end(), member.begin(), member.end());
   }
   if (image.empty() || image.size() + kBootBlockSize >= kImageSize) {
-    std::fputs("biostool: could not make the sample modules\n", stdout);
-    return Exit::kFailure;
+    return Fail(args.bios_out, "the sample modules could not be made");
   }
   image.resize(kImageSize - kBootBlockSize, 0xFF);
   std::vector<uint8_t> boot = ModuleContent(kBootBlockSize, 9);
   image.insert(image.end(), boot.begin(), boot.end());
 
-  if (!WriteFileBytes(args.bios_out, image, force) ||
-      !WriteFileBytes(args.bmp_out, SamplePicture(), force)) {
-    std::printf("biostool: cannot write %s or %s\n", args.bios_out.c_str(), args.bmp_out.c_str());
-    return Exit::kFailure;
-  }
-  return Exit::kSuccess;
+  const std::vector<uint8_t> picture = SamplePicture();
+  return WriteOutAll({{args.bios_out, &image}, {args.bmp_out, &picture}}, force);
 }
 
 }  // namespace

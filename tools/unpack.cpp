@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // biostool unpack IMAGE OFFSET OUTPUT: decodes the member whose header stands at OFFSET of
-// IMAGE into OUTPUT, as the get and display runs do.
+// IMAGE into OUTPUT. The member is decoded whole in memory, bounded as `get` bounds a logo,
+// before OUTPUT is written in one step: a member that does not decode leaves every file as it
+// was.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "bioslogo/member_files.h"
+#include "core/format.h"
+#include "engine/plain_words.h"
+#include "files/file_util.h"
+#include "lzh/member_reader.h"
 #include "tools/command.h"
 #include "tools/modern.h"
 
@@ -49,11 +54,39 @@ struct UnpackArgs {
   bool force = false;
 };
 
+// Why the member at `offset` gives no data, in the words of a failure line.
+std::string UnpackReason(const core::Error& error, uint32_t offset, size_t image_size) {
+  const std::string member = "the member at offset " + engine::GroupedNumber(offset);
+  if (offset >= image_size) {
+    return "there is no member at offset " + engine::GroupedNumber(offset) + ": the image has " +
+           engine::GroupedNumber(image_size) + " bytes";
+  }
+  if (error.code == core::ErrorCode::kMemberTooLarge) {
+    return member + " declares " + engine::GroupedNumber(error.value) +
+           " bytes: too large to be a logo " + kMemberDataBound;
+  }
+  return member + " cannot be decoded: " + engine::PlainReason(error);
+}
+
 Exit RunUnpack(const UnpackArgs& args) {
   if (KeepsExisting(args.output, args.force)) return Exit::kFailure;
-  const app::RunStatus decoded =
-      app::DecodeMemberToFile(args.image, *ParseOffset(args.offset), args.output);
-  return decoded ? Exit::kSuccess : ExitOf(decoded.stop());
+  files::InputFile input;
+  if (!ReadImage(args.image, input)) return Exit::kFailure;
+  const uint32_t offset = *ParseOffset(args.offset);
+  core::Result<lzh::UnpackedMember> member =
+      lzh::UnpackMember(input.bytes(), offset, core::kMaxLogoDataBytes);
+  if (!member) return Fail(args.image, UnpackReason(member.error(), offset, input.bytes().size()));
+  if (member->end_of_archive) {
+    return Fail(args.image, "there is no member at offset " + engine::GroupedNumber(offset) +
+                                ": the chain of members ends there");
+  }
+  if (member->unknown_method) {
+    return Fail(args.image, "the member at offset " + engine::GroupedNumber(offset) +
+                                " cannot be decoded: " +
+                                engine::PlainReason(core::MakeError(core::ErrorCode::kUnknownMethod,
+                                                                    member->method_byte)));
+  }
+  return WriteOut(args.output, member->data, nullptr, args.force);
 }
 
 }  // namespace

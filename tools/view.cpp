@@ -1,27 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// biostool view: the preview of logo data on the terminal, as the display run shows it.
+// biostool view INPUT: the logo of a BIOS image, or logo data, on the terminal as the
+// classic display shows it; a key ends it.
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "bioslogo/logo_display.h"
+#include "preview/logo_preview.h"
 #include "terminal/console.h"
 #include "terminal/terminal_surface.h"
 #include "tools/command.h"
+#include "tools/modern.h"
 
 namespace bioslogo::tools {
 namespace {
 
 struct ViewArgs {
-  std::string logo_data;
+  std::string input;
   std::string name;
 };
 
 Exit RunView(const ViewArgs& args) {
+  std::optional<engine::Bytes> bytes = ReadInput(args.input, InputKind::kImage);
+  if (!bytes) return Exit::kFailure;
+  // What cannot be drawn is told before the screen changes.
+  std::optional<LogoToShow> logo =
+      LogoToShowOf(args.name.empty() ? args.input : args.name, std::move(*bytes));
+  if (!logo) return Exit::kFailure;
   std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
-  const app::ShowOutcome outcome =
-      app::ShowLogo(*screen, args.logo_data, args.name.empty() ? args.logo_data : args.name, false);
+  const bool drawn = preview::DrawLogo(logo->data, *screen).ok();
+  screen->ReadKey();
+  screen->SetTextMode();
   app::RestoreTextMode();
-  return ExitOf(outcome == app::kShowEndsRun);
+  return ExitOf(!drawn);
 }
 
 }  // namespace
@@ -29,9 +39,11 @@ Exit RunView(const ViewArgs& args) {
 void AddViewCommand(Context& context) {
   auto args = std::make_shared<ViewArgs>();
   Context::Command& c =
-      context.Add("view", "show logo data in the terminal", [args] { return RunView(*args); });
-  c.app->add_option("LOGO_DATA", args->logo_data, "the logo data")->required();
-  c.app->add_option("NAME", args->name, "the name the messages give the logo data");
+      context.Add("view", "show the logo of a BIOS image or logo data in the terminal",
+                  [args] { return RunView(*args); });
+  c.app->add_option("INPUT", args->input, "a BIOS image, or logo data (a logo member unpacked)")
+      ->required();
+  c.app->add_option("NAME", args->name, "the name the messages give INPUT");
   c.words.TellTheWholeLine();
 }
 

@@ -52,6 +52,7 @@ ImageBuilder Chain(const std::function<void(ImageBuilder&)>& rest) {
   return b;
 }
 
+// A walk that reads the image ends with exit code 0 whatever it finds; the result line tells.
 TEST(BiostoolWalk, OutputAndExitCode) {
   struct Case {
     const char* name;
@@ -85,7 +86,7 @@ TEST(BiostoolWalk, OutputAndExitCode) {
       {"logo not last, insertion", logo_not_last, true,
        logo_last_lines +
            "Bios Error:The placement of Logo is not at the last!\nresult\tnot-last\t0x000001ee\n",
-       1},
+       0},
       {"no logo", [] { return Chain([](ImageBuilder& b) { b.Fill(100, 0xFF); }); }, false,
        std::string(kSystemLine) + kExtLine +
            "The bios.bin bios has no added logo!\nresult\tno-logo\t0x000001ee\n",
@@ -185,7 +186,8 @@ TEST(BiostoolWalk, JsonListsTheMembersOnPastALogoThatIsNotLast) {
 TEST(BiostoolWalk, ImageThatCannotBeOpened) {
   ScratchDir dir;
   ProcessResult r = Walk(dir, "nope.bin", true);
-  EXPECT_EQ(r.out, "Not open file nope.bin\n\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "nope.bin: there is no such file\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_TRUE(dir.Entries().empty());
 }
@@ -218,7 +220,8 @@ TEST(BiostoolWalk, SharedImagesMatchTheirIndex) {
     auto check = [&](bool insertion, const std::string& outcome, const std::string& pos) {
       ScratchDir dir;
       ProcessResult r = Walk(dir, image, insertion);
-      EXPECT_EQ(r.exit_code, outcome == "not-last" ? 1 : 0);
+      // The walk read the image: whatever it found, the result line tells.
+      EXPECT_EQ(r.exit_code, 0);
       EXPECT_TRUE(dir.Entries().empty());
       std::vector<std::string> lines = Split(r.out, '\n');
       ASSERT_GE(lines.size(), 2u);
