@@ -113,8 +113,7 @@ std::string PrintableName(const std::string& name) {
 }
 
 std::string ShownMemberName(const std::string& stored) {
-  const size_t end = stored.find_last_not_of('\0');
-  return PrintableBytes(end == std::string::npos ? std::string() : stored.substr(0, end + 1));
+  return PrintableBytes(stored.substr(0, stored.find('\0')));
 }
 
 std::string ProblemWords(const ImageFacts& facts) {

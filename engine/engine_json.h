@@ -19,8 +19,9 @@ std::string PrintableBytes(const std::string& bytes);
 // (C0, DEL and C1, also C1 written in UTF-8) and bytes that are no UTF-8 are written as
 // \xNN; the rest, letters of any language included, stays as it is.
 std::string PrintableName(const std::string& name);
-// A name stored in a member's header as it is shown: without its trailing NUL bytes, then
-// as PrintableBytes writes it.
+// A name stored in a member's header as the lines for people show it: up to its first NUL
+// byte (as the BIOS reads it; real images keep other bytes behind it), then as PrintableBytes
+// writes it. The walk's member lines and the JSON keep every byte.
 std::string ShownMemberName(const std::string& stored);
 
 // `biostool info --json`.

@@ -14,6 +14,7 @@
 #include "files/temp_files.h"
 #include "terminal/console.h"
 #include "tools/command.h"
+#include "tools/modern.h"
 #include "tools/usage_words.h"
 
 namespace {
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
   bioslogo::files::RemoveAllTempFiles();
   bioslogo::app::RestoreTerminal();
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(stderr, "biostool: standard output cannot be written: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "biostool: standard output cannot be written: %s\n",
+                 bioslogo::tools::SystemReason(errno).c_str());
     code = 1;
   }
   return code;

@@ -53,6 +53,7 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
        }()},
       {"notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'}},
       {"old.bmp", {'O', 'L', 'D'}},
+      {"big.dat", Bytes((4u << 20) + 1, 0x55)},
   };
   const std::string bad_image = ": no member header checks out: not a BIOS image of this kind\n";
   struct Case {
@@ -115,8 +116,70 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
       {{"info", "notes.txt"}, 1, "notes\\.txt" + bad_image},
       {{"info", "--json", "roms"}, 1, "roms: is a directory, not a file\n"},
       {{"walk", "logo.bmp", "--json"}, 1, "logo\\.bmp" + bad_image},
-      {{"show", "with.bin", "bios.bin"}, 1, "bios\\.bin: the image has no logo\n"},
+      {{"show", "bios.bin"}, 1, "bios\\.bin: the image has no logo\n"},
       {{"show", "none.bin"}, 1, "none\\.bin: there is no such file\n"},
+      {{"walk", "none.bin"}, 1, "none\\.bin: there is no such file\n"},
+      {{"walk", "roms"}, 1, "roms: is a directory, not a file\n"},
+      {{"pack", "none.bin", "m.lzh", "LOGO.BMP"}, 1, "none\\.bin: there is no such file\n"},
+      {{"pack", "big.dat", "m.lzh", "LOGO.BMP"},
+       1,
+       "big\\.dat: 4,194,305 bytes is too large to be a logo \\(4 MiB at most\\)\n"},
+      {{"pack", "logo.bmp", "old.bmp", "LOGO.BMP"}, 1, "old\\.bmp exists; --force replaces it\n"},
+      {{"unpack", "none.bin", "0", "out.dat"}, 1, "none\\.bin: there is no such file\n"},
+      {{"unpack", "bios.bin", "1", "out.dat"},
+       1,
+       "bios\\.bin: the member at offset 1 cannot be decoded: the member header's checksum is "
+       "wrong\n"},
+      {{"render", "none.bin", "out.png"}, 1, "none\\.bin: there is no such file\n"},
+      {{"render", "bios.bin", "out.png"}, 1, "bios\\.bin: the image has no logo\n"},
+      {{"render", "deep.bin", "out.png"},
+       1,
+       "deep\\.bin: the logo has 24 bits per pixel; only an 8-bit logo can be shown\n"},
+      {{"render", "notes.txt", "out.png"},
+       1,
+       "notes\\.txt: neither a BIOS image nor logo data \\(a logo member unpacked\\)\n"},
+      {{"view", "none.bin"}, 1, "none\\.bin: there is no such file\n"},
+      {{"view", "bios.bin"}, 1, "bios\\.bin: the image has no logo\n"},
+      {{"view", "deep.bin"},
+       1,
+       "deep\\.bin: the logo has 24 bits per pixel; only an 8-bit logo can be shown\n"},
+      {{"convert", "none.png", "out.bmp"},
+       1,
+       "none\\.png: the file cannot be opened \\(No such file or directory\\)\n"},
+      {{"sample", "old.bmp", "s.bmp"}, 1, "old\\.bmp exists; --force replaces it\n"},
+      {{"sample", "s.bin", "nodir/s.bmp"},
+       1,
+       "nodir/s\\.bmp: cannot be written \\(cannot create a file beside it: no such file or "
+       "directory\\); nothing was written\n"},
+      // With --force the output that exists stays as it was when the command fails.
+      {{"get", "bios.bin", "old.bmp", "--force"}, 1, "bios\\.bin: the image has no logo\n"},
+      {{"get", "bios.bin", "old.bmp", "--force", "--raw"},
+       1,
+       "bios\\.bin: the image has no logo\n"},
+      {{"unpack", "bios.bin", "1", "old.bmp", "--force"},
+       1,
+       "bios\\.bin: the member at offset 1 cannot be decoded: the member header's checksum is "
+       "wrong\n"},
+      {{"pack", "none.bin", "old.bmp", "LOGO.BMP", "--force"},
+       1,
+       "none\\.bin: there is no such file\n"},
+      {{"render", "bios.bin", "old.bmp", "--force"}, 1, "bios\\.bin: the image has no logo\n"},
+      {{"convert", "notes.txt", "old.bmp", "--force"},
+       1,
+       "notes\\.txt: the picture cannot be read\n"},
+      {{"insert", "bios.bin", "notes.txt", "--output", "old.bmp", "--force"},
+       1,
+       "notes\\.txt: the picture cannot be read\n"},
+      {{"clear", "notlast.bin", "--output", "old.bmp", "--force"},
+       1,
+       "notlast\\.bin: the logo cannot be taken out: it is not the last member of the image "
+       "\\(at offset " +
+           not_last_at + "\\), and the members behind it would have to move\n"},
+      // Both outputs are made before either takes its place: the first stays as it was.
+      {{"sample", "old.bmp", "nodir/s.bmp", "--force"},
+       1,
+       "nodir/s\\.bmp: cannot be written \\(cannot create a file beside it: no such file or "
+       "directory\\); nothing was written\n"},
   };
   for (const Case& c : cases) {
     std::string command;
@@ -133,6 +196,24 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
     EXPECT_EQ(LinesOf(r.err).size(), 1u);
     EXPECT_EQ(dir.Entries(), before);
     for (const auto& [name, bytes] : files) EXPECT_TRUE(ReadBytes(dir / name) == bytes) << name;
+  }
+}
+
+// Standard output that cannot be written is a failure: the listing did not reach the reader.
+TEST(BiostoolFailures, StandardOutputThatCannotBeWrittenEndsWithOne) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", SampleImage());
+  for (const std::string args :
+       {"walk bios.bin", "walk bios.bin --insertion", "walk bios.bin --json", "info bios.bin"}) {
+    SCOPED_TRACE(args);
+    ProcessOptions options;
+    options.cwd = dir.path();
+    ProcessResult r = RunProcess(
+        "/bin/sh", {"-c", "'" + BiostoolBinary().string() + "' " + args + " > /dev/full"}, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "biostool: standard output cannot be written: no space left on device\n");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
   }
 }
 

@@ -139,8 +139,8 @@ TEST(BiostoolUsage, EveryUsageErrorInTheToolsOwnWords) {
       {{"unpack", "bios.bin", "0x1G", "out.bin"},
        "biostool unpack: unpack takes IMAGE OFFSET OUTPUT",
        "biostool unpack"},
-      {{"render"}, "biostool render: render takes LOGO_DATA OUT.png [NAME]", "biostool render"},
-      {{"view"}, "biostool view: view takes LOGO_DATA [NAME]", "biostool view"},
+      {{"render"}, "biostool render: render takes INPUT OUT.png [NAME]", "biostool render"},
+      {{"view"}, "biostool view: view takes INPUT [NAME]", "biostool view"},
       {{"sample", "only.bin"}, "biostool sample: sample takes BIOS_OUT BMP_OUT", "biostool sample"},
   };
   for (const UsageCase& c : cases) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core/format.h"
 #include "lzh/header.h"
 #include "support/test_support.h"
@@ -92,33 +93,64 @@ TEST(BiostoolUnpack, RefusesOtherOffsetsAndArgumentCounts) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bios.bin"});
 }
 
-TEST(BiostoolUnpack, EndsWithTheCodecsMessagesAndCodes) {
+// A member that gives no data ends with one failure line and leaves the output as it was,
+// --force or not; a member that declares more than a logo holds is refused as get refuses it,
+// before anything is decoded.
+TEST(BiostoolUnpack, AMemberThatGivesNoDataChangesNothing) {
   ScratchDir dir;
   Bytes bad_sum = StoredMember("-lh0-", Bytes(10, 1));
   bad_sum[1] ^= 0xFF;
-  WriteBytes(dir / "bad_sum.bin", ImageWith(bad_sum));
-  WriteBytes(dir / "lh6.bin", ImageWith(StoredMember("-lh6-", Bytes(10, 1))));
+  Bytes huge = StoredMember("-lh0-", Bytes(10, 1));
+  core::WriteLe32(huge.data() + core::kLzhOriginalSizeAt, 0xFFFFFFFFu);
+  huge[core::kLzhChecksumAt] = lzh::HeaderChecksum(huge.data() + core::kLzhMethodAt, huge[0]);
+  Bytes cut = StoredMember("-lh0-", Bytes(300, 1));
+  cut.resize(cut.size() - 100);
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"bad_sum.bin", ImageWith(bad_sum)},
+      {"lh6.bin", ImageWith(StoredMember("-lh6-", Bytes(10, 1)))},
+      {"huge.bin", ImageWith(huge)},
+      {"bad_table.bin", ImageWith(StoredMember("-lh5-", Bytes(40, 0xFF)))},
+      {"cut.bin",
+       [&] {
+         Bytes image(0x30, 0xFF);
+         image.insert(image.end(), cut.begin(), cut.end());
+         return image;
+       }()},
+      {"old.out", {'O', 'L', 'D'}},
+  };
+  const std::string at = "the member at offset 48 ";
   const struct {
     std::vector<std::string> args;
-    int code;
-    const char* out;
-    const char* err;
+    std::string err;
   } cases[] = {
-      {{"bad_sum.bin", "0x30", "a.out"}, 1, "Header sum error\n", ""},
-      {{"lh6.bin", "0x30", "b.out"}, 0, "", "Unknown method: 54\n"},
-      {{"missing.bin", "0", "c.out"}, 1, "Can't read\n", ""},
-      {{"lh6.bin", "4294967295", "d.out"}, 1, "Can't read\n", ""},
+      {{"bad_sum.bin", "0x30", "old.out", "--force"},
+       "bad_sum.bin: " + at + "cannot be decoded: the member header's checksum is wrong\n"},
+      {{"lh6.bin", "0x30", "old.out", "--force"},
+       "lh6.bin: " + at + "cannot be decoded: the member uses an unknown method (-lh6-)\n"},
+      {{"huge.bin", "0x30", "old.out", "--force"},
+       "huge.bin: " + at +
+           "declares 4,294,967,295 bytes: too large to be a logo (4 MiB at most)\n"},
+      {{"bad_table.bin", "0x30", "old.out", "--force"},
+       "bad_table.bin: " + at +
+           "cannot be decoded: the packed data is damaged (bad Huffman table)\n"},
+      {{"cut.bin", "0x30", "old.out", "--force"},
+       "cut.bin: " + at + "cannot be decoded: the data ends before it is complete\n"},
+      {{"missing.bin", "0", "new.out"}, "missing.bin: there is no such file\n"},
+      {{"lh6.bin", "4294967295", "new.out"},
+       "lh6.bin: there is no member at offset 4,294,967,295: the image has 293 bytes\n"},
+      {{"lh6.bin", "0x30", "old.out"}, "old.out exists; --force replaces it\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    for (const auto& [name, bytes] : files) WriteBytes(dir / name, bytes);
     ProcessResult r = Unpack(dir, c.args);
-    EXPECT_EQ(r.exit_code, c.code);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bad_sum.bin", "bad_table.bin", "cut.bin",
+                                                       "huge.bin", "lh6.bin", "old.out"}));
+    EXPECT_EQ(ReadBytes(dir / "old.out"), (Bytes{'O', 'L', 'D'}));
   }
-  // Only the unknown method made an output file, and it is empty.
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"b.out", "bad_sum.bin", "lh6.bin"}));
-  EXPECT_TRUE(ReadBytes(dir / "b.out").empty());
 }
 
 TEST(BiostoolUnpack, DecodesAReferenceLogoMember) {

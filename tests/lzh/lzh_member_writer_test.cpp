@@ -264,11 +264,11 @@ TEST(BiostoolPack, ReferenceMembersByteForByte) {
                    {"pack", (corpus / (name + ".in")).string(), "out.lzh", "LOGO.BMP"}, options);
     EXPECT_EQ(r.exit_code, 0) << name;
     EXPECT_EQ(r.out, "Adding LOGO.BMP " + f[7] + "\n") << name;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '.'), std::stol(f[5])) << name;
-    size_t seventeens = 0;
-    for (size_t at = 0; (at = r.err.find("17", at)) != std::string::npos; at += 2) ++seventeens;
-    EXPECT_EQ(seventeens, std::stoul(f[6])) << name;
-    EXPECT_EQ(r.err.size(), std::stoul(f[5]) + 2 * seventeens) << name;
+    // The progress is for a terminal only; the encoder reports it as the index counts it.
+    EXPECT_EQ(r.err, "") << name;
+    Packed p = Pack(ReadBytes(corpus / (name + ".in")), "LOGO.BMP");
+    EXPECT_EQ(p.observer.window_steps, std::stoul(f[5])) << name;
+    EXPECT_EQ(p.observer.limited, std::stoul(f[6])) << name;
     EXPECT_TRUE(ReadBytes(dir / "out.lzh") == ReadBytes(corpus / (name + ".member"))) << name;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.lzh"}) << name;
     ++cases;
@@ -286,7 +286,7 @@ TEST(BiostoolPack, ReplacesTheTargetAndLeavesNoTemporaryFiles) {
   bioslogo::testing::ProcessResult r =
       RunProcess(BiostoolBinary(), {"pack", "in.bin", "out.lzh", "A.BMP", "--force"}, options);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, ".");
+  EXPECT_EQ(r.err, "");  // no progress into a pipe
   const std::vector<uint8_t> m = ReadBytes(dir / "out.lzh");
   ASSERT_GT(m.size(), 33u);
   EXPECT_EQ(std::string(m.begin() + 2, m.begin() + 7), "-lh5-");
@@ -302,7 +302,10 @@ TEST(BiostoolPack, MissingInputAndWrongArguments) {
     bool usage;
   };
   const Case cases[] = {
-      {{"pack", "absent.bin", "out.lzh", "LOGO.BMP"}, 1, "Can't open absent.bin\n", false},
+      {{"pack", "absent.bin", "out.lzh", "LOGO.BMP"},
+       1,
+       "absent.bin: there is no such file\n",
+       false},
       // A usage error: the usage line on standard error, exit code 2.
       {{"pack", "absent.bin", "out.lzh"},
        2,

@@ -59,16 +59,17 @@ TEST(BiostoolRenderTest, WritesNothingForLogoDataItCannotShow) {
   o.cwd = dir.path();
   struct Case {
     std::vector<std::string> args;
-    std::string out;
+    std::string err;
   } cases[] = {
       {{"render", "deep.dat", "old.png", "BIOS.BIN", "--force"},
-       "This is a 24bit bitmap in BIOS.BIN file not supported\n"},
-      {{"render", "missing.dat", "old.png", "--force"}, "Not open file missing.dat\n"},
+       "BIOS.BIN: the logo has 24 bits per pixel; only an 8-bit logo can be shown\n"},
+      {{"render", "missing.dat", "old.png", "--force"}, "missing.dat: there is no such file\n"},
   };
   for (const Case& c : cases) {
     ProcessResult r = RunProcess(BiostoolBinary(), c.args, o);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"deep.dat", "old.png"}));
     EXPECT_EQ(ReadBytes(dir / "old.png"), (std::vector<uint8_t>{1, 2, 3}));
   }
