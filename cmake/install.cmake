@@ -28,7 +28,8 @@ if(BIOSLOGO_MANPAGES)
         OUTPUT ${roff}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${BIOSLOGO_MAN_DIR}
         COMMAND ${CMAKE_COMMAND} -DSCDOC=${SCDOC_PROGRAM} -DPAGE_SOURCE=${source} -DPAGE_OUTPUT=${roff}
-                -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/scdoc.cmake
+                -DVERSION=${PROJECT_VERSION} -DDOCDIR=${CMAKE_INSTALL_FULL_DOCDIR}
+                -P ${CMAKE_CURRENT_LIST_DIR}/scdoc.cmake
         DEPENDS ${source} ${CMAKE_CURRENT_LIST_DIR}/scdoc.cmake
         COMMENT "Manual page ${page}"
         VERBATIM)
@@ -36,6 +37,18 @@ if(BIOSLOGO_MANPAGES)
     endforeach()
     add_custom_target(manpages ALL DEPENDS ${BIOSLOGO_MAN_PAGES})
     install(FILES ${BIOSLOGO_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # The pages name the copyright file under the prefix of the build; an installation into
+    # another prefix (`cmake --install --prefix`, the Debian package's /usr) names its own.
+    if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_DOCDIR}")
+      install(CODE "
+        foreach(page bioslogo.1 biostool.1)
+          set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/\${page}\")
+          file(READ \"\${installed}\" text)
+          string(REPLACE \"${CMAKE_INSTALL_FULL_DOCDIR}/\"
+                 \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}/\" text \"\${text}\")
+          file(WRITE \"\${installed}\" \"\${text}\")
+        endforeach()")
+    endif()
   endif()
 endif()
 

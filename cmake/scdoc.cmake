@@ -1,15 +1,20 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Turns one scdoc page into roff:
-#   cmake -DSCDOC=... -DPAGE_SOURCE=page.1.scd -DPAGE_OUTPUT=page.1 -DVERSION=x.y.z -P scdoc.cmake
-# @PROJECT_VERSION@ in the page becomes the project's version. Hyphenation is turned off,
+#   cmake -DSCDOC=... -DPAGE_SOURCE=page.1.scd -DPAGE_OUTPUT=page.1 -DVERSION=x.y.z
+#         -DDOCDIR=/usr/local/share/doc/bioslogo -P scdoc.cmake
+# @PROJECT_VERSION@ in the page becomes the project's version, @DOCDIR@ the folder that the
+# installation puts the copyright file in. Hyphenation is turned off,
 # so that option names are never split across lines.
-foreach(var SCDOC PAGE_SOURCE PAGE_OUTPUT VERSION)
+# @NAME@ in a quoted argument is text, not a variable.
+cmake_policy(SET CMP0053 NEW)
+foreach(var SCDOC PAGE_SOURCE PAGE_OUTPUT VERSION DOCDIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "scdoc.cmake: ${var} is not set")
   endif()
 endforeach()
 file(READ "${PAGE_SOURCE}" text)
 string(REPLACE "@PROJECT_VERSION@" "${VERSION}" text "${text}")
+string(REPLACE "@DOCDIR@" "${DOCDIR}" text "${text}")
 file(WRITE "${PAGE_OUTPUT}.scd" "${text}")
 execute_process(
   COMMAND "${SCDOC}"

@@ -132,6 +132,18 @@ page=$(LC_ALL=C MANWIDTH=80 man -l "$prefix/share/man/man1/biostool.1" 2>/dev/nu
 for command in $("$prefix/bin/biostool" --help | sed -n 's/^ *\(Usage:\)\{0,1\} *biostool \([a-z]*\).*/\2/p'); do
   if grep -qx "   $command" <<<"$page"; then pass; else fail "biostool.1 has no section for $command"; fi
 done
+# copyright PAGE_DIR LABEL DOCDIR: each page names the copyright file where that tree has it.
+copyright() {
+  local page
+  for page in "$1"/*.1*; do
+    if zcat -f "$page" | grep -qF "listed in $3/copyright."; then
+      pass
+    else
+      fail "$2: $(basename "$page") does not name $3/copyright"
+    fi
+  done
+}
+copyright "$prefix/share/man/man1" install "$prefix/share/doc/bioslogo"
 for program in bioslogo biostool; do
   other=$([ $program = bioslogo ] && echo biostool || echo bioslogo)
   if LC_ALL=C MANWIDTH=80 man -l "$prefix/share/man/man1/$program.1" 2>/dev/null |
@@ -180,6 +192,7 @@ for program in bioslogo biostool; do
 done
 programs "$unpacked/usr/bin" package
 manuals package "$unpacked"/usr/share/man/man1/*.1.gz
+copyright "$unpacked/usr/share/man/man1" package /usr/share/doc/bioslogo
 
 # dpkg -i into a scratch root with a database of its own: it must unpack and configure the
 # package, whose dependencies are then held to what this machine has installed.

@@ -7,7 +7,8 @@
 # classic program's own folder) may do all of it.
 #   core <- lzh <- bios;  core <- picture <- preview;  convert uses core;
 #   engine uses core lzh bios picture preview;  files uses core;  png uses core;
-#   terminal uses core picture preview;  bioslogo uses them all but convert.
+#   terminal uses core picture preview;  bioslogo uses them all but convert;
+#   tools (biostool) uses them all (convert's types only) but the classic program's folder.
 # Prints every offending line and exits 1 when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,7 @@ declare -A rules=(
   [png]="core png | console files"
   [terminal]="core picture preview terminal |"
   [bioslogo]="core lzh bios picture preview engine files terminal bioslogo |"
+  [tools]="core lzh bios picture preview convert engine files png terminal decoder tools |"
 )
 # Console output, process ends, key reads and pauses; snprintf into a buffer is fine.
 console='(^|[^[:alnum:]_])(printf|fprintf|vfprintf|puts|fputs|putchar|fputc|perror|exit|_exit|abort|quick_exit|getchar|fgetc|getc|sleep|usleep|nanosleep)[[:space:]]*\(|std::(cout|cerr|clog|cin)|(^|[^[:alnum:]_])(stdout|stderr|stdin)([^[:alnum:]_]|$)'

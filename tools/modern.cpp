@@ -54,9 +54,6 @@ bool ReadImage(const std::string& name, files::InputFile& input, bool edit) {
   return !failure;
 }
 
-// Puts `bytes` in the place of `target` (renamed over it in one step, or written through
-// when it is a device or a FIFO). `edited`: the image read for an edit in place, which must
-// be unchanged; `replace`: whether a file that appears under the name meanwhile is replaced.
 namespace {
 
 // The failure line of a replacement that did not happen.
@@ -80,6 +77,9 @@ void TellOtherNames(const std::string& target, const files::PendingReplacement& 
 
 }  // namespace
 
+// Puts `bytes` in the place of `target` (renamed over it in one step, or written through
+// when it is a device or a FIFO). `edited`: the image read for an edit in place, which must
+// be unchanged; `replace`: whether a file that appears under the name meanwhile is replaced.
 Exit WriteOut(const std::string& target, const engine::Bytes& bytes, const files::InputFile* edited,
               bool replace) {
   const bool existed = files::NameExists(target);

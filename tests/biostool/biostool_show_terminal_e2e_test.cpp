@@ -22,7 +22,8 @@ Bytes WithLogo() {
   return ReadBytes(dir / "bios.bin");
 }
 
-// The pane's lines (the empty ones below the last dropped) once `command` has run and its status line has come.
+// The pane's lines (the empty ones below the last dropped) once `command` has run and its
+// status line has come.
 std::vector<std::string> PaneAfter(const fs::path& tmux, const fs::path& dir,
                                    const std::string& command) {
   TmuxSession session(tmux, dir, command + "; echo \"status $?.\"; exec sleep 600", 100, 50);

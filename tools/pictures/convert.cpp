@@ -69,16 +69,32 @@ bool EndsIn(const std::string& name, const char* ending) {
 }
 
 // "WxH" with 1 <= W <= 640 and 1 <= H <= 480.
-std::optional<convert::Box> ParseBox(const std::string& text) {
+// WxH as written, of any size; nothing for what is no size.
+std::optional<convert::Box> ParseAnyBox(const std::string& text) {
   unsigned w = 0, h = 0;
   char x = 0, extra = 0;
   if (std::sscanf(text.c_str(), "%u%c%u%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) {
     return std::nullopt;
   }
-  if (w < 1 || h < 1 || w > core::kMaxBitmapWidth || h > core::kMaxBitmapHeight) {
+  if (w < 1 || h < 1) return std::nullopt;
+  return convert::Box{w, h};
+}
+
+std::optional<convert::Box> ParseBox(const std::string& text) {
+  std::optional<convert::Box> box = ParseAnyBox(text);
+  if (!box || box->width > core::kMaxBitmapWidth || box->height > core::kMaxBitmapHeight) {
     return std::nullopt;
   }
-  return convert::Box{w, h};
+  return box;
+}
+
+// Why a --size is not taken: it is no size, or one larger than the screen.
+std::string SizeCheck(const std::string& text) {
+  if (ParseBox(text)) return std::string();
+  if (ParseAnyBox(text)) {
+    return text + " is larger than 640 x 480; a size is WxH, at most 640x480";
+  }
+  return text + " is not a size; a size is WxH, at most 640x480";
 }
 
 // An error in plain words: the engine's, but for the picture's size and the fit, which
@@ -306,10 +322,7 @@ void AddConvertOptions(CLI::App& app, CommandWords& words, ConvertArgs& args) {
               });
   words.Takes(
       app.add_option("--size", args.size, "a smaller box than 640x480 to fit the picture into"),
-      "WxH", "a size WxH, at most 640x480", [](const std::string& text) {
-        return ParseBox(text) ? std::string()
-                              : text + " is not a size; a size is WxH, at most 640x480";
-      });
+      "WxH", "a size WxH, at most 640x480", SizeCheck);
   words.Takes(app.add_option("--colours,--colors", args.colours,
                              "colours of the table, 2 to 256 (default 256)"),
               "N", "a number of colours from 2 to 256", ColoursCheck);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+
+#include "support/biostool_fixture.h"
 #include "support/logo_data_fixture.h"
 #include "support/test_support.h"
 
@@ -47,6 +50,27 @@ TEST(BiostoolRenderTest, WritesTheFinalFrameAsPng) {
   std::vector<uint8_t> rgb = DecodePng(dir / "frame.png");
   ASSERT_EQ(rgb.size(), expected.size());
   EXPECT_TRUE(rgb == expected);
+}
+
+// A BIOS image is drawn as its logo data is: the same pixels, in one step.
+TEST(BiostoolRenderTest, AnImageGivesThePixelsOfItsLogoData) {
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", SampleImage());
+  WriteBytes(dir / "logo.bmp", SampleBitmap());
+  ASSERT_EQ(
+      RunBiostool({"insert", "bios.bin", "logo.bmp", "--placement", "f31"}, dir.path()).exit_code,
+      0);
+  ASSERT_EQ(RunBiostool({"get", "bios.bin", "logo.dat", "--raw"}, dir.path()).exit_code, 0);
+  for (const char* input : {"bios.bin", "logo.dat"}) {
+    ProcessResult r = RunBiostool({"render", input, std::string(input) + ".png"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+  }
+  const std::vector<uint8_t> of_image = DecodePng(dir / "bios.bin.png");
+  ASSERT_FALSE(of_image.empty());
+  EXPECT_TRUE(of_image == DecodePng(dir / "logo.dat.png"));
+  // Not a black screen: the logo is drawn.
+  EXPECT_NE(std::count(of_image.begin(), of_image.end(), 0), static_cast<long>(of_image.size()));
 }
 
 TEST(BiostoolRenderTest, WritesNothingForLogoDataItCannotShow) {
