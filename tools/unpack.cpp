@@ -81,10 +81,9 @@ Exit RunUnpack(const UnpackArgs& args) {
                                 ": the chain of members ends there");
   }
   if (member->unknown_method) {
-    return Fail(args.image, "the member at offset " + engine::GroupedNumber(offset) +
-                                " cannot be decoded: " +
-                                engine::PlainReason(core::MakeError(core::ErrorCode::kUnknownMethod,
-                                                                    member->method_byte)));
+    const core::Error unknown =
+        core::MakeError(core::ErrorCode::kUnknownMethod, member->method_byte);
+    return Fail(args.image, UnpackReason(unknown, offset, input.bytes().size()));
   }
   return WriteOut(args.output, member->data, nullptr, args.force);
 }

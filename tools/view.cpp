@@ -6,7 +6,6 @@
 #include <string>
 
 #include "preview/logo_preview.h"
-#include "terminal/console.h"
 #include "terminal/terminal_surface.h"
 #include "tools/command.h"
 #include "tools/modern.h"
@@ -29,8 +28,7 @@ Exit RunView(const ViewArgs& args) {
   std::unique_ptr<app::ConsoleScreen> screen = app::MakeConsoleSurface();
   const bool drawn = preview::DrawLogo(logo->data, *screen).ok();
   screen->ReadKey();
-  screen->SetTextMode();
-  app::RestoreTextMode();
+  screen->SetTextMode();  // back to the text that stood there before
   return ExitOf(!drawn);
 }
 
