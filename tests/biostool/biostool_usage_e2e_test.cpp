@@ -3,6 +3,11 @@
 // words naming the option or argument and what it takes, then where to read more, exit code
 // 2, nothing on standard output and no file touched. The help shows plain metavariables and
 // none of the argument parser's words.
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -214,6 +219,85 @@ TEST(BiostoolUsage, ColoursAndColorsAreOneOption) {
   ASSERT_GE(a.size(), 54u);
   EXPECT_EQ(a[46], 16);  // the colour table's count
   EXPECT_EQ(british.out, "a.bmp: 320 x 120, 16 colours, 38,518 bytes\n");
+}
+
+// The arguments and long options of a synopsis or usage line, in the order they stand:
+// "IMAGE", "[NAME]", "IMAGE...", "--force". A word that names an option's value is not an
+// argument.
+std::vector<std::string> SynopsisWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  bool after_option = false;
+  for (std::string token; in >> token;) {
+    const std::regex option("--[a-z][a-z-]*");
+    bool has_option = false;
+    for (std::sregex_iterator m(token.begin(), token.end(), option), end; m != end; ++m) {
+      words.push_back(m->str());
+      has_option = true;
+    }
+    if (has_option) {
+      after_option = token.back() != ']';
+      continue;
+    }
+    std::smatch argument;
+    if (!after_option &&
+        std::regex_match(token, argument,
+                         std::regex(R"((\\?\[)?_?([A-Z][A-Za-z_.]*?)_?(\])?(\.\.\.)?)"))) {
+      const std::string name = argument[2].str() + argument[4].str();
+      words.push_back(argument[1].length() > 0 ? "[" + name + "]" : name);
+    }
+    after_option = false;
+  }
+  return words;
+}
+
+// Each command's section of the manual page opens with its synopsis: the arguments and
+// every option that the command's help lists, no more.
+TEST(BiostoolUsage, TheManualsSynopsisOfEachCommandIsItsHelp) {
+  std::ifstream page(fs::path(BIOSLOGO_SOURCE_DIR) / "docs" / "biostool.1.scd");
+  ASSERT_TRUE(page.good());
+  std::map<std::string, std::string> synopsis;  // command: its section's first paragraph
+  std::string section;
+  for (std::string line; std::getline(page, line);) {
+    if (line.rfind("## ", 0) == 0) {
+      section = line.substr(3);
+    } else if (!section.empty() && line.rfind("*biostool " + section + "*", 0) == 0) {
+      synopsis[section] = line.substr(section.size() + 12);
+      while (std::getline(page, line) && !line.empty()) synopsis[section] += " " + line;
+      section.clear();
+    }
+  }
+  ScratchDir dir;
+  const std::string commands = RunBiostool({"--help"}, dir.path()).out;
+  std::vector<std::string> names;
+  for (const std::string& line : LinesOf(commands)) {
+    std::smatch m;
+    if (std::regex_match(line, m, std::regex("  ([a-z]+) +[a-z].*"))) names.push_back(m[1]);
+  }
+  ASSERT_EQ(names.size(), 12u) << commands;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(synopsis.count(name), 1u) << "no synopsis in the section of " << name;
+    const std::string help = RunBiostool({name, "--help"}, dir.path()).out;
+    std::smatch usage;
+    ASSERT_TRUE(
+        std::regex_search(help, usage, std::regex("Usage: biostool [a-z]+ \\[OPTIONS\\] ([^\n]*)")))
+        << help;
+    std::vector<std::string> expected = SynopsisWords(usage[1].str());
+    const size_t options = help.find("Options:");
+    ASSERT_NE(options, std::string::npos) << help;
+    for (const std::string& line : LinesOf(help.substr(options))) {
+      std::smatch m;
+      if (!std::regex_match(line, m, std::regex("  ([-a-z,]+).*")) || m[1] == "-h,--help") continue;
+      for (const std::string& word :
+           SynopsisWords(std::regex_replace(m[1].str(), std::regex(","), " ")))
+        expected.push_back(word);
+    }
+    std::vector<std::string> written = SynopsisWords(synopsis[name]);
+    std::sort(expected.begin(), expected.end());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, expected) << synopsis[name] << "\n" << help;
+  }
 }
 
 }  // namespace
