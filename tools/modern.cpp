@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "bioslogo/run_files.h"
 #include "core/bitmap_header.h"
 #include "core/format.h"
 #include "engine/engine.h"
@@ -20,8 +21,10 @@
 #include "engine/plain_words.h"
 #include "files/file_util.h"
 #include "files/replacement.h"
+#include "files/temp_files.h"
 #include "png/png_writer.h"
 #include "preview/logo_preview.h"
+#include "terminal/console.h"
 
 namespace bioslogo::tools {
 
@@ -72,11 +75,26 @@ Exit WriteOut(const std::string& target, const engine::Bytes& bytes, const files
                             SystemReason(failure->error) + "); " +
                             (existed ? "it is unchanged" : "nothing was written"));
   }
-  if (pending.OtherNames() > 0) {
+  if (pending.OtherNames() == 1) {
+    std::fprintf(stderr, "%s: the other name of this file keeps the old image\n",
+                 Shown(target).c_str());
+  } else if (pending.OtherNames() > 1) {
     std::fprintf(stderr, "%s: the other %llu names of this file keep the old image\n",
                  Shown(target).c_str(), static_cast<unsigned long long>(pending.OtherNames()));
   }
   return Exit::kSuccess;
+}
+
+bool PutFileInPlace(const std::string& target, const std::string& source, bool force) {
+  if (force) return app::ReplaceFile(target, source);
+  std::optional<files::ReplaceFailure> failure =
+      files::ReplaceFileWithFile(target, source, nullptr, false);
+  files::RemoveTempFile(source);
+  if (!failure) return true;
+  if (failure->error == EEXIST) return !KeepsExisting(target, false);
+  app::Print("Could not replace %s (%s: %s); it is unchanged.\n", target.c_str(), failure->what,
+             std::strerror(failure->error));
+  return false;
 }
 
 // The old logo's size when it is one that `get` cannot save as a picture (another format):
@@ -173,6 +191,19 @@ std::optional<engine::Bytes> LogoBitmapAsPng(const engine::Bytes& bmp, std::stri
     return std::nullopt;
   }
   return std::move(*png);
+}
+
+bool OutputIsAnInput(const std::string& out, const std::string& in, InputKind kind) {
+  const bool standard_input = kind == InputKind::kPicture && in == kStandardInput;
+  if (!files::SameFile(out, in, standard_input)) return false;
+  Fail(out, "is also an input (" + Shown(in) + "); nothing was written");
+  return true;
+}
+
+bool OutputsAreOne(const std::string& first, const std::string& second) {
+  if (!files::SameFile(second, first)) return false;
+  Fail(second, "is also the other output (" + Shown(first) + "); nothing was written");
+  return true;
 }
 
 bool KeepsExisting(const std::string& out, bool force) {

@@ -31,8 +31,18 @@ std::string SystemReason(int error);
 // exists and `force` is not given.
 bool KeepsExisting(const std::string& out, bool force);
 
-// Why an input could not be read, in the words of a failure line.
+// Why an input could not be read, in the words of a failure line. A picture named "-"
+// (kStandardInput) is standard input.
 enum class InputKind { kImage, kPicture };
+
+// An output that is one of the command's inputs (the same file by device and inode, through
+// any link or other name, or the same name where it does not exist yet) is refused before
+// anything is read or written, with or without --force: true after "OUT: is also an input
+// (IN); nothing was written". Two outputs that are one file likewise: "SECOND: is also the
+// other output (FIRST); nothing was written".
+bool OutputIsAnInput(const std::string& out, const std::string& in,
+                     InputKind kind = InputKind::kImage);
+bool OutputsAreOne(const std::string& first, const std::string& second);
 // The words of insert, get, show, info and walk ("there is no such file"), or those of
 // convert, which names the system's error as it is ("the file cannot be opened (No such file
 // or directory)").
@@ -57,6 +67,12 @@ bool ReadImage(const std::string& name, files::InputFile& input, bool edit = fal
 // be unchanged; `replace`: whether a file that appears under the name meanwhile is replaced.
 Exit WriteOut(const std::string& target, const std::vector<uint8_t>& bytes,
               const files::InputFile* edited = nullptr, bool replace = true);
+
+// Puts the complete file `source` (a temporary file of the run) in the place of `target` as
+// bioslogo's runs do, in their words ("Could not replace ..."); without `force`, a file that
+// appeared under the name since the command began stays, after "OUT exists; --force replaces
+// it". False after the failure line.
+bool PutFileInPlace(const std::string& target, const std::string& source, bool force);
 
 // The old logo's size when it is one that `get` cannot save as a picture (another format):
 // an insertion or a clear takes it away, and the user is told how to keep it.

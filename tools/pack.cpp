@@ -22,14 +22,16 @@ struct PackArgs {
 };
 
 Exit RunPack(const PackArgs& args) {
-  if (KeepsExisting(args.target, args.force)) return Exit::kFailure;
+  if (OutputIsAnInput(args.target, args.input) || KeepsExisting(args.target, args.force)) {
+    return Exit::kFailure;
+  }
   app::RunStep<app::MemberFile> member = app::PackMemberFile(args.input, args.name);
   if (!member) return ExitOf(member.stop());
   if (member->outcome == app::PackOutcome::kInputNotOpened) {
     files::RemoveTempFile(member->name);
     return Exit::kFailure;
   }
-  return ExitOf(!app::ReplaceFile(args.target, member->name));
+  return ExitOf(!PutFileInPlace(args.target, member->name, args.force));
 }
 
 }  // namespace

@@ -45,7 +45,9 @@ struct RenderArgs {
 Exit RunRender(const RenderArgs& args) {
   const std::string& png_name = args.png_name;
   const std::string& name = args.name.empty() ? args.logo_data : args.name;
-  if (KeepsExisting(png_name, args.force)) return Exit::kFailure;
+  if (OutputIsAnInput(png_name, args.logo_data) || KeepsExisting(png_name, args.force)) {
+    return Exit::kFailure;
+  }
 
   // The frame that the display run shows.
   std::optional<std::vector<uint8_t>> data = app::LoadLogoData(args.logo_data);
@@ -73,7 +75,7 @@ Exit RunRender(const RenderArgs& args) {
     app::Print("Can't write %s\n", png_name.c_str());
     return Exit::kFailure;
   }
-  return ExitOf(!app::ReplaceFile(png_name, temp));
+  return ExitOf(!PutFileInPlace(png_name, temp, args.force));
 }
 
 }  // namespace

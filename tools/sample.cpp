@@ -6,10 +6,12 @@
 // bitmap is a 256-colour picture drawn by code. The system module holds the three pieces of
 // code by which a BIOS is known to show bitmap logos, so that biostool puts a logo into it.
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,11 +103,6 @@ std::vector<uint8_t> SystemContent(size_t size, uint32_t seed) {
   return data;
 }
 
-// The file made complete beside its name and renamed into place, as every replacement is.
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
-  return !files::ReplaceFileWithBytes(path, bytes, force);
-}
-
 // One member of the image: the member file that PackMember makes, its load address put in.
 std::vector<uint8_t> MakeMember(const SampleModule& m) {
   const bool system = m.segment == core::kTrailer2LoadSegment && m.offset == 0;
@@ -129,9 +126,28 @@ struct SampleArgs {
   bool force = false;
 };
 
+// Both files made complete beside their names, then renamed into place, as every
+// replacement is. Without `force`, a file that appeared under either name since the command
+// began stays ("exists; --force replaces it"); false after the failure line.
+bool WriteBoth(const SampleArgs& args, const std::vector<uint8_t>& image,
+               const std::vector<uint8_t>& bitmap) {
+  auto failed = [&](const files::ReplaceFailure& failure, const std::string& name) {
+    if (failure.error == EEXIST && !args.force) return !KeepsExisting(name, false);
+    std::printf("biostool: cannot write %s or %s\n", args.bios_out.c_str(), args.bmp_out.c_str());
+    return false;
+  };
+  files::PendingReplacement bios, bmp;
+  if (auto f = bios.Prepare(args.bios_out, image, args.force)) return failed(*f, args.bios_out);
+  if (auto f = bmp.Prepare(args.bmp_out, bitmap, args.force)) return failed(*f, args.bmp_out);
+  if (auto f = bios.Commit()) return failed(*f, args.bios_out);
+  if (auto f = bmp.Commit()) return failed(*f, args.bmp_out);
+  return true;
+}
+
 Exit RunSample(const SampleArgs& args) {
   const bool force = args.force;
-  if (KeepsExisting(args.bios_out, force) || KeepsExisting(args.bmp_out, force)) {
+  if (OutputsAreOne(args.bios_out, args.bmp_out) || KeepsExisting(args.bios_out, force) ||
+      KeepsExisting(args.bmp_out, force)) {
     return Exit::kFailure;
   }
   std::vector<uint8_t> image;
@@ -148,12 +164,7 @@ Exit RunSample(const SampleArgs& args) {
   std::vector<uint8_t> boot = ModuleContent(kBootBlockSize, 9);
   image.insert(image.end(), boot.begin(), boot.end());
 
-  if (!WriteFileBytes(args.bios_out, image, force) ||
-      !WriteFileBytes(args.bmp_out, SamplePicture(), force)) {
-    std::printf("biostool: cannot write %s or %s\n", args.bios_out.c_str(), args.bmp_out.c_str());
-    return Exit::kFailure;
-  }
-  return Exit::kSuccess;
+  return ExitOf(!WriteBoth(args, image, SamplePicture()));
 }
 
 }  // namespace

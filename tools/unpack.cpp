@@ -50,9 +50,11 @@ struct UnpackArgs {
 };
 
 Exit RunUnpack(const UnpackArgs& args) {
-  if (KeepsExisting(args.output, args.force)) return Exit::kFailure;
+  if (OutputIsAnInput(args.output, args.image) || KeepsExisting(args.output, args.force)) {
+    return Exit::kFailure;
+  }
   const app::RunStatus decoded =
-      app::DecodeMemberToFile(args.image, *ParseOffset(args.offset), args.output);
+      app::DecodeMemberToFile(args.image, *ParseOffset(args.offset), args.output, !args.force);
   return decoded ? Exit::kSuccess : ExitOf(decoded.stop());
 }
 

@@ -70,7 +70,7 @@ TEST(EscapedTexts, PrintableNameEscapesControlsAndBytesThatAreNoUtf8) {
        "\\x9B2J"},                                                       // a lone C1 byte
       {"\xe6\x97\xa5\xf0\x9f\x98\x80", "\xe6\x97\xa5\xf0\x9f\x98\x80"},  // CJK and emoji stay
       {"\xc0\xaf\xed\xa0\x80\xff", "\\xC0\\xAF\\xED\\xA0\\x80\\xFF"},    // no UTF-8
-      {"back\\slash", "back\\slash"},
+      {"back\\slash", "back\\x5Cslash"},  // so that the text \x1B cannot pass for an escape
   };
   for (const auto& c : cases) EXPECT_EQ(engine::PrintableName(c.name), c.shown) << c.shown;
 }

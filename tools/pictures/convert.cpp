@@ -146,6 +146,7 @@ Exit WriteBoth(const ConvertArgs& args, const engine::Bytes& written,
                const std::optional<engine::Bytes>& preview) {
   files::PendingReplacement out;
   if (std::optional<files::ReplaceFailure> f = out.Prepare(args.output, written, args.force)) {
+    if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.output, false));
     return Fail(args.output, ReplaceWords(*f));
   }
   std::optional<files::PendingReplacement> shown;
@@ -153,6 +154,7 @@ Exit WriteBoth(const ConvertArgs& args, const engine::Bytes& written,
     shown.emplace();
     if (std::optional<files::ReplaceFailure> f =
             shown->Prepare(args.preview, *preview, args.force)) {
+      if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.preview, false));
       return Fail(args.preview, ReplaceWords(*f));
     }
   }
@@ -211,6 +213,18 @@ bool FitTargetFor(const ConvertArgs& args, uint16_t placement,
   return true;
 }
 
+// An output that is the picture, the --fit image or the other output is refused first.
+bool WritesAnInput(const ConvertArgs& args) {
+  for (const std::string* out : {&args.output, &args.preview}) {
+    if (out->empty()) continue;
+    if (OutputIsAnInput(*out, args.input, InputKind::kPicture) ||
+        (!args.fit_image.empty() && OutputIsAnInput(*out, args.fit_image))) {
+      return true;
+    }
+  }
+  return !args.preview.empty() && OutputsAreOne(args.output, args.preview);
+}
+
 Exit RunConvert(const ConvertArgs& args) {
   if (convert::kMinColoursWithMessages > args.colours &&
       (args.messages || core::IsWithBootMessages(*PlacementWord(args.placement)))) {
@@ -223,6 +237,7 @@ Exit RunConvert(const ConvertArgs& args) {
   const uint16_t placement = *PlacementWord(args.placement);
   const convert::QuantiseOptions quantise = QuantiseOptionsOf(args, placement);
 
+  if (WritesAnInput(args)) return Exit::kFailure;
   if (KeepsExisting(args.output, args.force)) return Exit::kFailure;
   if (!args.preview.empty() && KeepsExisting(args.preview, args.force)) return Exit::kFailure;
   std::optional<engine::Bytes> input =
