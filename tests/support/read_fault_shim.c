@@ -35,6 +35,10 @@
  *   BIOSLOGO_APPEAR_KIND  fifo (a FIFO), file (a regular file holding "newcomer"),
  *                         link:TARGET (a symbolic link to TARGET), or rename:SOURCE (the file
  *                         SOURCE renamed to the name, over whatever has it)
+ *
+ * And it stands for a file system whose rename takes no flags:
+ *
+ *   BIOSLOGO_RENAME_WITHOUT_FLAGS  when set, renameat2() with flags fails with EINVAL
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -287,4 +291,15 @@ int fsync(int fd) {
   WriteFromAnotherProcess();
   Appear("fsync");
   return next(fd);
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) {
+  static int (*next)(int, const char*, int, const char*, unsigned int) = NULL;
+  if (next == NULL)
+    next = (int (*)(int, const char*, int, const char*, unsigned int))Next("renameat2");
+  if (flags != 0 && getenv("BIOSLOGO_RENAME_WITHOUT_FLAGS") != NULL) {
+    errno = EINVAL;
+    return -1;
+  }
+  return next(from_dir, from, to_dir, to, flags);
 }
