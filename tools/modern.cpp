@@ -69,7 +69,7 @@ Exit WriteOut(const std::string& target, const engine::Bytes& bytes, const files
   if (failure && failure->changed) {
     return Fail(target, "the image changed while it was being edited; nothing was written");
   }
-  if (failure && !replace && failure->error == EEXIST) return ExitOf(KeepsExisting(target, false));
+  if (failure && !replace && failure->error == EEXIST) return TellExists(target);
   if (failure) {
     return Fail(target, std::string("cannot be written (") + failure->what + ": " +
                             SystemReason(failure->error) + "); " +
@@ -91,9 +91,12 @@ bool PutFileInPlace(const std::string& target, const std::string& source, bool f
       files::ReplaceFileWithFile(target, source, nullptr, false);
   files::RemoveTempFile(source);
   if (!failure) return true;
-  if (failure->error == EEXIST) return !KeepsExisting(target, false);
-  app::Print("Could not replace %s (%s: %s); it is unchanged.\n", target.c_str(), failure->what,
-             std::strerror(failure->error));
+  if (failure->error == EEXIST) {
+    TellExists(target);
+  } else {
+    app::Print("Could not replace %s (%s: %s); it is unchanged.\n", target.c_str(), failure->what,
+               std::strerror(failure->error));
+  }
   return false;
 }
 
@@ -208,8 +211,13 @@ bool OutputsAreOne(const std::string& first, const std::string& second) {
 
 bool KeepsExisting(const std::string& out, bool force) {
   if (force || !files::NameExists(out)) return false;
-  std::fprintf(stderr, "%s exists; --force replaces it\n", Shown(out).c_str());
+  TellExists(out);
   return true;
+}
+
+Exit TellExists(const std::string& out) {
+  std::fprintf(stderr, "%s exists; --force replaces it\n", Shown(out).c_str());
+  return Exit::kFailure;
 }
 
 namespace {

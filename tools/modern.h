@@ -30,6 +30,8 @@ std::string SystemReason(int error);
 // existing one: true (after "OUT exists; --force replaces it" on standard error) when `out`
 // exists and `force` is not given.
 bool KeepsExisting(const std::string& out, bool force);
+// That line alone, for a name found taken at the last step (kFailure).
+Exit TellExists(const std::string& out);
 
 // Why an input could not be read, in the words of a failure line. A picture named "-"
 // (kStandardInput) is standard input.

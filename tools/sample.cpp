@@ -132,8 +132,11 @@ struct SampleArgs {
 bool WriteBoth(const SampleArgs& args, const std::vector<uint8_t>& image,
                const std::vector<uint8_t>& bitmap) {
   auto failed = [&](const files::ReplaceFailure& failure, const std::string& name) {
-    if (failure.error == EEXIST && !args.force) return !KeepsExisting(name, false);
-    std::printf("biostool: cannot write %s or %s\n", args.bios_out.c_str(), args.bmp_out.c_str());
+    if (failure.error == EEXIST && !args.force) {
+      TellExists(name);
+    } else {
+      std::printf("biostool: cannot write %s or %s\n", args.bios_out.c_str(), args.bmp_out.c_str());
+    }
     return false;
   };
   files::PendingReplacement bios, bmp;

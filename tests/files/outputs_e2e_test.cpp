@@ -174,6 +174,17 @@ TEST(OutputsThatAreInputs, AreRefusedBeforeAnythingIsWrittenForcedOrNot) {
       EXPECT_EQ(Snapshot(dir), before);
     }
   }
+  // A picture on standard input is the file given to it.
+  ScratchDir dir;
+  WriteCommandInputs(dir);
+  const std::map<std::string, std::string> before = Snapshot(dir);
+  ProcessOptions o;
+  o.cwd = dir.path();
+  ProcessResult r = RunProcess(
+      "/bin/sh", {"-c", "exec \"$0\" convert - pic.png --force < pic.png", BiostoolBinary()}, o);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "pic.png: is also an input (-); nothing was written\n");
+  EXPECT_EQ(Snapshot(dir), before);
 }
 
 }  // namespace

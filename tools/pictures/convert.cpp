@@ -146,7 +146,7 @@ Exit WriteBoth(const ConvertArgs& args, const engine::Bytes& written,
                const std::optional<engine::Bytes>& preview) {
   files::PendingReplacement out;
   if (std::optional<files::ReplaceFailure> f = out.Prepare(args.output, written, args.force)) {
-    if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.output, false));
+    if (f->error == EEXIST && !args.force) return TellExists(args.output);
     return Fail(args.output, ReplaceWords(*f));
   }
   std::optional<files::PendingReplacement> shown;
@@ -154,17 +154,17 @@ Exit WriteBoth(const ConvertArgs& args, const engine::Bytes& written,
     shown.emplace();
     if (std::optional<files::ReplaceFailure> f =
             shown->Prepare(args.preview, *preview, args.force)) {
-      if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.preview, false));
+      if (f->error == EEXIST && !args.force) return TellExists(args.preview);
       return Fail(args.preview, ReplaceWords(*f));
     }
   }
   if (std::optional<files::ReplaceFailure> f = out.Commit()) {
-    if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.output, false));
+    if (f->error == EEXIST && !args.force) return TellExists(args.output);
     return Fail(args.output, ReplaceWords(*f));
   }
   if (shown) {
     if (std::optional<files::ReplaceFailure> f = shown->Commit()) {
-      if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.preview, false));
+      if (f->error == EEXIST && !args.force) return TellExists(args.preview);
       return Fail(args.preview, ReplaceWords(*f));
     }
   }
