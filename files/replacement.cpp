@@ -194,8 +194,19 @@ bool PendingReplacement::PutInPlaceOnlyIfFree() {
   if (errno != EINVAL && errno != ENOSYS) return false;
   // A file system without the flag: a hard link is made exclusively too, and the new file's
   // own name then goes.
-  if (link(fresh_.c_str(), target_.c_str()) != 0) return false;
-  RemoveTempFile(fresh_);
+  if (link(fresh_.c_str(), target_.c_str()) == 0) {
+    RemoveTempFile(fresh_);
+    return true;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return false;
+  // Nor hard links: the name is looked at last, and taken if it is still free.
+  struct stat st;
+  if (lstat(target_.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (rename(fresh_.c_str(), target_.c_str()) != 0) return false;
+  ForgetTempFile(fresh_);
   return true;
 }
 

@@ -43,7 +43,8 @@ class PendingReplacement {
   // target that was found free: anything that has its name by the time of the preparation
   // or of the commit (a file, a FIFO, a device, a link to any of them) is kept, neither
   // followed nor written to, and the step fails with EEXIST. The new file then takes the
-  // name only while it is free (renameat2 with RENAME_NOREPLACE, or an exclusive link).
+  // name only while it is free (renameat2 with RENAME_NOREPLACE, or an exclusive link; on a
+  // file system with neither, the name is looked at just before the rename).
   std::optional<ReplaceFailure> Prepare(const std::string& target, std::span<const uint8_t> content,
                                         bool replace = true);
   std::optional<ReplaceFailure> Prepare(const std::string& target, ContentWriter writer,

@@ -101,24 +101,31 @@ TEST(AppearingOutputs, ANameMadeDuringTheRunIsKeptWithoutForce) {
   }
 }
 
-TEST(AppearingOutputs, WithoutTheRenameFlagAnExclusiveLinkTakesTheName) {
-  for (const bool newcomer : {false, true}) {
-    SCOPED_TRACE(newcomer ? "a file appears" : "the name stays free");
-    ScratchDir dir;
-    WriteCommandInputs(dir);
-    std::vector<std::string> env = {"LD_PRELOAD=" + std::string(BIOSLOGO_READ_FAULT_SHIM),
-                                    "BIOSLOGO_RENAME_WITHOUT_FLAGS=1",
-                                    "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
-    if (newcomer) {
-      env.insert(env.end(), {"BIOSLOGO_APPEAR_AT=fsync", "BIOSLOGO_APPEAR_PATH=out.bmp",
-                             "BIOSLOGO_APPEAR_KIND=file"});
+TEST(AppearingOutputs, AFileSystemWithoutTheRenameFlagKeepsTheNewcomerToo) {
+  // Without the flag an exclusive hard link takes the name; without hard links either, the
+  // name is looked at just before the rename.
+  for (const bool links : {true, false}) {
+    for (const bool newcomer : {false, true}) {
+      SCOPED_TRACE(std::string(links ? "links" : "no links") +
+                   (newcomer ? ", a file appears" : ", the name stays free"));
+      ScratchDir dir;
+      WriteCommandInputs(dir);
+      std::vector<std::string> env = {"LD_PRELOAD=" + std::string(BIOSLOGO_READ_FAULT_SHIM),
+                                      "BIOSLOGO_RENAME_WITHOUT_FLAGS=1",
+                                      "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
+      if (!links) env.push_back("BIOSLOGO_NO_HARD_LINKS=1");
+      if (newcomer) {
+        env.insert(env.end(), {"BIOSLOGO_APPEAR_AT=fsync", "BIOSLOGO_APPEAR_PATH=out.bmp",
+                               "BIOSLOGO_APPEAR_KIND=file"});
+      }
+      ProcessResult r = RunProgram("biostool", {"get", "bios.bin", "out.bmp"}, dir.path(), env);
+      EXPECT_EQ(r.exit_code, newcomer ? 1 : 0) << r.err;
+      EXPECT_EQ(r.err, newcomer ? "out.bmp exists; --force replaces it\n" : "");
+      EXPECT_EQ(ReadText(dir / "out.bmp").substr(0, newcomer ? 8 : 2),
+                newcomer ? "newcomer" : "BM");
+      EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "data.bin", "logo.bmp",
+                                                         "out.bmp", "pic.png"}));
     }
-    ProcessResult r = RunProgram("biostool", {"get", "bios.bin", "out.bmp"}, dir.path(), env);
-    EXPECT_EQ(r.exit_code, newcomer ? 1 : 0) << r.err;
-    EXPECT_EQ(r.err, newcomer ? "out.bmp exists; --force replaces it\n" : "");
-    EXPECT_EQ(ReadText(dir / "out.bmp").substr(0, newcomer ? 8 : 2), newcomer ? "newcomer" : "BM");
-    EXPECT_EQ(dir.Entries(),
-              (std::vector<std::string>{"bios.bin", "data.bin", "logo.bmp", "out.bmp", "pic.png"}));
   }
 }
 

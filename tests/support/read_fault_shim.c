@@ -39,6 +39,7 @@
  * And it stands for a file system whose rename takes no flags:
  *
  *   BIOSLOGO_RENAME_WITHOUT_FLAGS  when set, renameat2() with flags fails with EINVAL
+ *   BIOSLOGO_NO_HARD_LINKS         when set, link() fails with EPERM
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -302,4 +303,14 @@ int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsign
     return -1;
   }
   return next(from_dir, from, to_dir, to, flags);
+}
+
+int link(const char* from, const char* to) {
+  static int (*next)(const char*, const char*) = NULL;
+  if (next == NULL) next = (int (*)(const char*, const char*))Next("link");
+  if (getenv("BIOSLOGO_NO_HARD_LINKS") != NULL) {
+    errno = EPERM;
+    return -1;
+  }
+  return next(from, to);
 }
