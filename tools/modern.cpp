@@ -94,8 +94,8 @@ bool PutFileInPlace(const std::string& target, const std::string& source, bool f
   if (failure->error == EEXIST) {
     TellExists(target);
   } else {
-    app::Print("Could not replace %s (%s: %s); it is unchanged.\n", target.c_str(), failure->what,
-               std::strerror(failure->error));
+    app::Print("Could not replace %s (%s: %s); it is unchanged.\n", Shown(target).c_str(),
+               failure->what, std::strerror(failure->error));
   }
   return false;
 }

@@ -135,7 +135,8 @@ bool WriteBoth(const SampleArgs& args, const std::vector<uint8_t>& image,
     if (failure.error == EEXIST && !args.force) {
       TellExists(name);
     } else {
-      std::printf("biostool: cannot write %s or %s\n", args.bios_out.c_str(), args.bmp_out.c_str());
+      std::printf("biostool: cannot write %s or %s\n", Shown(args.bios_out).c_str(),
+                  Shown(args.bmp_out).c_str());
     }
     return false;
   };

@@ -29,6 +29,7 @@ TEST(EscapedTexts, NamesFromFilesReachTheTerminalEscaped) {
   WriteBytes(dir / odd_name, ImageWithOtherLogo());
   WriteBytes(dir / "w\x1b[2J.bin", SampleImage());       // no logo: walk's finding names the image
   WriteBytes(dir / "b\\x1B.bin", ImageWithOtherLogo());  // the text of an escape, not Esc
+  WriteBytes(dir / "logo.bmp", SmallBitmap().Bytes());
   struct Case {
     std::vector<std::string> args;
     std::string line;  // a line that the output holds
@@ -43,6 +44,7 @@ TEST(EscapedTexts, NamesFromFilesReachTheTerminalEscaped) {
       {{"info", odd_name}, "image:    a\\x1B[2Jb\\xC2\\x9Bc\xc3\xa9.bin, 16,975 bytes\n"},
       {{"walk", "w\x1b[2J.bin"}, "The w\\x1B[2J.bin bios has no added logo!\n"},
       {{"info", "b\\x1B.bin"}, "image:    b\\x5Cx1B.bin, 16,975 bytes\n"},
+      {{"convert", "logo.bmp", "c\x1b[2J.bmp"}, "c\\x1B[2J.bmp: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);

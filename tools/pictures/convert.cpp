@@ -176,7 +176,7 @@ Exit WriteBoth(const ConvertArgs& args, const engine::Bytes& written,
 void TellWhatWasMade(const ConvertArgs& args, const engine::Bytes& bitmap, size_t written_size,
                      convert::Size source) {
   const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
-  std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), header.width,
+  std::printf("%s: %u x %u, %u colours, %s bytes\n", Shown(args.output).c_str(), header.width,
               header.height, header.clr_used, engine::GroupedNumber(written_size).c_str());
   if (isatty(STDERR_FILENO) == 1) {
     std::fprintf(
