@@ -176,7 +176,7 @@ RunStep<MemberFile> PackMemberFile(const std::string& input_path, const std::str
 }
 
 RunStatus DecodeMemberToFile(const std::string& image_path, uint32_t offset,
-                             const std::string& output_path) {
+                             const std::string& output_path, bool only_new) {
   RunStep<FileBytes> image = LoadImageFrom(image_path, offset);
   if (!image) return image.stop();
   // The one reader of the run; its state is fixed in size.
@@ -184,7 +184,8 @@ RunStatus DecodeMemberToFile(const std::string& image_path, uint32_t offset,
   const core::Result<lzh::MemberStart> start = reader.Start(image->view(), 0);
   if (!start) return StopReading(CodecMessage(start.error().code));
 
-  files::FilePtr output(std::fopen(output_path.c_str(), "wb"));
+  files::FilePtr output(only_new ? files::CreateNewFile(output_path)
+                                 : files::FilePtr(std::fopen(output_path.c_str(), "wb")));
   if (!output) return StopReading(kUnableToWriteText);
   if (start->unknown_method) {
     PrintErr("Unknown method: %u\n", static_cast<unsigned>(start->method_byte));

@@ -24,8 +24,9 @@ namespace bioslogo::app {
 // The pieces decoded before a failure stay in the output. A method other than -lh0-, -lh4-
 // and -lh5- prints "Unknown method: %u\n" (the fourth method byte) on standard error and
 // leaves the output empty; so does an archive end without the message; the run goes on.
+// With `only_new`, the output is made only while nothing has its name (files::CreateNewFile).
 RunStatus DecodeMemberToFile(const std::string& image_path, uint32_t offset,
-                             const std::string& output_path);
+                             const std::string& output_path, bool only_new = false);
 
 enum class PackOutcome {
   kPacked,          // the member file holds the packed input

@@ -100,6 +100,7 @@ struct InsertOptions {
   uint16_t placement = 0;                // the LogoPlacement word
   bool gray = false;                     // /s
   bool accept_unsigned = false;          // /n: a bitmap without "BM"
+  bool exact_info_header = false;        // biostool: biSize 40 and one plane, or kBitmapDamaged
   std::string member_name = "LOGO.BMP";  // stored as the member's name (cut as the header needs)
   core::PackObserver* observer = nullptr;
   // Refuse (kNoBitmapLogoCode) an image whose BIOS shows no bitmap logo. bioslogo's

@@ -88,7 +88,7 @@ std::string PrintableName(const std::string& name) {
   for (size_t i = 0; i < name.size();) {
     const auto b = static_cast<unsigned char>(name[i]);
     if (b < 0x80) {
-      if (b < 0x20 || b == 0x7F) {
+      if (b < 0x20 || b == 0x7F || b == '\\') {  // a backslash too: no text passes for an escape
         AppendHex(out, b);
       } else {
         out += name[i];

@@ -16,8 +16,8 @@ std::string ProblemWords(const ImageFacts& facts);
 // backslash are written as \xNN (as `biostool walk` and its JSON show them).
 std::string PrintableBytes(const std::string& bytes);
 // A file's name (or any text from a file) as a terminal may show it: control characters
-// (C0, DEL and C1, also C1 written in UTF-8) and bytes that are no UTF-8 are written as
-// \xNN; the rest, letters of any language included, stays as it is.
+// (C0, DEL and C1, also C1 written in UTF-8), bytes that are no UTF-8 and the backslash are
+// written as \xNN; the rest, letters of any language included, stays as it is.
 std::string PrintableName(const std::string& name);
 // A name stored in a member's header as the lines for people show it: up to its first NUL
 // byte (as the BIOS reads it; real images keep other bytes behind it), then as PrintableBytes

@@ -19,6 +19,7 @@ core::Result<Bytes> MakeLogoData(ByteView bitmap, const InsertOptions& options,
   LogoDataSteps& step = steps != nullptr ? *steps : none;
   picture::CheckOptions check;
   check.accept_unsigned = options.accept_unsigned;
+  check.exact_info_header = options.exact_info_header;
   core::Result<picture::BitmapHeaders> headers = picture::CheckBitmapHeaders(bitmap, check);
   if (!headers) return headers.error();
   // The expanded copy of an RLE8 file is made before the size tests, and the conversion

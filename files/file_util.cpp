@@ -119,6 +119,14 @@ FilePtr OpenExisting(const std::string& name, const char* mode) {
   return f;
 }
 
+FilePtr CreateNewFile(const std::string& name) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return FilePtr();
+  FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) close(fd);
+  return FilePtr(f);
+}
+
 OverwritePreparation PrepareOverwrite(const std::string& name) {
   std::string actual = ResolveExistingName(name);
   if (actual.empty() || !IsRegularFile(actual)) return kNothingToOverwrite;
@@ -230,6 +238,41 @@ std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<ui
 bool NameExists(const std::string& name) {
   struct stat st;
   return lstat(name.c_str(), &st) == 0;
+}
+
+namespace {
+
+bool SameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The last part of a name, without the slashes at its end ("a/b/" is b).
+std::string LastPart(std::string name) {
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// The directory that holds the name's last part.
+bool DirectoryIdentity(std::string name, struct stat& st) {
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const std::string directory = DirectoryOf(name);
+  return stat(directory.empty() ? "." : directory.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool SameFile(const std::string& output, const std::string& input, bool input_is_standard_input) {
+  struct stat out_st, in_st;
+  const bool out_exists = stat(output.c_str(), &out_st) == 0;
+  if (input_is_standard_input) {
+    return out_exists && fstat(STDIN_FILENO, &in_st) == 0 && SameIdentity(out_st, in_st);
+  }
+  if (out_exists && stat(input.c_str(), &in_st) == 0) return SameIdentity(out_st, in_st);
+  // A name that leads nowhere yet: the same name in the same directory.
+  struct stat out_dir, in_dir;
+  return LastPart(output) == LastPart(input) && DirectoryIdentity(output, out_dir) &&
+         DirectoryIdentity(input, in_dir) && SameIdentity(out_dir, in_dir);
 }
 
 }  // namespace bioslogo::files

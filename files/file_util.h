@@ -47,6 +47,10 @@ std::string ResolveExistingName(const std::string& name);
 // EISDIR, a device or a FIFO with EINVAL, and a FIFO without a writer never hangs the run.
 FilePtr OpenExisting(const std::string& name, const char* mode);
 
+// A new file of that name, opened for writing ("wb"), made only while nothing has the name
+// (O_EXCL: a file, a FIFO, a device or a link of that name makes it fail with EEXIST).
+FilePtr CreateNewFile(const std::string& name);
+
 // What PrepareOverwrite found; the values are those the overwrite question has always used.
 enum OverwritePreparation : int {
   kNothingToOverwrite = 0,  // no such file (or a directory)
@@ -119,6 +123,13 @@ std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<ui
 
 // Whether anything (a file, a directory, a link, even one that points nowhere) has `name`.
 bool NameExists(const std::string& name);
+
+// Whether writing `output` would write `input`: both are the same file (the same device and
+// inode, whatever names and links lead to it), or, where either does not exist yet, both
+// are the same name in the same directory. With `input_is_standard_input`, `input` is the
+// file given to standard input, when it is one.
+bool SameFile(const std::string& output, const std::string& input,
+              bool input_is_standard_input = false);
 
 // The directory part of a path as a directory to create files in ("" for the current one,
 // else ending in '/').

@@ -87,12 +87,19 @@ std::optional<ReplaceFailure> PendingReplacement::Prepare(const std::string& tar
 std::optional<ReplaceFailure> PendingReplacement::Prepare(const std::string& target,
                                                           ContentWriter writer, const void* context,
                                                           bool replace) {
-  target_ = Resolved(target);
   writer_ = writer;
   context_ = context;
   replace_ = replace;
   struct stat st;
-  exists_ = stat(target_.c_str(), &st) == 0;
+  if (!replace) {
+    // Whatever has the name now came after the caller found it free: a file, a FIFO, a
+    // device or a link to anything. It is neither followed nor written to, and it stays.
+    if (lstat(target.c_str(), &st) == 0) return ReplaceFailure{"it exists", EEXIST};
+    target_ = target;
+  } else {
+    target_ = Resolved(target);
+  }
+  exists_ = replace && stat(target_.c_str(), &st) == 0;
   if (!exists_) {
     mode_t mask = umask(0);
     umask(mask);
@@ -162,14 +169,10 @@ std::optional<ReplaceFailure> PendingReplacement::WriteThrough() {
 
 std::optional<ReplaceFailure> PendingReplacement::PutInPlace() {
   if (fresh_.empty()) return ReplaceFailure{"cannot write its new content", EINVAL};
-  int renamed =
-      replace_ ? rename(fresh_.c_str(), target_.c_str())
-               : renameat2(AT_FDCWD, fresh_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE);
-  if (renamed != 0 && !replace_ && errno == EINVAL) {
-    renamed = rename(fresh_.c_str(), target_.c_str());  // a file system without the flag
+  if (replace_ ? rename(fresh_.c_str(), target_.c_str()) != 0 : !PutInPlaceOnlyIfFree()) {
+    return Failure("cannot put the new content in its place");
   }
-  if (renamed != 0) return Failure("cannot put the new content in its place");
-  ForgetTempFile(fresh_);
+  if (replace_) ForgetTempFile(fresh_);
   fresh_.clear();
   // Make the rename itself durable.
   std::string directory = DirectoryOf(target_);
@@ -181,6 +184,32 @@ std::optional<ReplaceFailure> PendingReplacement::PutInPlace() {
   return std::nullopt;
 }
 
+// The new file takes the name only while nothing has it: a file that appeared under the
+// name in the meantime (of any kind) makes it fail with EEXIST and stays as it is.
+bool PendingReplacement::PutInPlaceOnlyIfFree() {
+  if (renameat2(AT_FDCWD, fresh_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+    ForgetTempFile(fresh_);
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a hard link is made exclusively too, and the new file's
+  // own name then goes.
+  if (link(fresh_.c_str(), target_.c_str()) == 0) {
+    RemoveTempFile(fresh_);
+    return true;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return false;
+  // Nor hard links: the name is looked at last, and taken if it is still free.
+  struct stat st;
+  if (lstat(target_.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (rename(fresh_.c_str(), target_.c_str()) != 0) return false;
+  ForgetTempFile(fresh_);
+  return true;
+}
+
 std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
                                                    std::span<const uint8_t> content, bool replace) {
   PendingReplacement pending;
@@ -190,11 +219,11 @@ std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
 
 std::optional<ReplaceFailure> ReplaceFileWithFile(const std::string& target,
                                                   const std::string& source,
-                                                  const InputFile* unchanged) {
-  std::string actual = ResolveExistingName(target);
+                                                  const InputFile* unchanged, bool replace) {
+  std::string actual = replace ? ResolveExistingName(target) : std::string();
   if (actual.empty()) actual = target;
   PendingReplacement pending;
-  std::optional<ReplaceFailure> failure = pending.Prepare(actual, CopyFromFile, &source);
+  std::optional<ReplaceFailure> failure = pending.Prepare(actual, CopyFromFile, &source, replace);
   return failure ? failure : pending.Commit(unchanged);
 }
 

@@ -39,9 +39,12 @@ class PendingReplacement {
   PendingReplacement(const PendingReplacement&) = delete;
   PendingReplacement& operator=(const PendingReplacement&) = delete;
 
-  // `content` (or the writer's context) must live until Commit. `replace`: false keeps a
-  // file that appears under the target's name in the meantime (the commit then fails with
-  // EEXIST).
+  // `content` (or the writer's context) must live until Commit. `replace`: false is for a
+  // target that was found free: anything that has its name by the time of the preparation
+  // or of the commit (a file, a FIFO, a device, a link to any of them) is kept, neither
+  // followed nor written to, and the step fails with EEXIST. The new file then takes the
+  // name only while it is free (renameat2 with RENAME_NOREPLACE, or an exclusive link; on a
+  // file system with neither, the name is looked at just before the rename).
   std::optional<ReplaceFailure> Prepare(const std::string& target, std::span<const uint8_t> content,
                                         bool replace = true);
   std::optional<ReplaceFailure> Prepare(const std::string& target, ContentWriter writer,
@@ -56,6 +59,7 @@ class PendingReplacement {
   std::optional<ReplaceFailure> WriteNewFile();
   std::optional<ReplaceFailure> WriteThrough();
   std::optional<ReplaceFailure> PutInPlace();
+  bool PutInPlaceOnlyIfFree();
 
   std::string target_;  // the file replaced (a link resolved)
   std::string fresh_;   // the new file beside it, a registered temporary file
@@ -79,9 +83,11 @@ std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
 
 // Puts the complete content of `source` in the place of `target` as PendingReplacement
 // does, with the case-blind fallback of the DOS names; `source` stays. With `unchanged`, the
-// file that was read for the edit must still be the same (else `changed`).
+// file that was read for the edit must still be the same (else `changed`). `replace`: false
+// for a target that was found free, as in Prepare (no case-blind fallback then).
 std::optional<ReplaceFailure> ReplaceFileWithFile(const std::string& target,
                                                   const std::string& source,
-                                                  const InputFile* unchanged = nullptr);
+                                                  const InputFile* unchanged = nullptr,
+                                                  bool replace = true);
 
 }  // namespace bioslogo::files

@@ -13,6 +13,10 @@ core::Result<BitmapHeaders> CheckBitmapHeaders(std::span<const uint8_t> file,
   if (!options.accept_unsigned && fields.type != core::kBitmapSignature) {
     return core::MakeError(core::ErrorCode::kNotBitmap);
   }
+  if (options.exact_info_header &&
+      (fields.info_size != core::kBitmapInfoHeaderBytes || fields.planes != 1)) {
+    return core::MakeError(core::ErrorCode::kBitmapDamaged);
+  }
   // The prefix up to the pixels is what the later tests read; it must lie in the file.
   BitmapHeaders headers;
   headers.off_bits = fields.off_bits;

@@ -3,6 +3,8 @@
 // a fixed order and stops at the first test that fails:
 //
 //   1. "BM" in bfType (unless the caller accepts a file without it)    kNotBitmap
+//      and, when the caller asks for it, an info header of the 40 bytes that the layout
+//      is read with and one plane (biSize 40, biPlanes 1)                kBitmapDamaged
 //   2. bfOffBits lies between the headers and the end of the file      kBitmapDamaged
 //   3. 8 bits per pixel                                                kBitmapDepth
 //   -- an RLE8 file is expanded here, before the size tests --
@@ -24,6 +26,9 @@ namespace bioslogo::picture {
 
 struct CheckOptions {
   bool accept_unsigned = false;  // a file without "BM" is judged by the later tests alone
+  // The info header must say what its layout is: a logo whose header says otherwise would
+  // go in, and no reader of logos could read it afterwards.
+  bool exact_info_header = false;
 };
 
 // What tests 1 to 3 found in an accepted file.

@@ -43,7 +43,10 @@ Exit RunClear(const ClearArgs& args) {
   const std::string* output = args.has_output ? &args.output : nullptr;
   const bool quiet = args.quiet;
   const bool force = args.force;
-  if (output != nullptr && KeepsExisting(*output, force)) return Exit::kFailure;
+  if (output != nullptr &&
+      (OutputIsAnInput(*output, image_name) || KeepsExisting(*output, force))) {
+    return Exit::kFailure;
+  }
   files::InputFile held;
   if (!ReadImage(image_name, held, output == nullptr)) return Exit::kFailure;
   core::Result<engine::Bytes> cleared = engine::ClearLogo(held.bytes());

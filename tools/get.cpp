@@ -45,7 +45,7 @@ Exit RunGet(const GetArgs& args) {
   const std::string& out = args.out;
   const bool force = args.force;
   const bool png = EndsWithIgnoreCase(out, ".png");
-  if (KeepsExisting(out, force)) return Exit::kFailure;
+  if (OutputIsAnInput(out, image_name) || KeepsExisting(out, force)) return Exit::kFailure;
   files::InputFile input;
   if (!ReadImage(image_name, input)) return Exit::kFailure;
   const engine::Bytes& image = input.bytes();

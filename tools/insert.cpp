@@ -241,7 +241,12 @@ Exit RunInsert(const InsertArgs& args) {
   if (!word) {
     return Fail(args.placement, "is not a placement code; the codes are f0-f4, f00-f41, a, a2, a3");
   }
-  if (args.has_output && KeepsExisting(args.output, args.force)) return Exit::kFailure;
+  // An image edited in place is the one output that is an input.
+  if (args.has_output && (OutputIsAnInput(args.output, args.image) ||
+                          OutputIsAnInput(args.output, args.picture, InputKind::kPicture) ||
+                          KeepsExisting(args.output, args.force))) {
+    return Exit::kFailure;
+  }
   files::InputFile held;
   if (!ReadImage(args.image, held, !args.has_output)) return Exit::kFailure;
   const engine::Bytes* image = &held.bytes();
@@ -261,6 +266,7 @@ Exit RunInsert(const InsertArgs& args) {
   engine::InsertOptions options;
   options.placement = *word;
   options.gray = args.gray;
+  options.exact_info_header = true;
   // The inspection has decoded the BIOS's code already: the insertion looks again only
   // where its answer is a refusal (an image that cannot take a logo says so that way).
   options.bios_check = !args.no_bios_check &&

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "bioslogo/run_files.h"
 #include "core/bitmap_header.h"
 #include "core/format.h"
 #include "engine/engine.h"
@@ -20,8 +21,10 @@
 #include "engine/plain_words.h"
 #include "files/file_util.h"
 #include "files/replacement.h"
+#include "files/temp_files.h"
 #include "png/png_writer.h"
 #include "preview/logo_preview.h"
+#include "terminal/console.h"
 
 namespace bioslogo::tools {
 
@@ -62,14 +65,17 @@ Exit ReplaceFailed(const std::string& target, const files::ReplaceFailure& failu
   if (failure.changed) {
     return Fail(target, "the image changed while it was being edited; nothing was written");
   }
-  if (!replace && failure.error == EEXIST) return ExitOf(KeepsExisting(target, false));
+  if (!replace && failure.error == EEXIST) return TellExists(target);
   return Fail(target, std::string("cannot be written (") + failure.what + ": " +
                           SystemReason(failure.error) + "); " +
                           (existed ? "it is unchanged" : "nothing was written"));
 }
 
 void TellOtherNames(const std::string& target, const files::PendingReplacement& pending) {
-  if (pending.OtherNames() > 0) {
+  if (pending.OtherNames() == 1) {
+    std::fprintf(stderr, "%s: the other name of this file keeps the old image\n",
+                 Shown(target).c_str());
+  } else if (pending.OtherNames() > 1) {
     std::fprintf(stderr, "%s: the other %llu names of this file keep the old image\n",
                  Shown(target).c_str(), static_cast<unsigned long long>(pending.OtherNames()));
   }
@@ -206,10 +212,28 @@ std::optional<engine::Bytes> LogoBitmapAsPng(const engine::Bytes& bmp, std::stri
   return std::move(*png);
 }
 
+bool OutputIsAnInput(const std::string& out, const std::string& in, InputKind kind) {
+  const bool standard_input = kind == InputKind::kPicture && in == kStandardInput;
+  if (!files::SameFile(out, in, standard_input)) return false;
+  Fail(out, "is also an input (" + Shown(in) + "); nothing was written");
+  return true;
+}
+
+bool OutputsAreOne(const std::string& first, const std::string& second) {
+  if (!files::SameFile(second, first)) return false;
+  Fail(second, "is also the other output (" + Shown(first) + "); nothing was written");
+  return true;
+}
+
 bool KeepsExisting(const std::string& out, bool force) {
   if (force || !files::NameExists(out)) return false;
-  std::fprintf(stderr, "%s exists; --force replaces it\n", Shown(out).c_str());
+  TellExists(out);
   return true;
+}
+
+Exit TellExists(const std::string& out) {
+  std::fprintf(stderr, "%s exists; --force replaces it\n", Shown(out).c_str());
+  return Exit::kFailure;
 }
 
 namespace {

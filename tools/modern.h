@@ -30,6 +30,8 @@ std::string SystemReason(int error);
 // existing one: true (after "OUT exists; --force replaces it" on standard error) when `out`
 // exists and `force` is not given.
 bool KeepsExisting(const std::string& out, bool force);
+// That line alone, for a name found taken at the last step (kFailure).
+Exit TellExists(const std::string& out);
 
 // Why an input could not be read, in the words of a failure line: a BIOS image (64 MiB at
 // most), a picture (256 MiB), or the data of one member (pack's input, logo data; 4 MiB, the
@@ -37,6 +39,15 @@ bool KeepsExisting(const std::string& out, bool force);
 enum class InputKind { kImage, kPicture, kMemberData };
 // The bound of a member's data, as the failure lines give it.
 inline constexpr char kMemberDataBound[] = "(4 MiB at most)";
+
+// An output that is one of the command's inputs (the same file by device and inode, through
+// any link or other name, or the same name where it does not exist yet) is refused before
+// anything is read or written, with or without --force: true after "OUT: is also an input
+// (IN); nothing was written". Two outputs that are one file likewise: "SECOND: is also the
+// other output (FIRST); nothing was written".
+bool OutputIsAnInput(const std::string& out, const std::string& in,
+                     InputKind kind = InputKind::kImage);
+bool OutputsAreOne(const std::string& first, const std::string& second);
 // The words of insert, get, show, info and walk ("there is no such file"), or those of
 // convert, which names the system's error as it is ("the file cannot be opened (No such file
 // or directory)").

@@ -42,7 +42,9 @@ class TerminalProgress final : public core::PackObserver {
 };
 
 Exit RunPack(const PackArgs& args) {
-  if (KeepsExisting(args.target, args.force)) return Exit::kFailure;
+  if (OutputIsAnInput(args.target, args.input) || KeepsExisting(args.target, args.force)) {
+    return Exit::kFailure;
+  }
   std::optional<engine::Bytes> input = ReadInput(args.input, InputKind::kMemberData);
   if (!input) return Exit::kFailure;
   TerminalProgress progress;

@@ -24,7 +24,9 @@ struct RenderArgs {
 
 Exit RunRender(const RenderArgs& args) {
   const std::string& name = args.name.empty() ? args.input : args.name;
-  if (KeepsExisting(args.png_name, args.force)) return Exit::kFailure;
+  if (OutputIsAnInput(args.png_name, args.input) || KeepsExisting(args.png_name, args.force)) {
+    return Exit::kFailure;
+  }
   std::optional<engine::Bytes> bytes = ReadInput(args.input, InputKind::kImage);
   if (!bytes) return Exit::kFailure;
   std::optional<LogoToShow> logo = LogoToShowOf(name, std::move(*bytes));

@@ -6,10 +6,12 @@
 // bitmap is a 256-colour picture drawn by code. The system module holds the three pieces of
 // code by which a BIOS is known to show bitmap logos, so that biostool puts a logo into it.
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,9 +125,13 @@ struct SampleArgs {
   bool force = false;
 };
 
+// Both files made complete beside their names, then renamed into place, as every
+// replacement is. Without `force`, a file that appeared under either name since the command
+// began stays ("exists; --force replaces it"); false after the failure line.
 Exit RunSample(const SampleArgs& args) {
   const bool force = args.force;
-  if (KeepsExisting(args.bios_out, force) || KeepsExisting(args.bmp_out, force)) {
+  if (OutputsAreOne(args.bios_out, args.bmp_out) || KeepsExisting(args.bios_out, force) ||
+      KeepsExisting(args.bmp_out, force)) {
     return Exit::kFailure;
   }
   std::vector<uint8_t> image;

@@ -69,7 +69,9 @@ std::string UnpackReason(const core::Error& error, uint32_t offset, size_t image
 }
 
 Exit RunUnpack(const UnpackArgs& args) {
-  if (KeepsExisting(args.output, args.force)) return Exit::kFailure;
+  if (OutputIsAnInput(args.output, args.image) || KeepsExisting(args.output, args.force)) {
+    return Exit::kFailure;
+  }
   files::InputFile input;
   if (!ReadImage(args.image, input)) return Exit::kFailure;
   const uint32_t offset = *ParseOffset(args.offset);

@@ -43,47 +43,75 @@ const std::vector<Edit>& Edits() {
   return edits;
 }
 
+uint64_t InodeOf(const fs::path& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The edit `e` while this test, the other program, holds a lock of kind `lock` on the image.
+void EditOfALockedImage(const Edit& e, int lock) {
+  // This test is the other program: it holds the lock while the edit runs.
+  ScratchDir dir;
+  const Bytes image = ImageWithOtherLogo();
+  WriteInputs(dir, image);
+  int fd = open((dir / "bios.bin").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, lock), 0);
+  ProcessResult r = RunProgram(e.program, e.args, dir.path());
+  close(fd);
+  EXPECT_EQ(r.exit_code, 1);
+  if (std::string(e.program) == "biostool") {
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "bios.bin: the image is in use by another program\n");
+  } else {
+    const std::string check = e.args.size() == 2 && e.args[1] == "logo.bmp"
+                                  ? kBanner + CheckingLine("logo.bmp")
+                                  : kBanner;
+    EXPECT_EQ(r.out, check + "Not open file bios.bin\n\n" + kUsage);
+  }
+  EXPECT_EQ(ReadBytes(dir / "bios.bin"), image);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "logo.bmp"}));
+}
+
 TEST(ImageInUse, AnImageLockedByAnotherProgramIsNotEdited) {
-  for (const Edit& e : Edits()) {
-    SCOPED_TRACE(e.what);
-    ScratchDir dir;
-    const Bytes image = ImageWithOtherLogo();
-    WriteInputs(dir, image);
-    // This test is the other program: it holds the lock while the edit runs.
-    int fd = open((dir / "bios.bin").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_EX), 0);
-    ProcessResult r = RunProgram(e.program, e.args, dir.path());
-    close(fd);
-    EXPECT_EQ(r.exit_code, 1);
-    if (std::string(e.program) == "biostool") {
-      EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err, "bios.bin: the image is in use by another program\n");
-    } else {
-      const std::string check = e.args.size() == 2 && e.args[1] == "logo.bmp"
-                                    ? kBanner + CheckingLine("logo.bmp")
-                                    : kBanner;
-      EXPECT_EQ(r.out, check + "Not open file bios.bin\n\n" + kUsage);
+  // An exclusive lock, and a shared one: a reader's lock keeps the edit away too.
+  for (const int lock : {LOCK_EX, LOCK_SH}) {
+    for (const Edit& e : Edits()) {
+      SCOPED_TRACE(std::string(e.what) + (lock == LOCK_SH ? ", a shared lock" : ""));
+      EditOfALockedImage(e, lock);
     }
-    EXPECT_EQ(ReadBytes(dir / "bios.bin"), image);
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "logo.bmp"}));
   }
 }
 
-TEST(ImageInUse, AWriteDuringTheEditIsKeptAndTheEditWritesNothing) {
-  // The other program changes byte 0x300 (in the free room) while the edit runs: once with
-  // the modification time moving, once with it put back, so that only the bytes tell.
-  for (const bool keep_time : {false, true}) {
+TEST(ImageInUse, AChangeDuringTheEditIsKeptAndTheEditWritesNothing) {
+  // The other program changes the image while the edit runs (when the edit makes its result
+  // durable): it changes byte 0x300 (in the free room), once with the modification time
+  // moving, once with it put back, so that only the bytes tell; or it renames a copy of the
+  // same bytes and time over the image, so that only the file's identity tells.
+  enum Change { kByte, kByteTimeKept, kCopyRenamedOver };
+  const char* const named[] = {"a byte", "a byte, time put back", "a copy renamed over it"};
+  for (const Change change : {kByte, kByteTimeKept, kCopyRenamedOver}) {
     for (const Edit& e : Edits()) {
-      SCOPED_TRACE(std::string(e.what) + (keep_time ? ", time put back" : ""));
+      SCOPED_TRACE(std::string(e.what) + ", " + named[change]);
       ScratchDir dir;
       Bytes image = ImageWithOtherLogo();
       WriteInputs(dir, image);
+      const std::string bios = (dir / "bios.bin").string();
       std::vector<std::string> env = {"LD_PRELOAD=" + std::string(BIOSLOGO_READ_FAULT_SHIM),
-                                      "BIOSLOGO_WRITE_AT_FSYNC_PATH=" + (dir / "bios.bin").string(),
-                                      "BIOSLOGO_WRITE_AT_FSYNC_OFFSET=0x300",
                                       "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
-      if (keep_time) env.push_back("BIOSLOGO_WRITE_AT_FSYNC_KEEP_TIME=1");
+      uint64_t copy_inode = 0;  // the identity that the image takes with the copy
+      if (change == kCopyRenamedOver) {
+        WriteBytes(dir / "copy.bin", image);
+        fs::last_write_time(dir / "copy.bin", fs::last_write_time(bios));
+        copy_inode = InodeOf(dir / "copy.bin");
+        env.insert(env.end(), {"BIOSLOGO_APPEAR_AT=fsync", "BIOSLOGO_APPEAR_PATH=" + bios,
+                               "BIOSLOGO_APPEAR_KIND=rename:" + (dir / "copy.bin").string()});
+      } else {
+        env.insert(env.end(), {"BIOSLOGO_WRITE_AT_FSYNC_PATH=" + bios,
+                               "BIOSLOGO_WRITE_AT_FSYNC_OFFSET=0x300"});
+        if (change == kByteTimeKept) env.push_back("BIOSLOGO_WRITE_AT_FSYNC_KEEP_TIME=1");
+        image[0x300] = 0x00;  // 0xFF plus one: the other program's write stays
+      }
       ProcessResult r = RunProgram(e.program, e.args, dir.path(), env);
       EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
       if (std::string(e.program) == "biostool") {
@@ -93,8 +121,10 @@ TEST(ImageInUse, AWriteDuringTheEditIsKeptAndTheEditWritesNothing) {
         ASSERT_GE(r.out.size(), sizeof kChanged - 1);
         EXPECT_EQ(r.out.substr(r.out.size() - (sizeof kChanged - 1)), kChanged);
       }
-      image[0x300] = 0x00;  // 0xFF plus one: the other program's write stays
       EXPECT_EQ(ReadBytes(dir / "bios.bin"), image);
+      if (copy_inode != 0) {
+        EXPECT_EQ(InodeOf(dir / "bios.bin"), copy_inode);
+      }
       EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "logo.bmp"}));
     }
   }
@@ -222,6 +252,45 @@ TEST(NonRegularOutputs, AFifoGivenAsOutputIsWrittenThroughAndStaysAFifo) {
   }
 }
 
+TEST(NonRegularOutputs, AFifoThatNobodyReadsFailsAtOnce) {
+  // Opened without waiting for a reader: the command fails instead of hanging.
+  const std::string refused =
+      "out.bmp: cannot be written (cannot open it for writing: no such device or address); it "
+      "is unchanged\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"get", "bios.bin", "out.bmp", "--force"}, refused},
+      {{"clear", "bios.bin", "--output", "out.bmp", "--force"}, refused},
+      {{"insert", "bios.bin", "logo.bmp", "--no-bios-check", "--output", "out.bmp", "--force"},
+       refused},
+      {{"convert", "logo.bmp", "out.bmp", "--force"},
+       "out.bmp: cannot open it for writing (No such device or address)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ScratchDir dir;
+    WriteInputs(dir, ImageWithOtherLogo());
+    ProcessResult made =
+        RunProgram("biostool", {"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, dir.path());
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    ASSERT_EQ(mkfifo((dir / "out.bmp").c_str(), 0644), 0);
+    // A command that waits for a reader would wait for ever: a watchdog ends it (exit 124).
+    std::vector<std::string> args = {"60", BiostoolBinary()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessOptions o;
+    o.cwd = dir.path();
+    ProcessResult r = RunProcess("/usr/bin/timeout", args, o);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "out.bmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
+}
+
 TEST(NonRegularInputs, AFifoWithoutAWriterIsRefusedAtOnce) {
   struct Case {
     const char* program;
@@ -299,6 +368,18 @@ TEST(BoundedInputs, AnInputLargerThanItsBoundIsRefusedBeforeItIsRead) {
   fs::resize_file(dir / "edge.bin", 64u << 20);
   ProcessResult r = RunProgram("biostool", {"info", "edge.bin"}, dir.path());
   EXPECT_EQ(r.err.find("larger than"), std::string::npos) << r.err;
+  // A picture may be larger than any image: a PNG followed by zeros to just over 64 MiB is
+  // converted as the PNG alone is.
+  WriteInputs(dir, ImageWithOtherLogo());
+  ASSERT_EQ(RunProgram("biostool", {"convert", "logo.bmp", "small.png"}, dir.path()).exit_code, 0);
+  fs::copy_file(dir / "small.png", dir / "big.png");
+  fs::resize_file(dir / "big.png", (64u << 20) + 1);
+  ProcessResult small = RunProgram("biostool", {"convert", "small.png", "small.bmp"}, dir.path());
+  ProcessResult big = RunProgram("biostool", {"convert", "big.png", "big.bmp"}, dir.path());
+  EXPECT_EQ(big.exit_code, 0) << big.err;
+  EXPECT_EQ(big.err, "");
+  ASSERT_EQ(small.exit_code, 0) << small.err;
+  EXPECT_EQ(ReadBytes(dir / "big.bmp"), ReadBytes(dir / "small.bmp"));
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ TEST(EscapedTexts, NamesFromFilesReachTheTerminalEscaped) {
       "a\x1b[2Jb\xc2\x9b"
       "c\xc3\xa9.bin";
   WriteBytes(dir / odd_name, ImageWithOtherLogo());
-  WriteBytes(dir / "w\x1b[2J.bin", SampleImage());  // no logo: walk's finding names the image
+  WriteBytes(dir / "w\x1b[2J.bin", SampleImage());       // no logo: walk's finding names the image
+  WriteBytes(dir / "b\\x1B.bin", ImageWithOtherLogo());  // the text of an escape, not Esc
+  WriteBytes(dir / "logo.bmp", SmallBitmap().Bytes());
   struct Case {
     std::vector<std::string> args;
     std::string line;  // a line that the output holds
@@ -41,6 +43,8 @@ TEST(EscapedTexts, NamesFromFilesReachTheTerminalEscaped) {
        "named LOGO.BMP\n"},
       {{"info", odd_name}, "image:    a\\x1B[2Jb\\xC2\\x9Bc\xc3\xa9.bin, 16,975 bytes\n"},
       {{"walk", "w\x1b[2J.bin"}, "The w\\x1B[2J.bin bios has no added logo!\n"},
+      {{"info", "b\\x1B.bin"}, "image:    b\\x5Cx1B.bin, 16,975 bytes\n"},
+      {{"convert", "logo.bmp", "c\x1b[2J.bmp"}, "c\\x1B[2J.bmp: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
@@ -70,27 +74,35 @@ TEST(EscapedTexts, PrintableNameEscapesControlsAndBytesThatAreNoUtf8) {
        "\\x9B2J"},                                                       // a lone C1 byte
       {"\xe6\x97\xa5\xf0\x9f\x98\x80", "\xe6\x97\xa5\xf0\x9f\x98\x80"},  // CJK and emoji stay
       {"\xc0\xaf\xed\xa0\x80\xff", "\\xC0\\xAF\\xED\\xA0\\x80\\xFF"},    // no UTF-8
-      {"back\\slash", "back\\slash"},
+      {"back\\slash", "back\\x5Cslash"},  // so that the text \x1B cannot pass for an escape
   };
   for (const auto& c : cases) EXPECT_EQ(engine::PrintableName(c.name), c.shown) << c.shown;
 }
 
 TEST(HardLinks, TheOtherNamesOfAnEditedImageAreToldAbout) {
-  ScratchDir dir;
-  const Bytes image = ImageWithOtherLogo();
-  WriteInputs(dir, image);
-  fs::create_hard_link(dir / "bios.bin", dir / "second.bin");
-  fs::create_hard_link(dir / "bios.bin", dir / "third.bin");
-  ProcessResult r = RunProgram("biostool", {"clear", "bios.bin"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "bios.bin: the other 2 names of this file keep the old image\n"
-            "bios.bin: the old logo (300 bytes in another format) was removed; `biostool get "
-            "--raw` on a copy of the old image keeps it\n");
-  EXPECT_EQ(ReadBytes(dir / "second.bin"), image);
-  EXPECT_EQ(ReadBytes(dir / "third.bin"), image);
-  EXPECT_NE(ReadBytes(dir / "bios.bin"), image);
+  const struct {
+    std::vector<std::string> others;
+    std::string line;
+  } cases[] = {
+      {{"second.bin"}, "bios.bin: the other name of this file keeps the old image\n"},
+      {{"second.bin", "third.bin"},
+       "bios.bin: the other 2 names of this file keep the old image\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ScratchDir dir;
+    const Bytes image = ImageWithOtherLogo();
+    WriteInputs(dir, image);
+    for (const std::string& other : c.others) fs::create_hard_link(dir / "bios.bin", dir / other);
+    ProcessResult r = RunProgram("biostool", {"clear", "bios.bin"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.line +
+                         "bios.bin: the old logo (300 bytes in another format) was removed; "
+                         "`biostool get --raw` on a copy of the old image keeps it\n");
+    for (const std::string& other : c.others) EXPECT_EQ(ReadBytes(dir / other), image);
+    EXPECT_NE(ReadBytes(dir / "bios.bin"), image);
+  }
 }
 
 TEST(ExistingOutputs, EveryCommandKeepsAnExistingFileUnlessForced) {

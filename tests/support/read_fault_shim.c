@@ -25,6 +25,21 @@
  *   BIOSLOGO_WRITE_AT_FSYNC_PATH       the file
  *   BIOSLOGO_WRITE_AT_FSYNC_OFFSET     the byte changed (it becomes its value plus one)
  *   BIOSLOGO_WRITE_AT_FSYNC_KEEP_TIME  when set, the child puts the file's times back
+ *
+ * And it makes a name appear while the program runs, as another program would make it,
+ * once, at a point of the run:
+ *
+ *   BIOSLOGO_APPEAR_AT    open: the program's first open() (it begins to read its inputs);
+ *                         fsync: its first fsync() (its new file is complete beside the name)
+ *   BIOSLOGO_APPEAR_PATH  the name
+ *   BIOSLOGO_APPEAR_KIND  fifo (a FIFO), file (a regular file holding "newcomer"),
+ *                         link:TARGET (a symbolic link to TARGET), or rename:SOURCE (the file
+ *                         SOURCE renamed to the name, over whatever has it)
+ *
+ * And it stands for a file system whose rename takes no flags:
+ *
+ *   BIOSLOGO_RENAME_WITHOUT_FLAGS  when set, renameat2() with flags fails with EINVAL
+ *   BIOSLOGO_NO_HARD_LINKS         when set, link() fails with EPERM
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -195,9 +210,34 @@ static const char* ModeOfFlags(int flags) {
   return "";
 }
 
+/* The name that appears, once, when the run reaches `point`. */
+static void Appear(const char* point) {
+  static int done = 0;
+  const char* at = getenv("BIOSLOGO_APPEAR_AT");
+  const char* path = getenv("BIOSLOGO_APPEAR_PATH");
+  const char* kind = getenv("BIOSLOGO_APPEAR_KIND");
+  if (done || at == NULL || path == NULL || kind == NULL || strcmp(at, point) != 0) return;
+  done = 1;
+  unsetenv("BIOSLOGO_APPEAR_AT"); /* not again in a program that this one starts */
+  int made = -1;
+  if (strcmp(kind, "fifo") == 0) {
+    made = mkfifo(path, 0644);
+  } else if (strcmp(kind, "file") == 0) {
+    int (*real_open)(const char*, int, ...) = (int (*)(const char*, int, ...))Next("open");
+    int fd = real_open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    made = fd >= 0 && write(fd, "newcomer", 8) == 8 && close(fd) == 0 ? 0 : -1;
+  } else if (strncmp(kind, "link:", 5) == 0) {
+    made = symlink(kind + 5, path);
+  } else if (strncmp(kind, "rename:", 7) == 0) {
+    made = rename(kind + 7, path);
+  }
+  if (made != 0) abort(); /* a test that cannot make its newcomer tests nothing */
+}
+
 static int OpenWith(const char* symbol, const char* path, int flags, va_list args) {
   int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))Next(symbol);
   mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t)va_arg(args, int) : 0;
+  Appear("open");
   if (IsOpenFault(path, ModeOfFlags(flags))) {
     errno = EACCES;
     return -1;
@@ -250,5 +290,27 @@ int fsync(int fd) {
   static int (*next)(int) = NULL;
   if (next == NULL) next = (int (*)(int))Next("fsync");
   WriteFromAnotherProcess();
+  Appear("fsync");
   return next(fd);
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned int flags) {
+  static int (*next)(int, const char*, int, const char*, unsigned int) = NULL;
+  if (next == NULL)
+    next = (int (*)(int, const char*, int, const char*, unsigned int))Next("renameat2");
+  if (flags != 0 && getenv("BIOSLOGO_RENAME_WITHOUT_FLAGS") != NULL) {
+    errno = EINVAL;
+    return -1;
+  }
+  return next(from_dir, from, to_dir, to, flags);
+}
+
+int link(const char* from, const char* to) {
+  static int (*next)(const char*, const char*) = NULL;
+  if (next == NULL) next = (int (*)(const char*, const char*))Next("link");
+  if (getenv("BIOSLOGO_NO_HARD_LINKS") != NULL) {
+    errno = EPERM;
+    return -1;
+  }
+  return next(from, to);
 }

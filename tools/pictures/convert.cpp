@@ -162,6 +162,7 @@ Exit WriteBoth(const ConvertArgs& args, const engine::Bytes& written,
                const std::optional<engine::Bytes>& preview) {
   files::PendingReplacement out;
   if (std::optional<files::ReplaceFailure> f = out.Prepare(args.output, written, args.force)) {
+    if (f->error == EEXIST && !args.force) return TellExists(args.output);
     return Fail(args.output, ReplaceWords(*f));
   }
   std::optional<files::PendingReplacement> shown;
@@ -169,16 +170,17 @@ Exit WriteBoth(const ConvertArgs& args, const engine::Bytes& written,
     shown.emplace();
     if (std::optional<files::ReplaceFailure> f =
             shown->Prepare(args.preview, *preview, args.force)) {
+      if (f->error == EEXIST && !args.force) return TellExists(args.preview);
       return Fail(args.preview, ReplaceWords(*f));
     }
   }
   if (std::optional<files::ReplaceFailure> f = out.Commit()) {
-    if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.output, false));
+    if (f->error == EEXIST && !args.force) return TellExists(args.output);
     return Fail(args.output, ReplaceWords(*f));
   }
   if (shown) {
     if (std::optional<files::ReplaceFailure> f = shown->Commit()) {
-      if (f->error == EEXIST && !args.force) return ExitOf(KeepsExisting(args.preview, false));
+      if (f->error == EEXIST && !args.force) return TellExists(args.preview);
       return Fail(args.preview, ReplaceWords(*f));
     }
   }
@@ -190,7 +192,7 @@ Exit WriteBoth(const ConvertArgs& args, const engine::Bytes& written,
 void TellWhatWasMade(const ConvertArgs& args, const engine::Bytes& bitmap, size_t written_size,
                      convert::Size source) {
   const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
-  std::printf("%s: %u x %u, %u colours, %s bytes\n", args.output.c_str(), header.width,
+  std::printf("%s: %u x %u, %u colours, %s bytes\n", Shown(args.output).c_str(), header.width,
               header.height, header.clr_used, engine::GroupedNumber(written_size).c_str());
   if (isatty(STDERR_FILENO) == 1) {
     std::fprintf(
@@ -227,6 +229,18 @@ bool FitTargetFor(const ConvertArgs& args, uint16_t placement,
   return true;
 }
 
+// An output that is the picture, the --fit image or the other output is refused first.
+bool WritesAnInput(const ConvertArgs& args) {
+  for (const std::string* out : {&args.output, &args.preview}) {
+    if (out->empty()) continue;
+    if (OutputIsAnInput(*out, args.input, InputKind::kPicture) ||
+        (!args.fit_image.empty() && OutputIsAnInput(*out, args.fit_image))) {
+      return true;
+    }
+  }
+  return !args.preview.empty() && OutputsAreOne(args.output, args.preview);
+}
+
 Exit RunConvert(const ConvertArgs& args) {
   if (convert::kMinColoursWithMessages > args.colours &&
       (args.messages || core::IsWithBootMessages(*PlacementWord(args.placement)))) {
@@ -239,6 +253,7 @@ Exit RunConvert(const ConvertArgs& args) {
   const uint16_t placement = *PlacementWord(args.placement);
   const convert::QuantiseOptions quantise = QuantiseOptionsOf(args, placement);
 
+  if (WritesAnInput(args)) return Exit::kFailure;
   if (KeepsExisting(args.output, args.force)) return Exit::kFailure;
   if (!args.preview.empty() && KeepsExisting(args.preview, args.force)) return Exit::kFailure;
   std::optional<engine::Bytes> input =

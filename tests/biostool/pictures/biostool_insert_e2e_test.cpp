@@ -390,6 +390,30 @@ TEST(BiostoolInsert, ABitmapWhoseMemberDoesNotFitSaysHowToMakeItFit) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "noise.bmp"}));
 }
 
+// An info header that does not say what its layout is (its size field, or the number of
+// planes) would go in and leave a logo that no reader of logos reads: biostool refuses it,
+// and bioslogo puts it in as it always has.
+TEST(BiostoolInsert, ABitmapWhoseInfoHeaderIsNotItsLayoutIsRefused) {
+  const struct {
+    uint32_t info_size;
+    uint16_t planes;
+  } cases[] = {{0xFFFFFF00, 1}, {12, 1}, {124, 1}, {40, 0}, {40, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "biSize " << c.info_size << ", planes " << c.planes);
+    Bytes odd = SmoothBitmap(16, 8).Bytes();
+    WriteLe32(odd.data() + 14, c.info_size);
+    WriteLe16(odd.data() + 26, c.planes);
+    Peers p = RunBoth(SampleImage(), "odd.bmp", odd, {"bios.bin", "odd.bmp"},
+                      {"insert", "bios.bin", "odd.bmp"});
+    EXPECT_EQ(p.tool.exit_code, 1);
+    EXPECT_EQ(p.tool.out, "");
+    EXPECT_EQ(p.tool.err, "odd.bmp: the bitmap file is damaged\n");
+    EXPECT_TRUE(p.tool_image == SampleImage());
+    EXPECT_EQ(p.tool_entries, (std::vector<std::string>{"bios.bin", "odd.bmp"}));
+    EXPECT_TRUE(SaysSuccessfully(p.legacy.out)) << p.legacy.out;
+  }
+}
+
 // A bitmap without the boot messages' colours and without a free entry loses its darkest
 // colours to them with the a2 and a3 placements: the image is bioslogo's, and biostool says
 // how many colours were merged. Entries 0 to 3 are dark reds (brightness 0, 1, 1 and 2), the
