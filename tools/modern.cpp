@@ -13,7 +13,6 @@
 #include <cstring>
 #include <optional>
 
-#include "bioslogo/run_files.h"
 #include "core/bitmap_header.h"
 #include "core/format.h"
 #include "engine/engine.h"

@@ -63,8 +63,7 @@ TEST(AppearingOutputs, ANameMadeDuringTheRunIsKeptWithoutForce) {
       {{"sample", "new.bin", "out.bmp"}},
       {{"pack", "logo.bmp", "out.bmp", "LOGO.BMP"}},
       {{"render", "data.bin", "out.bmp"}},
-      // The member is decoded straight into a file that is made only while the name is free.
-      {{"unpack", "bios.bin", "0", "out.bmp"}, {"open"}, ""},
+      {{"unpack", "bios.bin", "0", "out.bmp"}},
   };
   for (const Case& c : cases) {
     for (const std::string& point : c.points) {
@@ -80,9 +79,7 @@ TEST(AppearingOutputs, ANameMadeDuringTheRunIsKeptWithoutForce) {
              "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"});
         EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
         EXPECT_EQ(r.err, c.err);
-        if (c.args[0] == "unpack") {
-          EXPECT_EQ(r.out, "Unable to write\n");
-        }
+        EXPECT_EQ(r.out, "");
         // The newcomer as it was made.
         struct stat st;
         ASSERT_EQ(lstat((dir / "out.bmp").c_str(), &st), 0);
