@@ -154,7 +154,7 @@ std::optional<Bytes> ReadWholeFile(const std::string& name) {
   files::FilePtr f(std::fopen(name.c_str(), "rb"));
   if (!f) return std::nullopt;
   Bytes bytes;
-  if (!ReadInto(f.get(), bytes, UINT64_MAX)) return std::nullopt;
+  if (ReadRestOfStream(f.get(), bytes) != ReadOutcome::kRead) return std::nullopt;
   return bytes;
 }
 
@@ -203,7 +203,12 @@ bool ChangeFiles::Walked(const bios::WalkResult& walk, const bios::WorkingCopy* 
     PrintWorkCopyFailure("write", work_name_, errno, options_.bios_name);
     return Stop(RunStop{1});
   }
-  written_ = content;
+  if (copy != nullptr) {
+    // Whatever the insertion or the clear changes next lies in the room.
+    room_at_ = copy->logo_pos;
+    room_.assign(copy->bytes.begin() + copy->logo_pos,
+                 copy->bytes.begin() + copy->logo_pos + copy->room);
+  }
 
   PrintWalkFindings(walk, options_.bios_name);
   if (walk.logo_not_last) return Stop(RunStop{1});
@@ -227,11 +232,10 @@ bool ChangeFiles::Packing(std::span<const uint8_t> logo_data) {
     files::RemoveTempFile(member_name_);
     return Stop(StopPacking(kCantOpenTemporaryText));
   }
-  // The member is packed from the logo data file: what it holds must be what is packed.
-  files::FilePtr in = files::OpenExisting(logo_name_, "rb");
-  if (!in) {
-    // The logo data could not be read back: an empty member would wipe the old logo and
-    // report success. Nothing is changed instead.
+  // The logo data file is read for the packing: it must hold what is packed.
+  std::optional<Bytes> file = read_back_(logo_name_);
+  if (!file) {
+    // An empty member would wipe the old logo and report success. Nothing is changed instead.
     PrintErr("Can't open %s\n", logo_name_.c_str());
     member_.reset();
     files::RemoveTempFile(logo_name_);
@@ -239,16 +243,10 @@ bool ChangeFiles::Packing(std::span<const uint8_t> logo_data) {
     files::RemoveTempFile(member_name_);
     return Stop(RunStop{1});
   }
-  PrintAdding(lzh::MemberNameForHeader(insert_.member_name));
-  Bytes file;
-  const ReadOutcome read = ReadRestOfStream(in.get(), file);
-  if (read == ReadOutcome::kOutOfMemory) return Stop(StopPacking(kOutOfMemoryText));
-  if (read != ReadOutcome::kRead ||
-      !std::equal(file.begin(), file.end(), logo_data.begin(), logo_data.end())) {
-    PrintInternalCheckFailed(options_.bios_name);
-    files::RemoveTempFile(work_name_);
-    return Stop(RunStop{1});
+  if (!std::equal(file->begin(), file->end(), logo_data.begin(), logo_data.end())) {
+    return Stop(CheckFailed().stop());
   }
+  PrintAdding(lzh::MemberNameForHeader(insert_.member_name));
   return true;
 }
 
@@ -288,6 +286,12 @@ RunStatus ChangeFiles::WorkCopyFailure(const char* what, int error) {
   return RunStop{1};
 }
 
+RunStatus ChangeFiles::CheckFailed() {
+  PrintInternalCheckFailed(options_.bios_name);
+  files::RemoveTempFile(work_name_);
+  return RunStop{1};
+}
+
 RunStatus ChangeFiles::Failed(const core::Error& error) {
   switch (error.code) {
     case core::ErrorCode::kNoRoom:
@@ -297,37 +301,34 @@ RunStatus ChangeFiles::Failed(const core::Error& error) {
       files::RemoveTempFile(member_name_);
       return RunStop{0};
     case core::ErrorCode::kVerifyFailed:
-      PrintInternalCheckFailed(options_.bios_name);
-      files::RemoveTempFile(work_name_);
-      return RunStop{1};
+      return CheckFailed();
     default:
       // The packing's own failures (its work areas cannot be had).
       return StopPacking(CodecMessage(error.code));
   }
 }
 
-// Writes what the engine changed after the walk into the working copy's file, reads the file
-// back and puts it in the image's place when it holds exactly the changed image.
+// Writes what the engine changed in the room after the walk into the working copy's file,
+// reads the file back and puts it in the image's place when it holds exactly the changed
+// image.
 RunStatus ChangeFiles::ReplaceImage(const Bytes& changed) {
-  const auto first = std::mismatch(written_.begin(), written_.end(), changed.begin()).first;
-  if (first != written_.end()) {
-    const auto at = static_cast<size_t>(first - written_.begin());
-    size_t end = changed.size();
-    while (end > at && changed[end - 1] == written_[end - 1]) --end;
+  if (changed.size() != held_.bytes().size()) return CheckFailed();
+  const std::span<const uint8_t> now =
+      std::span<const uint8_t>(changed).subspan(room_at_, room_.size());
+  const auto first = std::mismatch(room_.begin(), room_.end(), now.begin()).first;
+  if (first != room_.end()) {
+    const auto at = static_cast<size_t>(first - room_.begin());
+    size_t end = room_.size();
+    while (end > at && now[end - 1] == room_[end - 1]) --end;
     files::FilePtr work(std::fopen(work_name_.c_str(), "r+b"));
     if (!work) return WorkCopyNotOpened();
-    if (fseeko(work.get(), static_cast<off_t>(at), SEEK_SET) != 0 ||
-        !WriteAll(work.get(), std::span<const uint8_t>(changed).subspan(at, end - at)) ||
-        std::fclose(work.release()) != 0) {
+    if (fseeko(work.get(), static_cast<off_t>(room_at_ + at), SEEK_SET) != 0 ||
+        !WriteAll(work.get(), now.subspan(at, end - at)) || std::fclose(work.release()) != 0) {
       return WorkCopyFailure("write", errno);
     }
   }
   std::optional<Bytes> back = read_back_(work_name_);
-  if (!back || *back != changed) {
-    PrintInternalCheckFailed(options_.bios_name);
-    files::RemoveTempFile(work_name_);
-    return RunStop{1};
-  }
+  if (!back || *back != changed) return CheckFailed();
   if (!ReplaceFile(options_.bios_name, work_name_, &held_)) {
     files::RemoveTempFile(work_name_);
     return RunStop{1};

@@ -35,9 +35,9 @@ namespace bioslogo::app {
 RunStep<std::string> CheckBitmapFile(const std::string& bmp_name, const RunOptions& options,
                                      std::vector<uint8_t>* logo_data = nullptr);
 
-// How a change reads its working copy back from its file before the copy takes the image's
-// place: the bytes, or nothing when the file cannot be read. Tests put a reading of their own
-// in its place.
+// How a change reads its files back: the logo data file for the packing, and the working copy
+// before it takes the image's place. The bytes, or nothing when the file cannot be opened or
+// read. Tests put a reading of their own in its place.
 using ReadBack = std::function<std::optional<std::vector<uint8_t>>(const std::string& name)>;
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& name);
 
@@ -60,7 +60,8 @@ class ChangeFiles final : public engine::ChangeObserver {
   // written as the walk leaves it, before the walk's findings are printed; a logo that is not
   // the last member stops the run with exit code 1, a header finding with exit code 0. The
   // logo data file is stamped with the placement word and read for the packing ("Can't open
-  // %s\n" on standard error and exit code 1 when it cannot be), the member file written with
+  // %s\n" on standard error and exit code 1 when it cannot be; other bytes than those the
+  // engine packs: the internal check failure below), the member file written with
   // the packing's lines (member_files.h), the logo data file removed and the member file
   // opened again and measured ("Not open file %s\n\n" and the usage text, exit code 0, when it
   // cannot be). A member that does not fit prints its refusal and "Failed!\n", exit code 0.
@@ -87,6 +88,7 @@ class ChangeFiles final : public engine::ChangeObserver {
   bool Stop(RunStop stop);
   RunStatus WorkCopyNotOpened();
   RunStatus WorkCopyFailure(const char* what, int error);
+  RunStatus CheckFailed();
   RunStatus Failed(const core::Error& error);
   RunStatus ReplaceImage(const std::vector<uint8_t>& changed);
 
@@ -97,7 +99,9 @@ class ChangeFiles final : public engine::ChangeObserver {
   files::InputFile held_;  // the image as read, locked
   std::string work_name_;
   files::FilePtr work_;
-  std::vector<uint8_t> written_;  // the working copy's file as the walk left it
+  // The room of the working copy's file as the walk left it, and where it starts.
+  std::vector<uint8_t> room_;
+  size_t room_at_ = 0;
   std::string member_name_;
   files::FilePtr member_;
   ConsoleProgress progress_;

@@ -2,8 +2,9 @@
 // The operations that every face calls, over memory: they take the bytes of a BIOS image
 // and of a bitmap and give back new bytes, facts or a typed error. Nothing here prints,
 // reads a key, touches a file or ends the run, so biostool, the browser page and bioslogo's
-// own check of a new image share them. For an 8-bit bitmap, InsertLogo gives byte for byte
-// the image that `bioslogo IMAGE BITMAP /CODE` writes.
+// runs share them (bioslogo's insertion and clear are these, with an observer that says its
+// messages and keeps its files). For an 8-bit bitmap, InsertLogo gives byte for byte the
+// image that `bioslogo IMAGE BITMAP /CODE` writes.
 #pragma once
 
 #include <cstdint>

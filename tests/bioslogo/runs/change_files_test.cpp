@@ -212,13 +212,16 @@ TEST(ChangeFiles, MembersThatFitAndMembersThatDoNot) {
   }
 }
 
-// The working copy is read back from its file before it replaces the image: a read-back that
-// is not the new image (the file system gave back other bytes) keeps the image as it was.
+// The logo data file is read back for the packing, and the working copy before it replaces
+// the image: a read-back that is not what the engine packed or made (the file system gave back
+// other bytes) keeps the image as it was.
 TEST(ChangeFiles, AReadBackThatIsNotTheNewImageKeepsTheImage) {
-  auto changed = [](void (*change)(Bytes&)) -> app::ReadBack {
-    return [change](const std::string& name) {
+  // The insertion reads the logo data file first, then the working copy; the clear reads the
+  // working copy only. `change` changes the bytes of the `nth` reading.
+  auto changed = [](void (*change)(Bytes&), int nth = 1) -> app::ReadBack {
+    return [change, nth, count = 0](const std::string& name) mutable {
       std::optional<Bytes> bytes = app::ReadWholeFile(name);
-      if (bytes) change(*bytes);
+      if (bytes && ++count == nth) change(*bytes);
       return bytes;
     };
   };
@@ -227,14 +230,17 @@ TEST(ChangeFiles, AReadBackThatIsNotTheNewImageKeepsTheImage) {
     bool insertion;
     app::ReadBack read_back;
     bool replaced;
+    bool packed = true;
   };
   const std::vector<Case> cases = {
       {"insertion: the new image comes back", true, app::ReadWholeFile, true},
+      {"insertion: one byte of the logo data file differs", true,
+       changed([](Bytes& b) { b[100] ^= 1; }), false, false},
       {"insertion: one byte of the logo differs", true,
-       changed([](Bytes& b) { b[kSystemRecord + 100] ^= 1; }), false},
-      {"insertion: the copy is shorter", true, changed([](Bytes& b) { b.pop_back(); }), false},
-      {"insertion: a free byte differs", true, changed([](Bytes& b) { b[b.size() - 20] = 0xFE; }),
-       false},
+       changed([](Bytes& b) { b[kSystemRecord + 100] ^= 1; }, 2), false},
+      {"insertion: the copy is shorter", true, changed([](Bytes& b) { b.pop_back(); }, 2), false},
+      {"insertion: a free byte differs", true,
+       changed([](Bytes& b) { b[b.size() - 20] = 0xFE; }, 2), false},
       {"clear: the cleared image comes back", false, app::ReadWholeFile, true},
       {"clear: one byte differs", false, changed([](Bytes& b) { b[kSystemRecord + 7] ^= 0x10; }),
        false},
@@ -248,7 +254,8 @@ TEST(ChangeFiles, AReadBackThatIsNotTheNewImageKeepsTheImage) {
     std::optional<Bytes> bitmap;
     if (c.insertion) bitmap = NoisyBitmap(64, 48);
     Change change = RunChange(dir, image, bitmap, c.read_back);
-    const std::string before = c.insertion ? kChecking + "Adding logo.bmp  R%\n" : "";
+    std::string before = c.insertion ? kChecking : "";
+    if (c.insertion && c.packed) before += "Adding logo.bmp  R%\n";
     if (c.replaced) {
       EXPECT_EQ(WithoutRatio(change.console.out), before + (c.insertion ? "Successfully!\n" : ""));
       EXPECT_FALSE(change.console.exit_code.has_value());
