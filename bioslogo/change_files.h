@@ -92,7 +92,7 @@ class ChangeFiles final : public engine::ChangeObserver {
   RunStatus Failed(const core::Error& error);
   RunStatus ReplaceImage(const std::vector<uint8_t>& changed);
 
-  const RunOptions& options_;
+  const RunOptions options_;
   std::string logo_name_;
   ReadBack read_back_;
   engine::InsertOptions insert_;
