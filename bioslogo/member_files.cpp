@@ -67,54 +67,34 @@ RunStep<FileBytes> LoadImageFrom(const std::string& image_path, uint32_t offset)
   return loaded;
 }
 
-// A stop of the member writer: the screen stays as it is.
-RunStop StopPacking(const char* text) {
-  Print("%s\n", text);
-  return RunStop{1};
-}
-
-// The progress of the packing as bioslogo has always shown it, on standard error.
-class ConsoleProgress final : public core::PackObserver {
- public:
-  void OnWindowStep() override { PrintErr("."); }
-  void OnLengthLimited() override { PrintErr("17"); }
-};
-
 // The member writer has always written the compressed data as it came, in pieces of this
 // size, and stored data in pieces of the other.
 constexpr size_t kPackedPiece = 4096;
 constexpr size_t kStoredPiece = 8192;
 
 // Writes the member file up to its end byte, with the writes, seeks and checks the member
-// file has always had, in their order and pieces: a header, the compressed data (for a
-// stored member as much of it as was made before the data proved unpackable, overwritten),
-// the stored data, the header again, and the position behind the data. A file system that
-// fills up, or a file size limit, then gives the same message at the same point.
-RunStatus WriteMemberFile(FILE* out, const lzh::PackedMember& m) {
+// file has always had, in their order and pieces: a header, the data, the header again, and
+// the position behind the data. A file system that fills up, or a file size limit, then gives
+// the same message at the same point.
+RunStatus WriteMemberPieces(FILE* out, const lzh::PackedMember& m) {
   const size_t header_size = core::kLzhHeaderFixedBytes + m.stored_name.size();
   const uint8_t* header = m.bytes.data();
   const uint8_t* data = header + header_size;
   if (std::fwrite(header, 1, header_size, out) != header_size) {
     return StopPacking(kUnableToWriteText);
   }
-
-  // Short writes of the compressed data show in the stream's error state, tested at the end.
-  static const uint8_t kAbandoned[kPackedPiece] = {};
-  const size_t packed = m.stored ? m.abandoned_size : m.packed_size;
-  for (size_t done = 0; done < packed; done += kPackedPiece) {
-    const size_t n = packed - done < kPackedPiece ? packed - done : kPackedPiece;
-    std::fwrite(m.stored ? kAbandoned : data + done, 1, n, out);
-  }
   if (m.stored) {
-    if (std::fseek(out, static_cast<long>(header_size), SEEK_SET) != 0) {
-      return StopPacking(kCantWriteText);
-    }
     for (size_t done = 0; done < m.packed_size; done += kStoredPiece) {
       const size_t n = m.packed_size - done < kStoredPiece ? m.packed_size - done : kStoredPiece;
       if (std::fwrite(data + done, 1, n, out) != n) return StopPacking(kUnableToWriteText);
     }
+  } else {
+    // Short writes of the compressed data show in the stream's error state, tested at the end.
+    for (size_t done = 0; done < m.packed_size; done += kPackedPiece) {
+      const size_t n = m.packed_size - done < kPackedPiece ? m.packed_size - done : kPackedPiece;
+      std::fwrite(data + done, 1, n, out);
+    }
   }
-
   if (std::fseek(out, 0, SEEK_SET) != 0) return StopPacking(kCantWriteText);
   if (std::fwrite(header, 1, header_size, out) != header_size) {
     return StopPacking(kUnableToWriteText);
@@ -127,8 +107,7 @@ RunStatus WriteMemberFile(FILE* out, const lzh::PackedMember& m) {
 
 // Packs and writes the member of an open input; the member file stands at its start.
 RunStatus WriteMember(FILE* in, const std::string& stored_name, FILE* out) {
-  Print("Adding %s ", stored_name.c_str());
-  std::fflush(OutStream());  // the line stands before the dots come
+  PrintAdding(stored_name);
   FileBytes input;
   const int64_t length = files::FileLength(in);
   if (!ReadRest(in, length > 0 ? static_cast<size_t>(length) : 0, input)) {
@@ -138,20 +117,42 @@ RunStatus WriteMember(FILE* in, const std::string& stored_name, FILE* out) {
   const core::Result<lzh::PackedMember> packed =
       lzh::PackMember(input.view(), stored_name, &progress);
   if (!packed) return StopPacking(CodecMessage(packed.error().code));
-  RunStatus written = WriteMemberFile(out, *packed);
+  return WritePackedMember(out, *packed);
+}
+
+}  // namespace
+
+RunStop StopPacking(const char* text) {
+  Print("%s\n", text);
+  return RunStop{1};
+}
+
+void ConsoleProgress::OnWindowStep() {
+  PrintErr(".");
+}
+
+void ConsoleProgress::OnLengthLimited() {
+  PrintErr("17");
+}
+
+void PrintAdding(const std::string& stored_name) {
+  Print("Adding %s ", stored_name.c_str());
+  std::fflush(OutStream());  // the line stands before the dots come
+}
+
+RunStatus WritePackedMember(FILE* out, const lzh::PackedMember& packed) {
+  RunStatus written = WriteMemberPieces(out, packed);
   if (!written) return written;
-  Print(" %u.%u%%\n", packed->ratio_tenths / 10, packed->ratio_tenths % 10);
+  Print(" %u.%u%%\n", packed.ratio_tenths / 10, packed.ratio_tenths % 10);
 
   std::fputc(0, out);
-  // Nothing of the compressed attempt may stand behind the end byte.
-  const auto end = static_cast<off_t>(packed->bytes.size());
+  // Nothing may stand behind the end byte.
+  const auto end = static_cast<off_t>(packed.bytes.size());
   if (std::fflush(out) != 0 || ftruncate(fileno(out), end) != 0 || std::ferror(out) != 0) {
     return StopPacking(kCantWriteText);
   }
   return {};
 }
-
-}  // namespace
 
 RunStep<MemberFile> PackMemberFile(const std::string& input_path, const std::string& member_name) {
   RunStep<std::string> reserved = NewTempName();

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "bioslogo/run_end.h"
+#include "core/progress.h"
+#include "lzh/member_writer.h"
 
 namespace bioslogo::app {
 
@@ -51,5 +54,21 @@ struct MemberFile {
 //                                data than written
 //   "Can't write"                a seek, a write error or the close of the member file fails
 RunStep<MemberFile> PackMemberFile(const std::string& input_path, const std::string& member_name);
+
+// The pieces of PackMemberFile, for a member packed already:
+// "Adding %s " on standard output, flushed so that the line stands before the dots come.
+void PrintAdding(const std::string& stored_name);
+// A '.' for every window step and "17" for every shortened code, on standard error.
+class ConsoleProgress final : public core::PackObserver {
+ public:
+  void OnWindowStep() override;
+  void OnLengthLimited() override;
+};
+// Writes the member into the member file `out`, open at its start, then prints the ratio and
+// adds the end byte; the stops are those of PackMemberFile ("Unable to write", "Can't write").
+RunStatus WritePackedMember(FILE* out, const lzh::PackedMember& packed);
+// A stop of the member writer: the text and a line break on standard output, exit code 1,
+// the screen as it is.
+RunStop StopPacking(const char* text);
 
 }  // namespace bioslogo::app

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The engine's operations. InsertLogo and ClearLogo run the steps of insertion_steps.h that
-// bioslogo's runs call too, over memory: for an 8-bit bitmap InsertLogo therefore gives byte
-// for byte the image that the insertion run writes.
+// The engine's operations. InsertLogo and ClearLogo run the steps of insertion_steps.h, over
+// memory, for every face: bioslogo's runs call them with an observer that keeps their files
+// and says their messages, so for an 8-bit bitmap InsertLogo gives byte for byte the image
+// that the insertion run writes.
 #include "engine/engine.h"
 
 #include <algorithm>
@@ -186,34 +187,43 @@ namespace {
 // The room is looked at first, as bioslogo does; a member too long for the room and for the
 // size limit of an image without resynchronisation as well is told against the smaller of
 // the two, the one that names the largest logo this image takes.
-core::Error AgainstTheSmallerBound(const core::Error& error, const bios::WorkingCopy& copy) {
-  if (error.code == ErrorCode::kNoRoom && !copy.resynced && core::kLogoMemberLimit < copy.room) {
+core::Error AgainstTheSmallerBound(const core::Error& error, const bios::InsertionRoom& room) {
+  if (error.code == ErrorCode::kNoRoom && !room.resynced && core::kLogoMemberLimit < room.room) {
     return MakeError(ErrorCode::kOverSizeLimit, core::kLogoMemberLimit, error.size);
   }
   return error;
 }
 
+// Passes everything on to the caller's observer, and notes the room the walk found.
+class RoomNoted final : public ChangeObserver {
+ public:
+  explicit RoomNoted(ChangeObserver* next) : next_(next != nullptr ? next : &nobody_) {}
+  void OnWindowStep() override { next_->OnWindowStep(); }
+  void OnLengthLimited() override { next_->OnLengthLimited(); }
+  bool Walked(const bios::WalkResult& walk, const bios::WorkingCopy* copy) override {
+    if (copy != nullptr) room = bios::InsertionRoom{copy->logo_pos, copy->room, 0, copy->resynced};
+    return next_->Walked(walk, copy);
+  }
+  bool Packing(ByteView logo_data) override { return next_->Packing(logo_data); }
+  bool Packed(const lzh::PackedMember& member) override { return next_->Packed(member); }
+
+  bios::InsertionRoom room;
+
+ private:
+  ChangeObserver nobody_;
+  ChangeObserver* next_;
+};
+
 }  // namespace
 
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
-                               uint64_t* member_length) {
-  core::Result<Bytes> logo = StampedLogoData(bitmap, options);
+                               uint64_t* member_length, ChangeObserver* observer) {
+  core::Result<Bytes> logo = MakeLogoData(bitmap, options, observer);
   if (!logo) return logo.error();
-  core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
-  if (!copy) return copy.error();
-  if (options.bios_check && BiosBitmapLogoSupport(image) == BitmapLogoSupport::kShowsNone) {
-    return MakeError(ErrorCode::kNoBitmapLogoCode);
-  }
-  core::Result<lzh::PackedMember> member =
-      lzh::PackMember(*logo, options.member_name, options.observer);
-  if (!member) return member.error();
-  if (member_length != nullptr) *member_length = member->bytes.size();
-  core::Status placed = PlaceMember(*copy, member->bytes);
-  if (!placed) return AgainstTheSmallerBound(placed.error(), *copy);
-  // The new image must give back exactly the logo data that went in, and keep the sum.
-  core::Status sound = CheckNewImage(copy->bytes, *logo, copy->image_sum);
-  if (!sound) return sound.error();
-  return std::move(copy->bytes);
+  RoomNoted noted(observer);
+  core::Result<Bytes> inserted = InsertLogoData(image, *logo, options, member_length, &noted);
+  if (!inserted) return AgainstTheSmallerBound(inserted.error(), noted.room);
+  return inserted;
 }
 
 uint64_t LogoMemberBound(const ImageFacts& facts) {
@@ -226,8 +236,12 @@ uint64_t LargestLogoMember(const ImageFacts& facts) {
   return shorter_than > 0 ? shorter_than - 1 : 0;
 }
 
-core::Result<Bytes> ClearLogo(ByteView image) {
-  core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
+core::Result<Bytes> ClearLogo(ByteView image, ChangeObserver* observer) {
+  const bios::WalkResult walk = bios::Walk(image, bios::WalkMode::kInsertion);
+  core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image, walk);
+  if (observer != nullptr && !observer->Walked(walk, copy ? &*copy : nullptr)) {
+    return MakeError(ErrorCode::kCannotWrite);
+  }
   if (!copy) return copy.error();
   (void)bios::KeepImageSum(*copy);
   core::Status sound = CheckClearedImage(copy->bytes, copy->image_sum);

@@ -2,8 +2,9 @@
 // The operations that every face calls, over memory: they take the bytes of a BIOS image
 // and of a bitmap and give back new bytes, facts or a typed error. Nothing here prints,
 // reads a key, touches a file or ends the run, so biostool, the browser page and bioslogo's
-// own check of a new image share them. For an 8-bit bitmap, InsertLogo gives byte for byte
-// the image that `bioslogo IMAGE BITMAP /CODE` writes.
+// runs share them (bioslogo's insertion and clear are these, with an observer that says its
+// messages and keeps its files). For an 8-bit bitmap, InsertLogo gives byte for byte the
+// image that `bioslogo IMAGE BITMAP /CODE` writes.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@
 #include "core/result.h"
 
 namespace bioslogo::engine {
+
+class ChangeObserver;  // insertion_steps.h
 
 using Bytes = std::vector<uint8_t>;
 using ByteView = std::span<const uint8_t>;
@@ -109,18 +112,22 @@ struct InsertOptions {
 };
 // The image with the bitmap as its logo member, or why it cannot be. `member_length`, when
 // given, receives the length of the member file made (header, data and its 0x00 end); a
-// member that does not fit gives it as the error's size (kNoRoom, kOverSizeLimit). The
-// member's trailer balances the 8-bit sum: the new image has the old one's.
+// member that does not fit gives it as the error's size (kNoRoom, kOverSizeLimit; a member
+// too long for both the room and the size limit is told against the smaller of the two). The
+// member's trailer balances the 8-bit sum: the new image has the old one's. `observer`, when
+// given, hears of every step (insertion_steps.h) and, unless options.observer is given, of
+// the packing's progress.
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
-                               uint64_t* member_length = nullptr);
+                               uint64_t* member_length = nullptr,
+                               ChangeObserver* observer = nullptr);
 // How many colours of the bitmap the insertion with `options` merges into another to make
 // room for the boot messages' black, white and gray (placements with the boot messages
 // only): the pixel values whose pixels it changes. 0 when it changes no pixel. Errors: those
 // of InsertLogo about the bitmap.
 core::Result<uint32_t> MergedMessageColours(ByteView bitmap, const InsertOptions& options);
 // The image without its logo member, the last byte of the free run there set so that the
-// 8-bit sum stays the old image's.
-core::Result<Bytes> ClearLogo(ByteView image);
+// 8-bit sum stays the old image's. `observer`, when given, hears of the walk.
+core::Result<Bytes> ClearLogo(ByteView image, ChangeObserver* observer = nullptr);
 // The logo as the bitmap file that /g writes.
 core::Result<Bytes> GetLogoBitmap(ByteView image);
 // The logo member's decoded data as it is stored, whatever its format (kUnknownMethod for a

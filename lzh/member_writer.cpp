@@ -60,7 +60,6 @@ core::Result<PackedMember> PackMember(std::span<const uint8_t> input, std::strin
     // Stored: the input itself, its size and CRC counted anew (the encoder stopped early).
     method[3] = '0';
     m.stored = true;
-    m.abandoned_size = result.packed_size;
     data = input.data();
     m.packed_size = m.original_size;
     m.crc = Crc16Update(0, input.data(), input.size());

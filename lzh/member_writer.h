@@ -22,9 +22,6 @@ struct PackedMember {
   bool stored = false;
   std::string stored_name;    // the name as the header holds it
   unsigned ratio_tenths = 0;  // PackRatio(packed_size, original_size)
-  // For a stored member: the packed bytes the compression had made when it found the data
-  // unpackable (and gave up); 0 otherwise.
-  uint32_t abandoned_size = 0;
 };
 
 // The member file of `input` under `member_name` (cut as MemberNameForHeader cuts it), with

@@ -10,6 +10,7 @@
 
 #include "core/result.h"
 #include "engine/engine.h"
+#include "engine/insertion_steps.h"
 #include "support/bios_image.h"
 #include "support/picture_test_bitmaps.h"
 
@@ -167,6 +168,75 @@ TEST(EngineClearLogo, TheLogoBecomesFillerAndTheLastFreeByteKeepsTheSum) {
     ASSERT_FALSE(out) << c.what;
     EXPECT_EQ(out.error().code, c.code) << c.what;
   }
+}
+
+// Writes down what an insertion or a clear tells, and stops it at the step named `stop_at`.
+class StepLog final : public ChangeObserver {
+ public:
+  explicit StepLog(std::string stop_at = "") : stop_at_(std::move(stop_at)) {}
+  bool Expanding() override { return Step("expanding"); }
+  bool Expanded(ByteView copy) override { return Step("expanded " + std::to_string(copy.size())); }
+  bool Converting() override { return Step("converting"); }
+  bool Walked(const bios::WalkResult& walk, const bios::WorkingCopy* copy) override {
+    return Step(std::string("walked ") + (walk.Clean() && copy != nullptr ? "clean" : "finding"));
+  }
+  bool Packing(ByteView logo_data) override {
+    return Step("packing " + std::to_string(logo_data[0]) + "," + std::to_string(logo_data[1]));
+  }
+  bool Packed(const lzh::PackedMember& member) override {
+    return Step("packed " + std::to_string(member.bytes.size()));
+  }
+  std::vector<std::string> steps;
+
+ private:
+  bool Step(const std::string& step) {
+    steps.push_back(step);
+    return step.rfind(stop_at_, 0) != 0 || stop_at_.empty();
+  }
+  std::string stop_at_;
+};
+
+TEST(EngineObserver, HearsEveryStepInItsOrderAndStopsTheWorkWhereItSays) {
+  // A 4 x 2 RLE8 bitmap (two rows of 4 pixels and the end of the bitmap): expanded, its 8
+  // pixel bytes after the 54 + 16 bytes of headers and table.
+  testing::TestBitmap rle = testing::PlainBitmap(4, 2);
+  rle.Colours(testing::PlainColours(4));
+  rle.compression = 1;
+  rle.pixels = {4, 1, 0, 0, 4, 2, 0, 1};
+  const Bytes bitmap = rle.Bytes();
+  const Bytes image = ImageOf(true);
+  uint64_t length = 0;
+  const core::Result<Bytes> plain = InsertLogo(image, bitmap, Placed(0x0041), &length);
+  ASSERT_TRUE(plain);
+  const std::vector<std::string> all = {"expanded 78", "converting", "walked clean", "packing 65,0",
+                                        "packed " + std::to_string(length)};
+  {
+    StepLog log;
+    core::Result<Bytes> heard = InsertLogo(image, bitmap, Placed(0x0041), nullptr, &log);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(*heard, *plain);
+    std::vector<std::string> expected = {"expanding"};
+    expected.insert(expected.end(), all.begin(), all.end());
+    EXPECT_EQ(log.steps, expected);
+  }
+  for (const char* stop : {"expanding", "expanded", "converting", "walked", "packing", "packed"}) {
+    SCOPED_TRACE(stop);
+    StepLog log(stop);
+    core::Result<Bytes> stopped = InsertLogo(image, bitmap, Placed(0x0041), nullptr, &log);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().code, ErrorCode::kCannotWrite);
+    EXPECT_EQ(log.steps.back().rfind(stop, 0), 0u) << "nothing after the step that stopped";
+  }
+  // A walk with a finding is told before its error comes back; the clear hears the walk only.
+  StepLog refused;
+  EXPECT_EQ(InsertLogo(ImageOf(true, false), bitmap, Placed(0), nullptr, &refused).error().code,
+            ErrorCode::kLogoNotLast);
+  EXPECT_EQ(refused.steps.back(), "walked finding");
+  StepLog cleared;
+  ASSERT_TRUE(ClearLogo(image, &cleared));
+  EXPECT_EQ(cleared.steps, std::vector<std::string>{"walked clean"});
+  StepLog clear_stopped("walked");
+  EXPECT_EQ(ClearLogo(image, &clear_stopped).error().code, ErrorCode::kCannotWrite);
 }
 
 TEST(EngineGetLogoBitmap, TheStoredPictureWithItsSignature) {

@@ -128,10 +128,8 @@ TEST(PackMember, LayoutOfStoredAndCompressedMembers) {
     if (pm.stored) {
       EXPECT_EQ(packed, c.input.size());
       EXPECT_TRUE(std::equal(c.input.begin(), c.input.end(), m.begin() + 35)) << c.label;
-      EXPECT_LE(pm.abandoned_size, c.input.size()) << c.label;
     } else {
       EXPECT_LT(packed, c.input.size() / 4);
-      EXPECT_EQ(pm.abandoned_size, 0u);
     }
     EXPECT_EQ(pm.ratio_tenths, c.ratio) << c.label;
     // The member reads back.

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "bioslogo/logo_files.h"
+#include "bioslogo/change_files.h"
 #include "core/byte_order.h"
 #include "files/temp_files.h"
 #include "picture/bitmap_check.h"

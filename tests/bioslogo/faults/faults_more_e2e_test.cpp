@@ -165,6 +165,59 @@ TEST(ReadFaults, LogoDataThatCannotBeReadBackEndsTheInsertionAsAFailure) {
   }
 }
 
+// The run's temporary files that cannot be created ("w+b") or opened again for an update
+// ("r+b"), the preloaded library failing their opening in that mode: the file is named, the
+// run ends as a failure, and nothing is changed.
+TEST(ReadFaults, TemporaryFilesThatCannotBeOpenedEndTheRunAsAFailure) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> image;
+    std::vector<std::string> args;
+    const char* mode;
+    std::string out;  // after the banner; TEMP stands for the temporary file's name
+  };
+  const std::vector<Case> cases = {
+      {"insertion: the logo data cannot be created",
+       ImageWithoutLogo(),
+       {kBios, "logo.bmp"},
+       "w+b",
+       CheckingLine("logo.bmp") + "Not open file TEMP"},
+      {"insertion: the logo data cannot be stamped",
+       ImageWithoutLogo(),
+       {kBios, "logo.bmp"},
+       "r+b",
+       CheckingLine("logo.bmp") + "Not open file TEMP\n"},
+      {"clear: the working copy cannot be created",
+       ImageWithLogo(),
+       {kBios, "/c"},
+       "w+b",
+       "Not open file TEMP\n\n" + testing::kUsage},
+      {"clear: the working copy cannot be opened again",
+       ImageWithLogo(),
+       {kBios, "/c"},
+       "r+b",
+       "Not open file TEMP\n\n" + testing::kUsage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteBytes(dir / kBios, c.image);
+    WriteBytes(dir / "logo.bmp", SmallBitmap().Bytes());
+    const Files before = FilesIn(dir.path());
+    ProcessOptions o;
+    o.cwd = dir.path();
+    o.argv0 = "bioslogo";
+    o.env = {"LD_PRELOAD=" + std::string(BIOSLOGO_READ_FAULT_SHIM), "BIOSLOGO_OPEN_FAULT_PREFIX=bl",
+             std::string("BIOSLOGO_OPEN_FAULT_MODE=") + c.mode,
+             "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
+    ProcessResult r = testing::RunProcess(testing::BioslogoBinary(), c.args, o);
+    EXPECT_EQ(std::regex_replace(r.out, std::regex(R"(\./bl[A-Za-z0-9]{6})"), "TEMP"),
+              kBanner + c.out);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(FilesIn(dir.path()), before);
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Esc in the preview of /d and /g: the run ends, and the information line stands on the
 // terminal's normal screen after the alternate one is gone.
