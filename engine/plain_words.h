@@ -24,7 +24,7 @@ std::string GroupedNumber(uint64_t n);
 // `shorter_than` bytes.
 std::string LargestLogoWords(uint64_t shorter_than);
 
-// "the logo takes 3,706 of 84,735 bytes": a logo member of `member_length` bytes, the whole
+// "the logo takes 3,704 of 84,735 bytes": a logo member of `member_length` bytes, the whole
 // member, against the largest logo member the image takes.
 std::string LogoTakesWords(uint64_t member_length, uint64_t largest_member);
 
