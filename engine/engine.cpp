@@ -102,6 +102,7 @@ core::Result<ImageFacts> InspectImage(ByteView image) {
   if (read.logo_found && !read.members.empty() && IsLogoAddress(read.members.back())) {
     facts.has_logo = true;
     facts.logo = FactsOf(read.members.back(), true);
+    facts.logo_member_length = read.logo_record_length;
     core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(image, read);
     if (logo && !logo->unknown_method) {
       core::Result<preview::LogoHeader> h = preview::ReadLogoHeader(logo->data);

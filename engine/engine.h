@@ -67,6 +67,8 @@ struct ImageFacts {
   uint64_t image_size = 0;
   bool has_logo = false;
   std::optional<MemberFacts> logo;
+  // The logo member's whole length in the image: its header, its data and its trailer.
+  uint64_t logo_member_length = 0;
   std::optional<PictureFacts> picture;  // when the logo decodes to logo data
   // Where a new logo member goes and the 0xFF bytes it has there once the old logo is
   // erased, as the insertion measures them.

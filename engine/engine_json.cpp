@@ -129,7 +129,13 @@ std::string ImageFactsJson(const std::string& file, const ImageFacts& facts) {
   out["file"] = file;
   out["image_size"] = facts.image_size;
   out["has_logo"] = facts.has_logo;
-  out["logo"] = facts.logo ? MemberObject(*facts.logo) : json(nullptr);
+  if (facts.logo) {
+    out["logo"] = MemberObject(*facts.logo);
+    // The whole member (header, data and trailer): the length the room is measured in.
+    out["logo"]["member_length"] = facts.logo_member_length;
+  } else {
+    out["logo"] = nullptr;
+  }
   if (facts.picture) {
     const PictureFacts& p = *facts.picture;
     const PlacementChoice* choice = PlacementForWord(p.placement_word);
@@ -150,6 +156,11 @@ std::string ImageFactsJson(const std::string& file, const ImageFacts& facts) {
   out["room"] = facts.room;
   out["free_space"] = facts.room;
   out["largest_member"] = LargestLogoMember(facts);
+  // The room in the words of info's "room:" line, which biostool's lines and the page use;
+  // null where info tells no room either (an image that cannot take a logo for another reason).
+  const bool room_told =
+      facts.problem == core::ErrorCode::kNone || facts.problem == core::ErrorCode::kNoRoom;
+  out["room_message"] = room_told ? json(RoomWords(facts)) : json(nullptr);
   // A member must also be shorter than this, unless the chain was found by resynchronisation.
   out["member_limit"] = facts.resynced ? json(nullptr) : json(core::kLogoMemberLimit);
   out["resynced"] = facts.resynced;

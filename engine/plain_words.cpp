@@ -22,6 +22,19 @@ std::string LargestLogoWords(uint64_t shorter_than) {
   return "the largest logo this image takes is " + GroupedNumber(shorter_than - 1) + " bytes";
 }
 
+std::string LogoTakesWords(uint64_t member_length, uint64_t largest_member) {
+  return "the logo takes " + GroupedNumber(member_length) + " of " + GroupedNumber(largest_member) +
+         " bytes";
+}
+
+std::string RoomWords(const ImageFacts& facts) {
+  const uint64_t largest = LargestLogoMember(facts);
+  if (facts.logo && facts.logo_member_length > 0 && largest > 0) {
+    return LogoTakesWords(facts.logo_member_length, largest);
+  }
+  return LargestLogoWords(LogoMemberBound(facts));
+}
+
 std::string PlainReason(const core::Error& error) {
   switch (error.code) {
     case ErrorCode::kNoRoom:

@@ -41,21 +41,15 @@ std::string Hex(uint64_t v) {
   return std::string(text);
 }
 
-// The free space and the largest logo member the image takes.
+// The free space and the room a logo has.
 void PrintRoom(const engine::ImageFacts& f) {
-  // The free space behind the chain, and the largest logo member that it and the image's
-  // size limit take: two numbers under their own names.
+  // The free space behind the chain, and the room: the logo's whole member against the
+  // largest logo member that the free space and the image's size limit take.
   std::printf("free:     %s bytes of free space at offset %s (%s)%s\n",
               engine::GroupedNumber(f.room).c_str(),
               engine::GroupedNumber(f.new_logo_offset).c_str(), Hex(f.new_logo_offset).c_str(),
               f.resynced ? ", found by resynchronisation" : "");
-  const uint64_t largest = engine::LargestLogoMember(f);
-  if (largest > 0) {
-    std::printf("largest:  %s bytes is the largest logo member this image takes\n",
-                engine::GroupedNumber(largest).c_str());
-  } else {
-    std::printf("largest:  this image takes no logo member at all\n");
-  }
+  std::printf("room:     %s\n", engine::RoomWords(f).c_str());
 }
 
 Exit RunInfo(const InfoArgs& args) {

@@ -105,11 +105,12 @@ bool FitsTheScreen(const engine::Bytes& bitmap) {
 }
 
 // What insert did: "bios.bin: logo photo.png in as 412 x 309 (converted from 1024 x 768),
-// 256 colours, f0 (centre); the member takes 84,100 of 84,735 bytes".
+// 256 colours, f0 (centre); the logo takes 84,100 of 84,735 bytes", the room as info tells
+// it of the new image.
 std::string InsertDoneLine(const std::string& target, const std::string& picture,
                            const engine::PictureFacts& logo,
                            const std::optional<convert::Size>& converted_from,
-                           uint64_t member_length, uint64_t largest_member) {
+                           const std::string& room) {
   std::string line = Shown(target) + ": logo " + Shown(picture) + " in as " +
                      std::to_string(logo.width) + " x " + std::to_string(logo.height);
   if (converted_from) {
@@ -117,8 +118,7 @@ std::string InsertDoneLine(const std::string& target, const std::string& picture
             std::to_string(converted_from->height) + ")";
   }
   line += ", " + std::to_string(logo.colours) + " colours, " + PlacementText(logo.placement_word) +
-          "; the member takes " + engine::GroupedNumber(member_length) + " of " +
-          engine::GroupedNumber(largest_member) + " bytes";
+          "; " + room;
   return line;
 }
 
@@ -278,12 +278,10 @@ Exit RunInsert(const InsertArgs& args) {
   if (!logo) return Exit::kFailure;
   const engine::Bytes& bitmap = logo->bitmap;
   const bool as_it_is = logo->as_it_is;
-  uint64_t member_length = 0;
   core::Result<engine::Bytes> inserted = [&] {
     ProgressLine progress(!args.quiet, bitmap.size());
     options.observer = &progress;
-    core::Result<engine::Bytes> result =
-        engine::InsertLogo(*image, bitmap, options, &member_length);
+    core::Result<engine::Bytes> result = engine::InsertLogo(*image, bitmap, options);
     options.observer = nullptr;
     return result;
   }();
@@ -298,7 +296,7 @@ Exit RunInsert(const InsertArgs& args) {
   core::Result<engine::ImageFacts> after = engine::InspectImage(*inserted);
   if (facts && after && after->picture) {
     SayDone(InsertDoneLine(target, args.picture, *after->picture, logo->converted_from,
-                           member_length, engine::LargestLogoMember(*facts)),
+                           engine::RoomWords(*after)),
             true);
   }
   return code;

@@ -69,16 +69,16 @@ TEST(BiostoolDoneLines, InsertClearAndConvertSayWhatTheyDidOnATerminal) {
   };
   const std::vector<Case> cases = {
       {"insert a bitmap", " insert bios.bin logo.bmp",
-       "bios\\.bin: logo logo\\.bmp in as 320 x 120, 256 colours, f0 \\(centre\\); the member "
+       "bios\\.bin: logo logo\\.bmp in as 320 x 120, 256 colours, f0 \\(centre\\); the logo "
        "takes " +
            grouped(member) + " of 84,735 bytes, sum kept"},
       {"insert into a new file", " insert bios.bin logo.bmp --placement a3 --output new.bin",
        "new\\.bin: logo logo\\.bmp in as 320 x 120, 256 colours, a3 \\(bottom right, with the "
-       "boot messages\\); the member takes " +
+       "boot messages\\); the logo takes " +
            grouped(member_a3) + " of 84,735 bytes, sum kept"},
       {"insert a converted picture", " insert bios.bin wide.png",
        "bios\\.bin: logo wide\\.png in as 640 x 240 \\(converted from 1280 x 480\\), [0-9]+ "
-       "colours, f0 \\(centre\\); the member takes [0-9,]+ of 84,735 bytes, sum kept"},
+       "colours, f0 \\(centre\\); the logo takes [0-9,]+ of 84,735 bytes, sum kept"},
       {"insert --quiet", " insert bios.bin logo.bmp --quiet", ""},
       {"insert, standard error into a file", " insert bios.bin logo.bmp 2>err.txt", ""},
       {"clear a logo", " clear with.bin", "with\\.bin: logo taken out, sum kept"},

@@ -59,6 +59,7 @@ const std::set<std::string> kInfoKeys = {"file",
                                          "problem_message",
                                          "free_space",
                                          "largest_member",
+                                         "room_message",
                                          "sum8",
                                          "bios_shows_bitmap_logo"};
 const std::set<std::string> kMemberKeys = {
@@ -88,6 +89,7 @@ TEST(BiostoolInfo, TellsAnImageWithoutALogoAsJson) {
   // than the size limit.
   EXPECT_EQ(none["free_space"], room);
   EXPECT_EQ(none["largest_member"], 84735);
+  EXPECT_EQ(none["room_message"], "the largest logo this image takes is 84,735 bytes");
   EXPECT_EQ(none["can_take_logo"], true);
   EXPECT_TRUE(none["problem"].is_null());
   // The sample's 8-bit sum, added up once outside this system; its system module holds the
@@ -110,7 +112,9 @@ TEST(BiostoolInfo, TellsTheLogoAndItsPictureAsJson) {
   EXPECT_EQ(KeysOf(logo), kInfoKeys);
   EXPECT_EQ(logo["has_logo"], true);
   ASSERT_TRUE(logo["logo"].is_object());
-  EXPECT_EQ(KeysOf(logo["logo"]), kMemberKeys);
+  std::set<std::string> logo_keys = kMemberKeys;
+  logo_keys.insert("member_length");
+  EXPECT_EQ(KeysOf(logo["logo"]), logo_keys);
   EXPECT_EQ(logo["logo"]["offset"], chain_end);
   EXPECT_EQ(logo["logo"]["method"], "-lh5-");
   EXPECT_EQ(logo["logo"]["packed_size"], Le32(with_logo, chain_end + 7));
@@ -126,6 +130,12 @@ TEST(BiostoolInfo, TellsTheLogoAndItsPictureAsJson) {
   EXPECT_EQ(logo["picture"]["placement_word"], 0x0130);
   EXPECT_EQ(logo["picture"]["placement"], "bottom right, with the boot messages");
   EXPECT_EQ(logo["room"], room);
+  // The room in whole members: the logo's, header and trailer with its data, against the
+  // largest.
+  const uint32_t member = ChainEnd(with_logo) - chain_end;
+  EXPECT_EQ(logo["logo"]["member_length"], member);
+  EXPECT_EQ(member, 3704u);
+  EXPECT_EQ(logo["room_message"], "the logo takes 3,704 of 84,735 bytes");
   EXPECT_EQ(logo["can_take_logo"], true);
   EXPECT_EQ(logo["sum8"], 32);
 }
@@ -138,6 +148,7 @@ TEST(BiostoolInfo, TellsLittleRoomAndALogoThatIsNotLastAsJson) {
   EXPECT_EQ(small["room"], 2000);
   EXPECT_EQ(small["free_space"], 2000);
   EXPECT_EQ(small["largest_member"], 1999);
+  EXPECT_EQ(small["room_message"], "the largest logo this image takes is 1,999 bytes");
   EXPECT_EQ(small["can_take_logo"], true);
 
   // A logo that is not the last member: no new logo, and why.
@@ -151,6 +162,7 @@ TEST(BiostoolInfo, TellsLittleRoomAndALogoThatIsNotLastAsJson) {
   EXPECT_EQ(stuck["bios_shows_bitmap_logo"], false);
   EXPECT_EQ(stuck["sum8"], testing::Sum8(not_last));
   EXPECT_EQ(stuck["problem"], "logo_not_last");
+  EXPECT_TRUE(stuck["room_message"].is_null());
   EXPECT_EQ(stuck["problem_message"], "the logo is not the last member of the image (at offset " +
                                           std::to_string(stuck["logo"]["offset"].get<uint32_t>()) +
                                           "), so a new one cannot be put in");
@@ -170,21 +182,21 @@ TEST(BiostoolInfo, TellsTheLogoAndTheFreeSpaceInWords) {
       << text.out;
   EXPECT_NE(text.out.find("named logo.bmp"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("new logo: can be put in\n"), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("\nlargest:  84,735 bytes is the largest logo member this image takes\n"),
-            std::string::npos)
+  EXPECT_NE(text.out.find("\nroom:     the logo takes 3,704 of 84,735 bytes\n"), std::string::npos)
       << text.out;
-  // The free space is told as free space, nowhere as room.
+  // The free space is told as free space, and "room" only on the room's line.
   EXPECT_NE(text.out.find("\nfree:     "), std::string::npos) << text.out;
-  EXPECT_EQ(text.out.find("room"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("room"), text.out.find("\nroom:     ") + 1) << text.out;
+  EXPECT_EQ(text.out.find("room", text.out.find("\nroom:     ") + 2), std::string::npos)
+      << text.out;
 
   WriteBytes(dir / "small.bin", WithRoom(sample, 2000));
   ProcessResult little = RunBiostool({"info", "small.bin"}, dir.path());
   EXPECT_EQ(little.exit_code, 0);
   EXPECT_NE(little.out.find("\nfree:     2,000 bytes of free space at offset "), std::string::npos)
       << little.out;
-  EXPECT_NE(
-      little.out.find("\nlargest:  1,999 bytes is the largest logo member this image takes\n"),
-      std::string::npos)
+  EXPECT_NE(little.out.find("\nroom:     the largest logo this image takes is 1,999 bytes\n"),
+            std::string::npos)
       << little.out;
 }
 
@@ -214,8 +226,7 @@ TEST(BiostoolInfo, TellsEveryFactInWords) {
         "sum:      0x20, the 8-bit sum of all its bytes (insert and clear keep it)",
         "board:    this BIOS shows bitmap logos", "logo:     none",
         "free:     209,066 bytes of free space at offset 44,886 (0x0000AF56)",
-        "largest:  84,735 bytes is the largest logo member this image takes",
-        "new logo: can be put in"}},
+        "room:     the largest logo this image takes is 84,735 bytes", "new logo: can be put in"}},
       {"the sample logo at a3",
        with_logo,
        {"image:    bios.bin, 262,144 bytes",
@@ -226,8 +237,7 @@ TEST(BiostoolInfo, TellsEveryFactInWords) {
         "picture:  320 x 120, 8 bits per pixel, 256 colours, placement a3 (bottom right, with "
         "the boot messages)",
         "free:     209,066 bytes of free space at offset 44,886 (0x0000AF56)",
-        "largest:  84,735 bytes is the largest logo member this image takes",
-        "new logo: can be put in"}},
+        "room:     the logo takes 3,704 of 84,735 bytes", "new logo: can be put in"}},
       {"a 16-colour logo",
        sixteen,
        {"image:    bios.bin, 262,144 bytes",
@@ -237,16 +247,14 @@ TEST(BiostoolInfo, TellsEveryFactInWords) {
         "named bands.bmp",
         "picture:  32 x 16, 8 bits per pixel, 16 colours, placement f0 (centre)",
         "free:     209,066 bytes of free space at offset 44,886 (0x0000AF56)",
-        "largest:  84,735 bytes is the largest logo member this image takes",
-        "new logo: can be put in"}},
+        "room:     the logo takes 154 of 84,735 bytes", "new logo: can be put in"}},
       {"little room",
        WithRoom(SampleImage(), 2000),
        {"image:    bios.bin, 262,144 bytes",
         "sum:      0x21, the 8-bit sum of all its bytes (insert and clear keep it)",
         "board:    this BIOS shows bitmap logos", "logo:     none",
         "free:     2,000 bytes of free space at offset 44,886 (0x0000AF56)",
-        "largest:  1,999 bytes is the largest logo member this image takes",
-        "new logo: can be put in"}},
+        "room:     the largest logo this image takes is 1,999 bytes", "new logo: can be put in"}},
       {"a logo that is not the last member",
        LogoNotLastImage(),
        {"image:    bios.bin, 2,937 bytes",

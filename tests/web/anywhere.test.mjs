@@ -3,7 +3,7 @@
 // to try, buttons that cannot work are off with their reason, the placement list as biostool
 // lists it, a phone's screen, the keyboard alone, and axe-core's checks in each state.
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -52,6 +52,11 @@ before(() => {
   writeFileSync(files.noLogoCode, Buffer.concat([system, Buffer.from([0]), Buffer.alloc(60_000, 0xff), Buffer.alloc(16, 0)]));
   files.png = dir.path('photo.png');
   writeFileSync(files.png, writePng(400, 300, (x, y) => [(x * 255) / 400, (y * 255) / 300, (x ^ y) & 255, 255]));
+  // The sample image and bitmap under names longer than any box of the page.
+  files.longImage = dir.path('the-bios-image-of-the-second-office-machine-as-it-came-from-the-board-maker.bin');
+  copyFileSync(files.image, files.longImage);
+  files.longBitmap = dir.path('New-boot-logo-for-every-machine-of-the-office-final-version-two-reviewed.bmp');
+  copyFileSync(files.bitmap, files.longBitmap);
 });
 after(() => dir.remove());
 
@@ -66,6 +71,13 @@ function infoBoard(image) {
   return /^board: +(.*)$/m.exec(run(BIOSTOOL, ['info', image], dir.dir).out)?.[1] ?? null;
 }
 
+// What axe-core finds on the page as it is now.
+async function axeViolations(page) {
+  await page.evaluate(AXE);
+  return page.evaluate(async () => (await window.axe.run(document)).violations.map((v) =>
+    `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+}
+
 describe('a start that fails', () => {
   const WHAT_TO_TRY = 'Reload the page. If that does not help, use a current version of Chromium, Firefox ' +
     'or another browser that runs WebAssembly, with JavaScript on.';
@@ -74,10 +86,6 @@ describe('a start that fails', () => {
     ['the WebAssembly is not found', { serving: { missing: ['/engine.wasm'] } }, 'its WebAssembly could not be loaded', WHAT_TO_TRY, false],
     ['the worker is not found', { serving: { missing: ['/worker.js'] } }, 'its script could not be loaded', WHAT_TO_TRY, false],
     ['the WebAssembly never comes', { serving: { hang: ['/engine.wasm'] } }, 'it did not start within 10 seconds', WHAT_TO_TRY, true],
-    ['the folder\'s page opened from disk', { url: pathToFileURL(join(PAGE_DIR, 'index.html')).href },
-      'it did not start within 10 seconds',
-      'This page was opened from a folder on disk, where browsers do not let it load its engine. Open ' +
-      'bioslogo.html (the page in one file, made beside it) instead, or serve the folder with a static web server.', true],
   ];
   for (const [how, options, cause, advice, waits] of cases) {
     test(`${how}: the status is an error that says so and what to try`, async () => {
@@ -96,6 +104,41 @@ describe('a start that fails', () => {
       }
     });
   }
+
+  test('the folder\'s page opened from disk says at once, from its address, that the folder must be served, and points to bioslogo.html', async () => {
+    // The page's clock stands still from before it opens: the start's ten seconds never pass,
+    // so only the page's address can tell.
+    let opened = 0;
+    const p = await openPage({
+      url: pathToFileURL(join(PAGE_DIR, 'index.html')).href,
+      ready: false,
+      before: async (page) => {
+        await page.clock.install();
+        await page.clock.pauseAt(new Date());
+        opened = Date.now();
+      },
+    });
+    try {
+      const { page } = p;
+      await page.locator('#status[data-state="error"]').waitFor({ timeout: 9_000 });
+      const told = Date.now() - opened;
+      console.log(`# the folder's page from disk told after ${told} ms`);
+      assert.ok(told < 10_000, `${told} ms: no sooner than the start's own ten seconds`);
+      assert.equal(await page.textContent('#status'), 'The engine could not be started: this page was opened from a ' +
+        'folder on disk (its address starts with file:), where browsers do not let it load its engine. Open ' +
+        'bioslogo.html (the page in one file, made beside it) instead, or serve the folder with a static web server.');
+      for (const id of ['insert', 'clear', 'save', 'get']) assert.equal(await page.isDisabled(`#${id}`), true, id);
+      // The watch's ten seconds, when they pass, leave the words as they are.
+      await page.clock.fastForward(10_000);
+      assert.equal(await page.getAttribute('html', 'data-engine'), 'not-served');
+      assert.match(await page.textContent('#status'), /^The engine could not be started: this page was opened from a folder on disk/);
+      // axe-core runs on the page's timers.
+      await page.clock.resume();
+      assert.deepEqual(await axeViolations(page), []);
+    } finally {
+      await p.close();
+    }
+  });
 });
 
 describe('buttons that cannot work', () => {
@@ -245,13 +288,6 @@ describe('a narrow screen, the keyboard and axe-core', () => {
     });
   }
 
-  async function axeViolations(page) {
-    await page.evaluate(AXE);
-    const found = await page.evaluate(async () => (await window.axe.run(document)).violations.map((v) =>
-      `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
-    return found;
-  }
-
   test('at 390 x 844 the canvas and the status are in view after every step, nothing wider than the screen, and axe finds nothing', async () => {
     const p = await openPage({ mode: 'file', viewport: { width: 390, height: 844 } });
     try {
@@ -348,15 +384,134 @@ describe('a narrow screen, the keyboard and axe-core', () => {
       await page.keyboard.press('Enter');
       const [state, text] = await outcome(page);
       assert.equal(state, 'ok', text);
-      assert.match(text, /^sample\.bmp is in, turned gray: centre, with the "Booting Progress" label;/);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'insert', 'the focus stays on Insert');
       await tabTo('save');
       const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
       const saved = readFileSync(await download.path());
       assert.ok(Buffer.compare(saved, nativeInsert(readFileSync(files.image), files.bitmap, 'f01', true)) === 0,
         'the image saved is what bioslogo /f01 /s writes');
+      writeFileSync(dir.path('keyboard.bin'), saved);
+      const room = /^room: +(.*)$/m.exec(run(BIOSTOOL, ['info', dir.path('keyboard.bin')], dir.dir).out)[1];
+      assert.equal(text, `sample.bmp is in, turned gray: centre, with the "Booting Progress" label; ${room}. ` +
+        'Save the image to keep it.');
     } finally {
       await p.close();
     }
   });
+});
+
+describe('the page holds still', () => {
+  const WIDE = { width: 1280, height: 800 };
+  const PHONE = { width: 390, height: 844 };
+
+  // The layout's boxes, rounded to the pixel: [x, width] of each.
+  const BOXES = ['.screen', '.controls', '#preview', '#status', '#image', '#picture', '#placement', '#insert', '.facts'];
+  function boxes(page) {
+    return page.evaluate((selectors) => Object.fromEntries(selectors.map((s) => {
+      const b = document.querySelector(s).getBoundingClientRect();
+      return [s, [Math.round(b.x), Math.round(b.width)]];
+    })), BOXES);
+  }
+
+  // Text that runs out of its own box: each element whose content is wider than it, or whose
+  // box reaches past its parent's.
+  function overflowing(page) {
+    return page.evaluate(() => [...document.querySelectorAll('#status, #info dd, #chosen dd, .step, .action')]
+      .filter((e) => e.scrollWidth > e.clientWidth + 0.5 ||
+        e.getBoundingClientRect().right > e.parentElement.getBoundingClientRect().right + 0.5)
+      .map((e) => `${e.tagName}#${e.id}.${e.className}`));
+  }
+
+  // Whether the element is the one at its own centre, nothing of the page drawn over it.
+  function seenAt(page, selector) {
+    return page.evaluate((s) => {
+      const e = document.querySelector(s);
+      const b = e.getBoundingClientRect();
+      const at = document.elementFromPoint(b.x + b.width / 2, b.y + b.height / 2);
+      return at && (at === e || e.contains(at)) ? 'seen' : `under ${at ? `${at.tagName}#${at.id}` : 'nothing'} at ${Math.round(b.y)}`;
+    }, selector);
+  }
+
+  async function insertIn(page, image, bitmap) {
+    assert.equal((await pick(page, 'image', image))[0], 'ok');
+    assert.equal((await pick(page, 'picture', bitmap))[0], 'ok');
+    const [state, text] = await press(page, 'insert');
+    assert.equal(state, 'ok', text);
+    return text;
+  }
+
+  for (const viewport of [WIDE, PHONE]) {
+    test(`${viewport.width} x ${viewport.height}: the columns stay where they are whatever the status and the names say, the names wrap in their own box and stand in full beside the facts`, async () => {
+      const p = await openPage({ viewport, mode: 'file' });
+      try {
+        const { page } = p;
+        const start = await boxes(page);
+        await insertIn(page, files.image, files.bitmap);
+        const short = await boxes(page);
+        const text = await insertIn(page, files.longImage, files.longBitmap);
+        assert.match(text, /^New-boot-logo-for-every-machine-of-the-office-final-version-two-reviewed\.bmp is in: centre; the logo takes [\d,]+ of 84,735 bytes\. Save the image to keep it\.$/);
+        const long = await boxes(page);
+        assert.deepEqual(short, start, 'after an insertion');
+        assert.deepEqual(long, start, 'with long names');
+        if (viewport === WIDE) {
+          assert.deepEqual(start['#status'], [28, 668], 'the status is as wide as the screen');
+          assert.deepEqual(start['.controls'], [720, 532], 'the controls take the rest');
+          assert.deepEqual(start['#preview'].slice(1), [640]);
+        }
+        assert.deepEqual(await overflowing(page), []);
+        // The names in full: the image's among the facts, the picture's beside them.
+        assert.match(await page.textContent('#info'), /Image\s*the-bios-image-of-the-second-office-machine-as-it-came-from-the-board-maker\.bin, 262,144 bytes/);
+        assert.equal(await page.textContent('#chosen-picture'), 'New-boot-logo-for-every-machine-of-the-office-final-version-two-reviewed.bmp');
+        assert.equal(await page.isVisible('#chosen'), true);
+        assert.deepEqual(await axeViolations(page), []);
+        if (process.env.BIOSLOGO_WEB_SHOTS) {
+          await page.screenshot({ path: `${process.env.BIOSLOGO_WEB_SHOTS}/after-insert-${viewport.width}x${viewport.height}.png` });
+        }
+      } finally {
+        await p.close();
+      }
+    });
+  }
+
+  test('390 x 844: the control that takes the focus, going back or on, is seen, not under the boot screen', async () => {
+    const p = await openPage({ viewport: PHONE, mode: 'file' });
+    try {
+      const { page } = p;
+      await insertIn(page, files.image, files.bitmap);
+      const order = ['image', 'picture', 'placement', 'gray', 'insert', 'clear', 'save', 'get'];
+      await page.locator('#get').focus();
+      for (const [key, ids] of [['Shift+Tab', order.slice(0, -1).reverse()], ['Tab', order.slice(1)]]) {
+        for (const id of ids) {
+          await page.keyboard.press(key);
+          assert.equal(await page.evaluate(() => document.activeElement.id), id, `${key} reaches #${id}`);
+          assert.equal(await seenAt(page, `#${id}`), 'seen', `${key} to #${id}`);
+        }
+      }
+    } finally {
+      await p.close();
+    }
+  });
+
+  const reasons = [
+    // the image, what stands beside Insert that is off
+    ['too little room', 'tight', '#insert-why'],
+    ['a BIOS that shows no bitmap logo', 'noLogoCode', '#insert-anyway'],
+  ];
+  for (const [how, image, shown] of reasons) {
+    test(`390 x 844, ${how}: the reason beside Insert comes into view with the status`, async () => {
+      const p = await openPage({ viewport: PHONE, mode: 'file' });
+      try {
+        const { page } = p;
+        await pick(page, 'image', files[image]);
+        await pick(page, 'picture', files.bitmap);
+        assert.equal(await page.isDisabled('#insert'), true);
+        for (const selector of ['#status', '#insert-why', shown]) {
+          assert.equal(await seenAt(page, selector), 'seen', selector);
+        }
+        assert.deepEqual(await axeViolations(page), []);
+      } finally {
+        await p.close();
+      }
+    });
+  }
 });

@@ -94,7 +94,7 @@ test('Firefox: the one file from disk inserts a logo, and the image saved is wha
     await page.select('#placement', 'f0');
     const [state, text] = await press('insert');
     assert.equal(state, 'ok', text);
-    assert.match(text, /sample\.bmp is in: centre/);
+    assert.match(text, /^sample\.bmp is in: centre; the logo takes [\d,]+ of 84,735 bytes\. Save the image to keep it\.$/);
 
     assert.equal((await press('save'))[0], 'ok');
     const saved = await downloaded(downloads, 'sample.bin');

@@ -24,6 +24,33 @@ after(() => {
   dir.remove();
 });
 
+// The room line of `biostool info` about the image's bytes, after "room:".
+function infoRoom(imageBytes) {
+  const s = scratch();
+  try {
+    writeFileSync(s.path('bios.bin'), imageBytes);
+    return /^room: +(.*)$/m.exec(run(BIOSTOOL, ['info', 'bios.bin'], s.dir).out)?.[1] ?? null;
+  } finally {
+    s.remove();
+  }
+}
+
+// What biostool insert says on standard error of the bitmap's colours that the boot
+// messages take ('' when none), the bitmap named by its file name.
+function mergedLine(bitmap, name, code, gray) {
+  const args = ['insert', '--quiet', '--force', '--placement', code, '--output', 'unused.bin', files.image, bitmap];
+  if (gray) args.push('--gray');
+  const tool = run(BIOSTOOL, args, dir.dir);
+  assert.equal(tool.code, 0, tool.err);
+  return tool.err.trim().replace(bitmap, name);
+}
+
+// The status after an insertion of an 8-bit bitmap, whole, from biostool's words: the
+// placement, the room of the new image and the colours merged.
+function insertedText(name, words, gray, room, merged) {
+  return `${name} is in${gray ? ', turned gray' : ''}: ${words}; ${room}. Save the image to keep it.${merged ? ` ${merged}.` : ''}`;
+}
+
 function black() {
   const frame = new Uint8Array(640 * 480 * 4);
   for (let i = 3; i < frame.length; i += 4) frame[i] = 255;
@@ -64,6 +91,9 @@ for (const mode of MODES) describe(`the page (${mode}) and the native programs`,
       assert.equal(inserted.name, 'sample.bin');
       const expected = nativeInsert(original, files.bitmap, code, gray);
       assert.ok(Buffer.compare(inserted.bytes, expected) === 0, 'the saved image is what bioslogo writes');
+      const words = await page.$eval('#placement option:checked', (o) => o.textContent);
+      assert.equal(text, insertedText('sample.bmp', words, gray, infoRoom(inserted.bytes),
+        mergedLine(files.bitmap, 'sample.bmp', code, gray)));
       await expectScreenOf(page, inserted.bytes, 'after insert');
 
       const logo = await pressForDownload(page, 'get');
@@ -123,12 +153,10 @@ for (const mode of MODES) describe(`the page (${mode}) and the native programs`,
     await page.setChecked('#gray', false);
     const [state, text] = await press(page, 'insert');
     assert.equal(state, 'ok', text);
-    const tool = run(BIOSTOOL, ['insert', '--quiet', '--force', '--placement', 'a3', '--output', 'unused.bin', files.image, files.small], dir.dir);
-    assert.equal(tool.code, 0);
-    const line = tool.err.trim().replace(files.small, 'small.bmp');
+    const line = mergedLine(files.small, 'small.bmp', 'a3', false);
     assert.match(line, /^small\.bmp: \d+ colours were merged to make room for the boot messages' black, white and gray; `--fit` keeps them apart$/);
-    assert.ok(text.endsWith(` ${line}.`), text);
     const saved = await pressForDownload(page, 'save');
     assert.ok(Buffer.compare(saved.bytes, nativeInsert(original, files.small, 'a3')) === 0);
+    assert.equal(text, insertedText('small.bmp', 'bottom right, with the boot messages', false, infoRoom(saved.bytes), line));
   });
 });

@@ -3,7 +3,7 @@
 // screen at 1280 x 800 and a narrow one, and an image that goes through insert, get and
 // clear and comes back as it was.
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import {
   BIOSTOOL, MODES, PLACEMENTS, canvasPixels, drop, openPage, pick, press, pressForDownload, run, sample, scratch,
@@ -18,6 +18,11 @@ before(() => {
   writeFileSync(files.text, 'These are notes, not a BIOS image.\n'.repeat(40));
 });
 after(() => dir.remove());
+
+// The room line of `biostool info` about the image, after "room:".
+function infoRoom(image) {
+  return /^room: +(.*)$/m.exec(run(BIOSTOOL, ['info', image], dir.dir).out)?.[1] ?? null;
+}
 
 describe('the page', () => {
   test('is ready with the controls it promises, says files stay here, and asks no other origin', async () => {
@@ -96,7 +101,7 @@ describe('the page', () => {
         assert.equal(state, 'ok', text);
         assert.match(await page.textContent('#info'), /sample\.bin, 262,144 bytes/);
         assert.equal(await page.isEnabled('#insert'), true);
-        assert.match(text, /sample\.bmp is an 8-bit bitmap of \d+ × \d+/);
+        assert.equal(text, 'sample.bmp is an 8-bit bitmap of 320 × 120: Insert puts it in as it is.');
         // Onto a step: to that step's input, whatever the file looks like.
         [state, text] = await drop(page, '#image-step', [files.text]);
         assert.equal(state, 'error', text);
@@ -112,16 +117,32 @@ describe('the page', () => {
       try {
         const { page } = p;
         const original = readFileSync(files.image);
-        await pick(page, 'image', files.image);
+        const [loaded, loadedText] = await pick(page, 'image', files.image);
+        assert.equal(loaded, 'ok', loadedText);
+        // The room as biostool info tells it, in the status and the facts.
+        const room = infoRoom(files.image);
+        assert.equal(room, 'the largest logo this image takes is 84,735 bytes');
+        assert.equal(loadedText, `sample.bin is loaded. It has no logo; ${room}.`);
+        assert.match(await page.textContent('#info'), new RegExp(`Room\\s*${room}, at offset 44,886 \\(0x0000AF56\\)`));
         await pick(page, 'picture', files.bitmap);
         await page.selectOption('#placement', 'f0');
         const [state, text] = await press(page, 'insert');
-        assert.equal(state, 'ok', text);
-        assert.match(text, /sample\.bmp is in: centre/);
         assert.match(await page.textContent('#info'), /Logo\s*at offset [\d,]+ \(0x[0-9A-F]{8}\)/);
 
         const changed = await pressForDownload(page, 'save');
         assert.equal(changed.name, 'sample.bin');
+        // The whole line: the room of the new image as biostool info tells it, and no colours
+        // merged for a placement without the boot messages.
+        const s = scratch();
+        try {
+          writeFileSync(s.path('new.bin'), changed.bytes);
+          const newRoom = infoRoom(s.path('new.bin'));
+          assert.match(newRoom, /^the logo takes [\d,]+ of 84,735 bytes$/);
+          assert.equal(state, 'ok', text);
+          assert.equal(text, `sample.bmp is in: centre; ${newRoom}. Save the image to keep it.`);
+        } finally {
+          s.remove();
+        }
         assert.equal(changed.outcome[0], 'ok');
         assert.equal(changed.bytes.length, original.length);
         assert.notDeepEqual(changed.bytes, original);
@@ -144,6 +165,36 @@ describe('the page', () => {
       }
     });
   }
+
+  test('an image named ".bin" saves its logo as ".bin-logo.bmp" and itself as ".bin"', async () => {
+    const p = await openPage();
+    const s = scratch();
+    try {
+      const { page } = p;
+      copyFileSync(files.image, s.path('.bin'));
+      assert.equal((await pick(page, 'image', s.path('.bin')))[0], 'ok');
+      assert.equal((await pick(page, 'picture', files.bitmap))[0], 'ok');
+      assert.equal((await press(page, 'insert'))[0], 'ok');
+      // The names the page gives its downloads (Chromium itself drops a name's leading dot
+      // when it writes the file).
+      await page.evaluate(() => {
+        window.downloadNames = [];
+        const click = HTMLAnchorElement.prototype.click;
+        HTMLAnchorElement.prototype.click = function () {
+          window.downloadNames.push(this.download);
+          return click.call(this);
+        };
+      });
+      const logo = await pressForDownload(page, 'get');
+      assert.equal(logo.outcome[1], 'The logo is handed to your browser\'s downloads as .bin-logo.bmp.');
+      assert.deepEqual(logo.bytes, readFileSync(files.bitmap));
+      await pressForDownload(page, 'save');
+      assert.deepEqual(await page.evaluate(() => window.downloadNames), ['.bin-logo.bmp', '.bin']);
+    } finally {
+      s.remove();
+      await p.close();
+    }
+  });
 
   test('fits one screen at 1280 x 800 with the canvas at its real size, and a narrow one', async () => {
     for (const viewport of [{ width: 1280, height: 800 }, { width: 390, height: 844 }]) {

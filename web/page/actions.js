@@ -29,8 +29,7 @@ export function insert() {
     }
     if (!answer.ok) return ['error', `${picture.name} cannot go in: ${answer.message}.`];
     takeImage(image.name, image.file, answer.bytes, answer, true);
-    const logo = answer.info.logo;
-    const size = logo ? `; the logo takes ${bytesText(logo.packed_size)} of the room` : '';
+    const room = answer.info.room_message ? `; ${answer.info.room_message}` : '';
     const fitted = picture.kind === 'picture'
       ? ` as ${answer.width} × ${answer.height} in 256 colours${gray ? ', gray' : ''}`
       : gray ? ', turned gray' : '';
@@ -39,7 +38,7 @@ export function insert() {
       ? ` ${picture.name}: ${answer.merged} colours were merged to make room for the boot messages' black, ` +
         'white and gray; `--fit` keeps them apart.'
       : '';
-    return ['ok', `${picture.name} is in${fitted}: ${where}${size}. Save the image to keep it.${merged}`];
+    return ['ok', `${picture.name} is in${fitted}: ${where}${room}. Save the image to keep it.${merged}`];
   });
 }
 

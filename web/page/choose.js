@@ -2,7 +2,7 @@
 // Choosing the files: the BIOS image and the picture, from their inputs or dropped onto the
 // page, each read and told about; and whether the current 8-bit bitmap goes into the image.
 import { looksLikePicture } from './files.js';
-import { bytesText, showNoImage, takeImage } from './facts.js';
+import { showNoImage, takeImage } from './facts.js';
 import { el, state } from './state.js';
 import { act } from './status.js';
 import { engine } from './worker-calls.js';
@@ -32,11 +32,10 @@ function loadImage(file) {
     takeImage(file.name, file, bytes, answer);
     const noRoom = await checkRoom();
     const info = answer.info;
-    const logo = info.logo
-      ? `It has a logo of ${bytesText(info.logo.packed_size)}`
-      : 'It has no logo';
+    const logo = info.logo ? 'It has a logo' : 'It has no logo';
+    const room = info.room_message ? `; ${info.room_message}` : '';
     const picture = noRoom ? ` ${state.picture.name} does not go in: ${noRoom}.` : '';
-    return ['ok', `${file.name} is loaded. ${logo}; a new logo has room for ${bytesText(info.room)}.${picture}`];
+    return ['ok', `${file.name} is loaded. ${logo}${room}.${picture}`];
   });
 }
 

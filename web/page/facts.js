@@ -59,8 +59,10 @@ function showFacts(name, info, members, frameError) {
     row(dl, 'Picture', `the screen cannot show the logo: ${frameError || 'it is not a picture'}`);
   }
   if (info.picture && frameError) row(dl, 'Screen', `the logo cannot be drawn: ${frameError}`);
-  row(dl, 'Room for a new logo', `${bytesText(info.room)} at ${offsetText(info.new_logo_offset)}` +
-    (info.resynced ? ', found after skipping damaged headers' : ''));
+  if (info.room_message) {
+    row(dl, 'Room', `${info.room_message}, at ${offsetText(info.new_logo_offset)}` +
+      (info.resynced ? ', found after skipping damaged headers' : ''));
+  }
   if (!info.can_take_logo) {
     row(dl, 'A new logo', `cannot go in: ${info.problem_message || info.problem_text || 'the image cannot take one'}`);
   }
