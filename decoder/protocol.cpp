@@ -144,6 +144,7 @@ std::optional<core::Error> ParseError(std::span<const uint8_t> payload) {
   switch (code) {
     case core::ErrorCode::kPictureUnreadable:
     case core::ErrorCode::kPictureTooLarge:
+    case core::ErrorCode::kPictureKind:
     case core::ErrorCode::kOutOfMemory:
     case core::ErrorCode::kBitmapTooWide:
     case core::ErrorCode::kBitmapTooHigh:

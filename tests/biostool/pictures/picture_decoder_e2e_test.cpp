@@ -76,7 +76,7 @@ TEST(PictureDecoderTest, AnUnreadablePictureIsAnAnswer) {
   core::Result<decoder::PictureFacts> facts =
       process.Open(text, {convert::Box{}, convert::kMaxSourcePixels});
   ASSERT_FALSE(facts);
-  EXPECT_EQ(facts.error().code, core::ErrorCode::kPictureUnreadable);
+  EXPECT_EQ(facts.error().code, core::ErrorCode::kPictureKind);
   EXPECT_EQ(process.stopped(), "");
 }
 
