@@ -43,8 +43,8 @@ bool StartsWith(std::span<const uint8_t> file, size_t at, std::string_view bytes
 // HEIF and AVIF: an ISO box "ftyp" first whose major or a compatible brand is one of theirs.
 const Kind* HeifKind(std::span<const uint8_t> file) {
   if (!StartsWith(file, 4, "ftyp") || file.size() < 12) return nullptr;
-  const uint32_t box = uint32_t{file[0]} << 24 | uint32_t{file[1]} << 16 |
-                       uint32_t{file[2]} << 8 | file[3];
+  const uint32_t box =
+      uint32_t{file[0]} << 24 | uint32_t{file[1]} << 16 | uint32_t{file[2]} << 8 | file[3];
   const size_t end = std::min<size_t>({box, file.size(), 256});
   static constexpr std::string_view kHeifBrands[] = {"heic", "heix", "hevc", "hevx", "heim",
                                                      "heis", "hevm", "hevs", "mif1", "msf1"};
@@ -252,7 +252,6 @@ bool MakeOpaqueSrgb8(VipsImagePtr& image) {
   return true;
 }
 
-
 // A Windows bitmap, decoded by the own code and resampled by libvips to the target.
 core::Result<RgbaPicture> DecodeBitmapFile(std::span<const uint8_t> file,
                                            const DecodeOptions& options) {
@@ -267,10 +266,9 @@ core::Result<RgbaPicture> DecodeBitmapFile(std::span<const uint8_t> file,
   }
   const Size target = FitInBox(bitmap->width, bitmap->height, options.box);
   if (target.width == 0 || target.height == 0) return Unreadable();
-  VipsImagePtr image(vips_image_new_from_memory(bitmap->rgba.data(), bitmap->rgba.size(),
-                                                static_cast<int>(bitmap->width),
-                                                static_cast<int>(bitmap->height), 4,
-                                                VIPS_FORMAT_UCHAR));
+  VipsImagePtr image(vips_image_new_from_memory(
+      bitmap->rgba.data(), bitmap->rgba.size(), static_cast<int>(bitmap->width),
+      static_cast<int>(bitmap->height), 4, VIPS_FORMAT_UCHAR));
   if (!image) return Unreadable();
   image->Type = VIPS_INTERPRETATION_sRGB;
   if (!bitmap->has_alpha && !Step(image, [](VipsImage* in, VipsImage** out) {

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding a picture file of the common kinds (PNG, JPEG, GIF, WebP, TIFF, HEIF/AVIF and BMP
 // of every depth, RLE included; the kind known by the file's first bytes, a BMP file read by
-// the project's own bitmap code, no other loader of libvips open) into an RGBA picture that fits the logo box. The file is
-// shrunk while it loads where its format allows it, so a large photo is never decoded at
-// full size. Transparent parts are put over black, as the screen behind the logo is.
+// the project's own bitmap code, no other loader of libvips open) into an RGBA picture that fits
+// the logo box. The file is shrunk while it loads where its format allows it, so a large photo is
+// never decoded at full size. Transparent parts are put over black, as the screen behind the logo
+// is.
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,10 @@
 // bioslogo-picture-decoder: biostool's picture decoder, a program of its own so that the
 // decoders of a dozen picture formats never run in the process that holds a BIOS image.
 // biostool starts it for one picture and talks to it over its standard input and output
-// (decoder/protocol.h). It reads the picture whole, closes its box (decoder/box.h: no
-// files, no sockets, no programs, bounded memory and CPU time) and only then decodes it;
-// then it makes 8-bit bitmaps of it as often as biostool asks.
+// (decoder/protocol.h). It enters its namespaces, reads the picture whole, closes its box
+// (decoder/box.h: an allowlist of system calls over the descriptors it holds, no privileges,
+// bounded memory and CPU time) and only then decodes it; then it makes 8-bit bitmaps of it
+// as often as biostool asks.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -87,9 +88,9 @@ int AnswerDecode(const Frame& request, std::vector<uint8_t>& file,
   std::vector<uint8_t>().swap(file);
   if (!decoded) return Answer(decoded.error()) ? kGoOn : kExitStopped;
   picture = std::move(decoded.value());
-  const bool written = WriteFrame(
-      Tag::kSize, EncodePictureFacts(
-          {{picture->width, picture->height}, picture->source, std::string(kind ? *kind : "")}));
+  const bool written = WriteFrame(Tag::kSize, EncodePictureFacts({{picture->width, picture->height},
+                                                                  picture->source,
+                                                                  std::string(kind ? *kind : "")}));
   return written ? kGoOn : kExitStopped;
 }
 
@@ -109,12 +110,14 @@ int AnswerBitmap(const Frame& request, const std::optional<convert::RgbaPicture>
 // 'T': what the box refuses.
 int AnswerTry() {
   const Attempts tried = TryTheBox();
-  const bool written =
-      WriteFrame(Tag::kRefused, EncodeTryAnswer({tried.open_errno, tried.socket_errno}));
+  const bool written = WriteFrame(
+      Tag::kRefused,
+      EncodeTryAnswer({tried.open_errno, tried.socket_errno, tried.data_bytes, tried.cpu_seconds}));
   return written ? kGoOn : kExitStopped;
 }
 
 int Serve() {
+  if (const char* failed = EnterNamespaces()) return Stopped(failed);
   Frame first;
   if (int r = ReadFrame(first); r != 1) return r == 0 ? 0 : Stopped("a broken request");
   if (first.tag != Tag::kPicture) return Stopped("a request before the picture");
@@ -151,7 +154,7 @@ int Serve() {
 }  // namespace bioslogo::decoder
 
 int main() {
-  // The decoder lives no longer than biostool.
+  // The decoder lives no longer than biostool (set again after a change of user).
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   const int code = bioslogo::decoder::Serve();
 #if defined(__SANITIZE_ADDRESS__)

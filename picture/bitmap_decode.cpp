@@ -69,12 +69,18 @@ core::Result<Layout> ReadLayout(std::span<const uint8_t> file) {
   }
   if (h.off_bits < h.colour_table_at || h.off_bits > file.size()) return Damaged();
   if (h.bit_count <= 8) {
+    // A table of biClrUsed entries must lie before the pixels; without the count (and after
+    // a core header, which has none) the table takes what lies there, up to the depth's.
     const uint32_t most = 1u << h.bit_count;
     if (h.clr_used > most) return Damaged();
-    l.colours = h.clr_used == 0 ? most : h.clr_used;
-    const uint64_t table_end =
-        uint64_t{h.colour_table_at} + uint64_t{l.colours} * h.colour_entry_bytes;
-    if (table_end > h.off_bits) return Damaged();
+    const uint32_t there = (h.off_bits - h.colour_table_at) / h.colour_entry_bytes;
+    if (h.clr_used == 0) {
+      l.colours = there < most ? there : most;
+    } else if (h.clr_used > there) {
+      return Damaged();
+    } else {
+      l.colours = h.clr_used;
+    }
   }
   return l;
 }
@@ -105,7 +111,8 @@ using Palette = std::array<std::array<uint8_t, 3>, 256>;
 Palette ReadPalette(std::span<const uint8_t> file, const Layout& l) {
   Palette palette{};
   for (uint32_t i = 0; i < l.colours; ++i) {
-    const uint8_t* q = file.data() + l.header.colour_table_at + size_t{i} * l.header.colour_entry_bytes;
+    const uint8_t* q =
+        file.data() + l.header.colour_table_at + size_t{i} * l.header.colour_entry_bytes;
     palette[i] = {q[2], q[1], q[0]};
   }
   return palette;
@@ -126,7 +133,8 @@ core::Status DecodeRows(std::span<const uint8_t> file, const Layout& l, DecodedB
   if (stride * (l.height - 1) + row_bytes > file.size() - h.off_bits) return Damaged();
 
   const Palette palette = bits <= 8 ? ReadPalette(file, l) : Palette{};
-  const bool fields = h.compression == core::kBiBitFields || h.compression == core::kBiAlphaBitFields;
+  const bool fields =
+      h.compression == core::kBiBitFields || h.compression == core::kBiAlphaBitFields;
   uint32_t red = 0x00FF0000, green = 0x0000FF00, blue = 0x000000FF, alpha = 0;
   if (bits == 16 && !fields) {
     red = 0x7C00;
@@ -162,8 +170,8 @@ core::Status DecodeRows(std::span<const uint8_t> file, const Layout& l, DecodedB
           to[2] = row[3 * x];
           break;
         default: {
-          const uint32_t pixel =
-              bits == 16 ? core::ReadLe16(row + 2 * size_t{x}) : core::ReadLe32(row + 4 * size_t{x});
+          const uint32_t pixel = bits == 16 ? core::ReadLe16(row + 2 * size_t{x})
+                                            : core::ReadLe32(row + 4 * size_t{x});
           to[0] = r.Value(pixel, 0);
           to[1] = g.Value(pixel, 0);
           to[2] = b.Value(pixel, 0);
