@@ -54,6 +54,8 @@ class DecoderProcess {
 
   // Why the decoder stopped, in words; empty while it works.
   const std::string& stopped() const { return stopped_; }
+  // The decoder's process while it runs, else -1 (the tests look at it).
+  pid_t pid() const { return pid_; }
 
  private:
   bool Start();

@@ -57,8 +57,8 @@ TEST(PictureDecoderTest, TheBoxRefusesFilesAndSockets) {
 
   core::Result<decoder::TryAnswer> tried = process.Try();
   ASSERT_TRUE(tried) << process.stopped();
-  EXPECT_EQ(tried->open_errno, EACCES);
-  EXPECT_EQ(tried->socket_errno, EACCES);
+  EXPECT_EQ(tried->open_errno, EPERM);
+  EXPECT_EQ(tried->socket_errno, EPERM);
 
   core::Result<std::vector<uint8_t>> bitmap = process.Bitmap({{4, 2}, {}});
   ASSERT_TRUE(bitmap) << process.stopped();
