@@ -51,6 +51,8 @@ TEST(DecoderBoxTest, EveryEscapeFails) {
   ScratchDir dir;
   WriteBytes(dir / "a", Text("biostool's file"));
   fs::permissions(dir / "a", fs::perms::owner_read | fs::perms::owner_write);
+  // Open to everyone, so that the box alone, not the decoder's user, stands in the way.
+  fs::permissions(dir.path(), fs::perms::all);
   const std::vector<std::string> before = dir.Entries();
   decoder::DecoderProcess process(BIOSLOGO_STAND_IN_DECODER);
   const std::string mode = "escapes:" + dir.path().string() + ":" + std::to_string(getpid());
