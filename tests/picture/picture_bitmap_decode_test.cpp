@@ -214,7 +214,7 @@ TEST(BitmapDecodeDamageTest, EveryLengthIsChecked) {
   many.clr_used = 3;
   Spec deep = eight;
   deep.bits = 4;
-  deep.clr_used = 17;
+  deep.palette.assign(17, kWhite);  // a table of 17 entries, all of them there
   Spec rle_top = eight;
   rle_top.compression = 1;
   rle_top.height = -2;
