@@ -9,14 +9,12 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
-#include <vips/vips.h>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "convert/bitmap_writer.h"
 #include "convert/decode.h"
 #include "convert/quantise.h"
 #include "convert/resize.h"

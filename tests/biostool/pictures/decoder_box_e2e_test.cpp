@@ -3,6 +3,7 @@
 // closes the real box and tries every way out; what the real decoder holds while it waits;
 // its limits read back inside; and biostool's side of answers that break the protocol.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "convert/bitmap_writer.h"
@@ -83,11 +85,28 @@ pid_t BoxedProcess(pid_t decoder) {
   return in >> child ? child : decoder;
 }
 
+// The processes of a process group that are not yet ended (zombies count as ended).
+int LiveMembers(pid_t group) {
+  int live = 0;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::istringstream stat(ReadWhole(e.path() / "stat"));
+    std::string pid, comm, state;
+    long ppid = 0, pgrp = 0;
+    // comm is in parentheses and holds no blank for the programs here.
+    if (stat >> pid >> comm >> state >> ppid >> pgrp && pgrp == group && state != "Z") ++live;
+  }
+  return live;
+}
+
 // While it waits for a request, the real decoder holds no privilege, no capability, no
 // terminal, no environment and no descriptor but its three, under its filter; biostool is
 // not dumpable meanwhile.
 TEST(DecoderBoxTest, TheDecoderHoldsNothing) {
-  decoder::DecoderProcess process(BIOSLOGO_DECODER_BINARY);
+  const int dumpable = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+  auto process_owner = std::make_unique<decoder::DecoderProcess>(BIOSLOGO_DECODER_BINARY);
+  decoder::DecoderProcess& process = *process_owner;
   ASSERT_TRUE(process.Open(SmallPicture(), kRequest)) << process.stopped();
   const pid_t boxed = BoxedProcess(process.pid());
   EXPECT_EQ(StatusLine(boxed, "Seccomp"), "2");
@@ -119,6 +138,11 @@ TEST(DecoderBoxTest, TheDecoderHoldsNothing) {
   EXPECT_EQ(pgrp, process.pid());
   EXPECT_EQ(tty, 0);
   EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+  // The decoder's end gives it back, and nothing of the decoder's process group is left.
+  const pid_t group = process.pid();
+  process_owner.reset();
+  EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), dumpable);
+  EXPECT_TRUE(pane::Eventually([&] { return LiveMembers(group) == 0; }));
 }
 
 // The bounds the man page gives, read back inside the box: 2 GiB of data (not in the
