@@ -51,22 +51,34 @@ bool DropCapabilities() {
   return syscall(SYS_capset, &header, none) == 0;
 }
 
-// A decoder in the PID namespace's first process: the one outside waits for it, holding
-// nothing, and ends as it ended.
-[[noreturn]] void WaitAndEndAsIt(pid_t child) {
+// The exit status by which the PID namespace's first process tells that the decoder was
+// ended by signal N: kSignalled + N (the decoder itself ends with 0 or 1).
+constexpr int kSignalled = 128;
+
+// Waits for the child, holding nothing, and ends as it ended. The PID namespace's first
+// process cannot be ended by a signal of its own (the kernel ignores them), so `first` tells
+// a signal by its exit status, and the process outside turns it back into the signal.
+[[noreturn]] void WaitAndEndAsIt(pid_t child, bool first) {
   for (int fd = 0; fd <= 2; ++fd) close(fd);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) _exit(1);
   }
+  int signal_number = 0;
   if (WIFSIGNALED(status)) {
-    const int signal_number = WTERMSIG(status);
+    signal_number = WTERMSIG(status);
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) > kSignalled) {
+    signal_number = WEXITSTATUS(status) - kSignalled;
+  }
+  if (signal_number != 0) {
+    if (first) _exit(kSignalled + signal_number);
     ::signal(signal_number, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal_number);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal_number);
+    _exit(1);
   }
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
@@ -86,10 +98,15 @@ const char* EnterNamespaces() {
   if (unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWIPC) != 0) {
     return nullptr;  // the kernel allows none: the box holds without them
   }
-  const pid_t child = fork();
-  if (child < 0) return "it cannot start in its namespaces";
-  if (child > 0) WaitAndEndAsIt(child);
-  // The decoder lives no longer than the process that waits for it.
+  // Outside, the first process of the namespace, and in it the decoder; each lives no longer
+  // than the one that waits for it.
+  const pid_t first = fork();
+  if (first < 0) return "it cannot start in its namespaces";
+  if (first > 0) WaitAndEndAsIt(first, false);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const pid_t decoder = fork();
+  if (decoder < 0) _exit(1);
+  if (decoder > 0) WaitAndEndAsIt(decoder, true);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   return nullptr;
 }

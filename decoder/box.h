@@ -17,9 +17,11 @@ constexpr gid_t kBoxGroup = 65534;
 // Before anything else and before any thread: a decoder started as root becomes kBoxUser
 // and kBoxGroup with no supplementary groups; then, where the kernel allows unprivileged
 // ones, the decoder enters new user, PID, network, mount and IPC namespaces. The PID
-// namespace holds a child: the process that called waits for it, ends as it ends and never
-// returns; the call returns in the child, the namespace's first process. Nothing on
-// success (namespaces or not), else what could not be done.
+// namespace's first process waits for the decoder, its child, and the process that called
+// waits for it: each ends as its child ended and never returns (the first one tells a
+// signal by its exit status, since the kernel keeps a namespace's first process from
+// signals of its own). The call returns in the decoder. Nothing on success (namespaces or
+// not), else what could not be done.
 const char* EnterNamespaces();
 
 // Closes the box, for good: no capabilities (none in the bounding and ambient sets either),

@@ -76,13 +76,16 @@ std::string StatusLine(pid_t pid, const std::string& name) {
   return "";
 }
 
-// The boxed decoder: the decoder itself, or the first process of its PID namespace.
+// The boxed decoder: the decoder itself, or, in its PID namespace, the last of its children
+// (the namespace's first process waits for it).
 pid_t BoxedProcess(pid_t decoder) {
-  const std::string children = ReadWhole("/proc/" + std::to_string(decoder) + "/task/" +
-                                         std::to_string(decoder) + "/children");
-  std::istringstream in(children);
-  pid_t child = 0;
-  return in >> child ? child : decoder;
+  for (;;) {
+    std::istringstream in(ReadWhole("/proc/" + std::to_string(decoder) + "/task/" +
+                                    std::to_string(decoder) + "/children"));
+    pid_t child = 0;
+    if (!(in >> child)) return decoder;
+    decoder = child;
+  }
 }
 
 // The processes of a process group that are not yet ended (zombies count as ended).
