@@ -123,6 +123,9 @@ const char* CloseBox() {
   if (!Bound(RLIMIT_CPU, kCpuSeconds, kCpuSeconds + 5)) return "its CPU time cannot be bounded";
   if (!Bound(RLIMIT_CORE, 0, 0)) return "its core file cannot be refused";
 
+  // The calls below are those the decoding was seen to make (strace over JPEG, CMYK JPEG,
+  // PNG, GIF, WebP, TIFF, HEIF, AVIF and BMP files), and the few that go with them; a call
+  // that a library makes and may fail (opening /proc/stat for the processors' number) fails.
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
   if (filter == nullptr) return "its system calls cannot be filtered";
   const scmp_arg_cmp no_exec = SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0);
