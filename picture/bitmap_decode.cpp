@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <new>
 
 #include "core/bitmap_header.h"
@@ -254,8 +255,9 @@ core::Result<DecodedBitmap> DecodeBitmap(std::span<const uint8_t> file, uint64_t
   DecodedBitmap out;
   out.width = l->width;
   out.height = l->height;
+  if (pixels > SIZE_MAX / 4) return MakeError(ErrorCode::kOutOfMemory);
   try {
-    out.rgba.assign(pixels * 4, 0);
+    out.rgba.assign(static_cast<size_t>(pixels * 4), 0);
   } catch (const std::bad_alloc&) {
     return MakeError(ErrorCode::kOutOfMemory);
   }
