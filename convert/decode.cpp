@@ -3,13 +3,16 @@
 
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "convert/vips_image.h"
 #include "convert/vips_runtime.h"
 #include "core/bitmap_header.h"
+#include "picture/bitmap_decode.h"
 
 namespace bioslogo::convert {
 namespace {
@@ -17,30 +20,68 @@ namespace {
 using core::ErrorCode;
 using core::MakeError;
 
-// The loaders the decoder uses (libvips's class names).
-constexpr const char* kLoaders[] = {"VipsForeignLoadJpegBuffer",  "VipsForeignLoadPngBuffer",
-                                    "VipsForeignLoadNsgifBuffer", "VipsForeignLoadWebpBuffer",
-                                    "VipsForeignLoadTiffBuffer",  "VipsForeignLoadHeifBuffer"};
-// BMP files go through libvips's general loader, and only when they start like one.
-constexpr const char kBmpLoader[] = "VipsForeignLoadMagickBuffer";
+// The kinds of picture that are read, each known by its first bytes and read by one
+// loader of libvips; a Windows bitmap by the project's own code (picture/bitmap_decode.h).
+struct Kind {
+  const char* name;
+  const char* loader;  // nullptr: the own bitmap code
+};
+constexpr Kind kJpeg{"jpeg", "VipsForeignLoadJpegBuffer"};
+constexpr Kind kPng{"png", "VipsForeignLoadPngBuffer"};
+constexpr Kind kGif{"gif", "VipsForeignLoadNsgifBuffer"};
+constexpr Kind kWebp{"webp", "VipsForeignLoadWebpBuffer"};
+constexpr Kind kTiff{"tiff", "VipsForeignLoadTiffBuffer"};
+constexpr Kind kHeif{"heif", "VipsForeignLoadHeifBuffer"};
+constexpr Kind kAvif{"avif", "VipsForeignLoadHeifBuffer"};
+constexpr Kind kBmp{"bmp", nullptr};
 
-bool StartsLikeBitmap(std::span<const uint8_t> file) {
-  return file.size() >= 2 && file[0] == 'B' && file[1] == 'M';
+bool StartsWith(std::span<const uint8_t> file, size_t at, std::string_view bytes) {
+  if (file.size() < at + bytes.size()) return false;
+  return std::memcmp(file.data() + at, bytes.data(), bytes.size()) == 0;
 }
 
-// The pixels a BMP file declares, from its headers: the general loader decodes more than
-// the headers to find them. Nothing when the headers are not there.
-std::optional<uint64_t> BitmapDeclaredPixels(std::span<const uint8_t> file) {
-  const core::Result<core::BitmapSides> sides = core::ReadBitmapSides(file);
-  if (!sides) return std::nullopt;
-  return sides->width * sides->height;
-}
-
-bool LoaderAllowed(const char* loader, std::span<const uint8_t> file) {
-  for (const char* name : kLoaders) {
-    if (std::strcmp(loader, name) == 0) return true;
+// HEIF and AVIF: an ISO box "ftyp" first whose major or a compatible brand is one of theirs.
+const Kind* HeifKind(std::span<const uint8_t> file) {
+  if (!StartsWith(file, 4, "ftyp") || file.size() < 12) return nullptr;
+  const uint32_t box =
+      uint32_t{file[0]} << 24 | uint32_t{file[1]} << 16 | uint32_t{file[2]} << 8 | file[3];
+  const size_t end = std::min<size_t>({box, file.size(), 256});
+  static constexpr std::string_view kHeifBrands[] = {"heic", "heix", "hevc", "hevx", "heim",
+                                                     "heis", "hevm", "hevs", "mif1", "msf1"};
+  const Kind* kind = nullptr;
+  for (size_t at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {  // major brand, version, others
+    const std::string_view brand(reinterpret_cast<const char*>(file.data() + at), 4);
+    if (brand == "avif" || brand == "avis") return &kAvif;
+    for (std::string_view b : kHeifBrands) {
+      if (brand == b) kind = &kHeif;
+    }
   }
-  return StartsLikeBitmap(file) && std::strcmp(loader, kBmpLoader) == 0;
+  return kind;
+}
+
+const Kind* KindOf(std::span<const uint8_t> file) {
+  if (StartsWith(file, 0, "\xFF\xD8\xFF")) return &kJpeg;
+  if (StartsWith(file, 0, "\x89PNG\r\n\x1A\n")) return &kPng;
+  if (StartsWith(file, 0, "GIF87a") || StartsWith(file, 0, "GIF89a")) return &kGif;
+  if (StartsWith(file, 0, "RIFF") && StartsWith(file, 8, "WEBP")) return &kWebp;
+  if (StartsWith(file, 0, std::string_view("II*\0", 4)) ||
+      StartsWith(file, 0, std::string_view("MM\0*", 4)) ||
+      StartsWith(file, 0, std::string_view("II+\0", 4)) ||
+      StartsWith(file, 0, std::string_view("MM\0+", 4))) {
+    return &kTiff;
+  }
+  if (StartsWith(file, 0, "BM")) return &kBmp;
+  return HeifKind(file);
+}
+
+// The kind of the file when libvips reads it with that kind's loader, which stays open (a
+// libvips without HEIF support takes no HEIF file).
+const Kind* AdmittedKind(std::span<const uint8_t> file) {
+  const Kind* kind = KindOf(file);
+  if (kind == nullptr || kind->loader == nullptr) return kind;
+  const char* loader = vips_foreign_find_load_buffer(file.data(), file.size());
+  ClearVipsError();
+  return loader != nullptr && std::strcmp(loader, kind->loader) == 0 ? kind : nullptr;
 }
 
 core::Error Unreadable() {
@@ -211,21 +252,62 @@ bool MakeOpaqueSrgb8(VipsImagePtr& image) {
   return true;
 }
 
+// A Windows bitmap, decoded by the own code and resampled by libvips to the target.
+core::Result<RgbaPicture> DecodeBitmapFile(std::span<const uint8_t> file,
+                                           const DecodeOptions& options) {
+  core::Result<picture::DecodedBitmap> bitmap =
+      picture::DecodeBitmap(file, options.max_source_pixels);
+  if (!bitmap) {
+    const ErrorCode code = bitmap.error().code;
+    if (code == ErrorCode::kPictureTooLarge || code == ErrorCode::kOutOfMemory) {
+      return bitmap.error();
+    }
+    return MakeError(ErrorCode::kPictureUnreadable);
+  }
+  const Size target = FitInBox(bitmap->width, bitmap->height, options.box);
+  if (target.width == 0 || target.height == 0) return Unreadable();
+  VipsImagePtr image(vips_image_new_from_memory(
+      bitmap->rgba.data(), bitmap->rgba.size(), static_cast<int>(bitmap->width),
+      static_cast<int>(bitmap->height), 4, VIPS_FORMAT_UCHAR));
+  if (!image) return Unreadable();
+  image->Type = VIPS_INTERPRETATION_sRGB;
+  if (!bitmap->has_alpha && !Step(image, [](VipsImage* in, VipsImage** out) {
+        return vips_extract_band(in, out, 0, "n", 3, nullptr);
+      })) {
+    return Unreadable();
+  }
+  if (target.width != bitmap->width || target.height != bitmap->height) {
+    if (!Step(image, [&](VipsImage* in, VipsImage** out) {
+          return vips_thumbnail_image(in, out, static_cast<int>(target.width), "height",
+                                      static_cast<int>(target.height), "size", VIPS_SIZE_FORCE,
+                                      nullptr);
+        })) {
+      return Unreadable();
+    }
+  }
+  if (!MakeOpaqueSrgb8(image)) return Unreadable();
+  core::Result<RgbaPicture> picture = RenderPicture(image.get());
+  if (!picture) return picture.error();
+  if (picture->width != target.width || picture->height != target.height) return Unreadable();
+  picture->source = Size{bitmap->width, bitmap->height};
+  return picture;
+}
+
 }  // namespace
+
+core::Result<std::string_view> PictureKind(std::span<const uint8_t> file) {
+  if (!StartVips()) return MakeError(ErrorCode::kPictureUnreadable);
+  const Kind* kind = AdmittedKind(file);
+  if (kind == nullptr) return MakeError(ErrorCode::kPictureKind);
+  return std::string_view(kind->name);
+}
 
 core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
                                         const DecodeOptions& options) {
-  if (!StartVips() || file.empty()) return MakeError(ErrorCode::kPictureUnreadable);
-  const char* loader = vips_foreign_find_load_buffer(file.data(), file.size());
-  if (loader == nullptr || !LoaderAllowed(loader, file)) return Unreadable();
-  if (StartsLikeBitmap(file)) {
-    std::optional<uint64_t> declared = BitmapDeclaredPixels(file);
-    if (!declared) return Unreadable();
-    if (*declared > options.max_source_pixels) {
-      return MakeError(ErrorCode::kPictureTooLarge, *declared);
-    }
-  }
-
+  if (!StartVips()) return MakeError(ErrorCode::kPictureUnreadable);
+  const Kind* kind = AdmittedKind(file);
+  if (kind == nullptr) return MakeError(ErrorCode::kPictureKind);
+  if (kind == &kBmp) return DecodeBitmapFile(file, options);
   // The header alone: the declared size decides before any pixel is decoded.
   uint32_t width = 0, height = 0;
   Colours colours = Colours::kSrgb;

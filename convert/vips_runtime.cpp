@@ -2,6 +2,8 @@
 #include "convert/vips_runtime.h"
 
 #include <vips/vips.h>
+// After vips.h, which it needs.
+#include <vips/vector.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,11 +31,18 @@ bool Start() {
     unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
     vips_concurrency_set(static_cast<int>(threads));
   }
-  // Loaders that libvips marks as not for untrusted data (PDF, SVG, FITS, raw, ...) stay
-  // shut; the one of them that reads BMP files is opened again, and the decoder hands it
-  // only data that starts like a bitmap file.
+  // No code made at run time (libvips's vector paths compile it into executable memory,
+  // which the decoder's box refuses to map).
+  vips_vector_set_enabled(FALSE);
+  // Every loader shut but the few the decoding names (convert/decode.cpp), and with them
+  // any that libvips marks as not for untrusted data; bitmaps are read by the project's own
+  // code, so the general loader that reads them through another library stays shut too.
   vips_block_untrusted_set(TRUE);
-  vips_operation_block_set("VipsForeignLoadMagickBuffer", FALSE);
+  vips_operation_block_set("VipsForeignLoad", TRUE);
+  for (const char* open : {"VipsForeignLoadJpeg", "VipsForeignLoadPng", "VipsForeignLoadNsgif",
+                           "VipsForeignLoadWebp", "VipsForeignLoadTiff", "VipsForeignLoadHeif"}) {
+    vips_operation_block_set(open, FALSE);
+  }
   return true;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one start of libvips for the layer, made safe for pictures from anywhere: no operation
-// cache, a bounded number of worker threads, warnings kept off the console, and the loaders
-// that are not meant for untrusted data blocked. Private to the layer.
+// cache, a bounded number of worker threads, warnings kept off the console, no code made at
+// run time, and every loader blocked but those of the kinds that are read. Private to the
+// layer.
 #pragma once
 
 namespace bioslogo::convert {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "core/byte_order.h"
 #include "core/format.h"
@@ -76,6 +77,55 @@ Result<BitmapSides> ReadBitmapSides(std::span<const uint8_t> bytes) {
     return static_cast<uint64_t>(s < 0 ? -s : s);
   };
   return BitmapSides{side(ReadLe32(p + kBiWidthAt)), side(ReadLe32(p + kBiHeightAt))};
+}
+
+Result<BitmapHeader> ParseAnyBitmapHeader(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kBiSizeAt + 4) return MakeError(ErrorCode::kTruncated);
+  const uint8_t* p = bytes.data();
+  const uint32_t info_size = ReadLe32(p + kBiSizeAt);
+  if (info_size == kBitmapCoreHeaderBytes) {
+    if (bytes.size() < kBitmapFileHeaderBytes + kBitmapCoreHeaderBytes) {
+      return MakeError(ErrorCode::kTruncated);
+    }
+    BitmapHeader h;
+    h.type = ReadLe16(p + kBfTypeAt);
+    h.file_size = ReadLe32(p + kBfSizeAt);
+    h.off_bits = ReadLe32(p + kBfOffBitsAt);
+    h.info_size = info_size;
+    h.width = ReadLe16(p + kBcWidthAt);
+    h.height = ReadLe16(p + kBcHeightAt);
+    h.planes = ReadLe16(p + kBcHeightAt + 2);
+    h.bit_count = ReadLe16(p + kBcHeightAt + 4);
+    h.colour_table_at = kBitmapFileHeaderBytes + kBitmapCoreHeaderBytes;
+    h.colour_entry_bytes = 3;
+    return h;
+  }
+  constexpr uint32_t kSizes[] = {kBitmapInfoHeaderBytes, 52, 56, 108, 124};
+  if (std::find(std::begin(kSizes), std::end(kSizes), info_size) == std::end(kSizes)) {
+    return MakeError(ErrorCode::kBitmapDamaged);
+  }
+  if (bytes.size() < kBitmapFileHeaderBytes + size_t{info_size}) {
+    return MakeError(ErrorCode::kTruncated);
+  }
+  BitmapHeader h = FieldsOf(p);
+  h.colour_table_at = kBitmapFileHeaderBytes + info_size;
+  // The masks follow biClrImportant, in the header or after a 40-byte one.
+  constexpr size_t kMasksAt = kBiClrImportantAt + 4;
+  size_t masks = 0;
+  if (info_size > kBitmapInfoHeaderBytes) {
+    masks = info_size >= 56 ? 4 : 3;
+  } else if (h.compression == kBiBitFields || h.compression == kBiAlphaBitFields) {
+    masks = h.compression == kBiAlphaBitFields ? 4 : 3;
+    h.colour_table_at += static_cast<uint32_t>(4 * masks);
+    if (bytes.size() < h.colour_table_at) return MakeError(ErrorCode::kTruncated);
+  }
+  if (masks >= 3) {
+    h.red_mask = ReadLe32(p + kMasksAt);
+    h.green_mask = ReadLe32(p + kMasksAt + 4);
+    h.blue_mask = ReadLe32(p + kMasksAt + 8);
+  }
+  if (masks == 4) h.alpha_mask = ReadLe32(p + kMasksAt + 12);
+  return h;
 }
 
 }  // namespace bioslogo::core

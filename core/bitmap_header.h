@@ -27,6 +27,15 @@ struct BitmapHeader {
   uint32_t y_pels_per_meter = 0;  // biYPelsPerMeter
   uint32_t clr_used = 0;          // biClrUsed: the colour table's entries, 0 for all
   uint32_t clr_important = 0;     // biClrImportant
+  // Filled by ParseAnyBitmapHeader alone: the colour masks of a bit-field bitmap (from the
+  // info header, or the masks after a 40-byte one), and where the colour table starts and
+  // how long an entry is (3 bytes after a 12-byte core header, else 4).
+  uint32_t red_mask = 0;
+  uint32_t green_mask = 0;
+  uint32_t blue_mask = 0;
+  uint32_t alpha_mask = 0;
+  uint32_t colour_table_at = 0;
+  uint32_t colour_entry_bytes = 4;
 };
 
 // The headers of bytes that hold them whole; kTruncated when the bytes end before the 54
@@ -48,5 +57,20 @@ struct BitmapSides {
   uint64_t height = 0;
 };
 Result<BitmapSides> ReadBitmapSides(std::span<const uint8_t> bytes);
+
+// biCompression's values that the pictures use.
+constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiRle8 = 1;
+constexpr uint32_t kBiRle4 = 2;
+constexpr uint32_t kBiBitFields = 3;
+constexpr uint32_t kBiAlphaBitFields = 6;
+
+// The headers of a Windows bitmap file of any info header: the 12-byte core header (its 16-bit
+// sides and depth read into the fields above, the others 0), and the info headers of 40, 52,
+// 56, 108 and 124 bytes, with their colour masks: those of the header, or for a 40-byte header
+// with bit fields the three (four with alpha bit fields) that follow it. Nothing is checked
+// but that the bytes hold what is read: kTruncated when they end before it, kBitmapDamaged
+// for an info header of another size.
+Result<BitmapHeader> ParseAnyBitmapHeader(std::span<const uint8_t> bytes);
 
 }  // namespace bioslogo::core

@@ -38,6 +38,9 @@ constexpr CodeWords kWords[] = {
     {ErrorCode::kLogoNotBitmap, "logo_not_bitmap", "the logo is in a format that cannot be shown"},
     {ErrorCode::kPictureUnreadable, "picture_unreadable", "the picture cannot be read"},
     {ErrorCode::kPictureTooLarge, "picture_too_large", "the picture is too large"},
+    {ErrorCode::kPictureKind, "picture_kind",
+     "the file is not a picture of a kind that is read (JPEG, PNG, WebP, GIF, TIFF, HEIF, AVIF "
+     "or BMP)"},
     {ErrorCode::kNoVesa, "no_vesa", "the screen has no 640 x 480 mode with 256 colours"},
     {ErrorCode::kCannotOpen, "cannot_open", "the file cannot be opened"},
     {ErrorCode::kCannotWrite, "cannot_write", "the file cannot be written"},

@@ -43,6 +43,7 @@ enum class ErrorCode : uint8_t {
   kLogoNotBitmap,      // logo data that does not start with a bitmap info header
   kPictureUnreadable,  // a picture that cannot be decoded
   kPictureTooLarge,    // value: the decoded size in pixels
+  kPictureKind,        // a file of a kind that the pictures are not read from
 
   // ---- preview ----
   kNoVesa,

@@ -5,18 +5,21 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "core/bitmap_header.h"
 #include "core/format.h"
-
-extern char** environ;
+#include "picture/bitmap_check.h"
+#include "picture/bitmap_geometry.h"
+#include "picture/bitmap_layout.h"
 
 namespace bioslogo::decoder {
 namespace {
@@ -56,6 +59,58 @@ class PipeSignalHeld {
   sigset_t old_;
 };
 
+// biostool is not dumpable while a decoder runs; as it was again when none does.
+int running_decoders = 0;
+int dumpable_before = 1;
+
+void DecoderStarts() {
+  if (running_decoders++ == 0) {
+    dumpable_before = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  }
+}
+
+void DecoderEnds() {
+  if (running_decoders > 0 && --running_decoders == 0 && dumpable_before > 0) {
+    prctl(PR_SET_DUMPABLE, dumpable_before, 0, 0, 0);
+  }
+}
+
+// A stop reason as it is shown: printable ASCII as it is, every other byte and the backslash
+// as \xNN, at most 200 characters.
+std::string EscapedReason(std::span<const uint8_t> bytes) {
+  constexpr size_t kShown = 200;
+  std::string words;
+  for (uint8_t c : bytes) {
+    char piece[5];
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      piece[0] = static_cast<char>(c);
+      piece[1] = 0;
+    } else {
+      std::snprintf(piece, sizeof piece, "\\x%02X", c);
+    }
+    if (words.size() + std::strlen(piece) > kShown) break;
+    words += piece;
+  }
+  return words;
+}
+
+// A bitmap answer as insert takes a bitmap file, and exactly the file the conversion writes:
+// "BM", a 40-byte info header, 8 bits uncompressed at the size asked for, the colour table
+// right after the headers and the rows right after it, the file as long as they are.
+bool IsBitmapAnswer(std::span<const uint8_t> file, convert::Size size) {
+  if (!picture::CheckBitmap(file, {})) return false;
+  const core::Result<core::BitmapHeader> h = core::ParseBitmapHeader(file);
+  if (!h || h->info_size != core::kBitmapInfoHeaderBytes || h->compression != 0 ||
+      h->width != size.width || h->height != size.height || h->clr_used > 256) {
+    return false;
+  }
+  const uint64_t colours = picture::ColourTableEntries(h->clr_used);
+  const uint64_t stride = picture::BitmapRowStride(h->width, 8);
+  return h->off_bits == core::kColourTableAt + 4 * colours &&
+         file.size() == h->off_bits + stride * h->height && h->file_size == file.size();
+}
+
 }  // namespace
 
 std::string DecoderProgram() {
@@ -67,7 +122,8 @@ std::string DecoderProgram() {
   return dir + "/" + BIOSLOGO_DECODER_FROM_BINDIR + "/" + kProgramName;
 }
 
-DecoderProcess::DecoderProcess(std::string program) : program_(std::move(program)) {}
+DecoderProcess::DecoderProcess(std::string program, std::chrono::milliseconds time_limit)
+    : program_(std::move(program)), time_limit_(time_limit) {}
 
 DecoderProcess::~DecoderProcess() {
   // Ended before its input ends: a decoder has nothing to do after its last answer.
@@ -76,17 +132,20 @@ DecoderProcess::~DecoderProcess() {
 
 void DecoderProcess::End() {
   if (pid_ > 0) {
+    // The decoder leads its own process group: whatever it has left in it goes too.
+    kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
     while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+    DecoderEnds();
   }
   CloseFd(to_);
   CloseFd(from_);
 }
 
 bool DecoderProcess::Start() {
-  deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(kWallSeconds);
+  deadline_ = std::chrono::steady_clock::now() + time_limit_;
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0) {
     Stop(std::string("it cannot be started (") + std::strerror(errno) + ")");
@@ -103,7 +162,8 @@ bool DecoderProcess::Start() {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  // The decoder keeps standard error for a crash report and nothing else of biostool's.
+  // Nothing of biostool's: not its terminal, no other descriptor, no environment.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -112,10 +172,14 @@ bool DecoderProcess::Start() {
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A session of its own: no controlling terminal, and a process group that ends with it.
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
   std::string name = program_;
   char* argv[] = {name.data(), nullptr};
-  const int e = posix_spawn(&pid_, program_.c_str(), &actions, &attr, argv, environ);
+  char* no_environment[] = {nullptr};
+  DecoderStarts();
+  const int e = posix_spawn(&pid_, program_.c_str(), &actions, &attr, argv, no_environment);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(in[0]);
@@ -124,6 +188,7 @@ bool DecoderProcess::Start() {
   from_ = out[0];
   if (e != 0) {
     pid_ = -1;
+    DecoderEnds();
     Stop(std::string("it cannot be started (") + std::strerror(e) + ")");
     return false;
   }
@@ -163,7 +228,7 @@ bool DecoderProcess::Send(Tag tag, std::span<const uint8_t> payload) {
   return true;
 }
 
-std::optional<Frame> DecoderProcess::Receive() {
+std::optional<Frame> DecoderProcess::Receive(Tag want) {
   auto read_all = [&](uint8_t* to, size_t length) -> int {  // 1 read, 0 ended, -1 late
     size_t done = 0;
     while (done < length) {
@@ -195,6 +260,14 @@ std::optional<Frame> DecoderProcess::Receive() {
   }
   Frame frame;
   frame.tag = static_cast<Tag>(h->tag);
+  if (frame.tag != want && frame.tag != Tag::kError && frame.tag != Tag::kStopped) {
+    Stop("a broken answer");
+    return std::nullopt;
+  }
+  if (h->length > MaxAnswer(frame.tag)) {
+    Stop("an answer larger than an answer of its kind");
+    return std::nullopt;
+  }
   try {
     frame.payload.resize(h->length);
   } catch (const std::bad_alloc&) {
@@ -241,17 +314,14 @@ core::Error DecoderProcess::Ended(const char* broken) {
 core::Result<Frame> DecoderProcess::Ask(Tag tag, std::span<const uint8_t> payload, Tag want) {
   if (!stopped_.empty() || pid_ <= 0) return core::MakeError(ErrorCode::kPictureUnreadable);
   if (!Send(tag, payload)) return core::MakeError(ErrorCode::kPictureUnreadable);
-  std::optional<Frame> answer = Receive();
+  std::optional<Frame> answer = Receive(want);
   if (!answer) return core::MakeError(ErrorCode::kPictureUnreadable);
   if (answer->tag == want) return std::move(*answer);
   if (answer->tag == Tag::kError) {
     std::optional<core::Error> error = ParseError(answer->payload);
     if (error) return *error;
   } else if (answer->tag == Tag::kStopped) {
-    std::string words;
-    for (uint8_t c : answer->payload) {
-      if (c >= 0x20 && c < 0x7F && words.size() < 200) words.push_back(static_cast<char>(c));
-    }
+    const std::string words = EscapedReason(answer->payload);
     if (!words.empty()) return Stop(words);
   }
   return Stop("a broken answer");
@@ -278,12 +348,9 @@ core::Result<PictureFacts> DecoderProcess::Open(std::span<const uint8_t> picture
 core::Result<std::vector<uint8_t>> DecoderProcess::Bitmap(const BitmapRequest& request) {
   core::Result<Frame> answer = Ask(Tag::kBitmap, EncodeBitmapRequest(request), Tag::kBitmapFile);
   if (!answer) return answer.error();
-  // An uncompressed 8-bit bitmap file of the size asked for, or the answer is broken.
-  const core::Result<core::BitmapHeader> header = core::ParseBitmapHeader(answer->payload);
-  if (!header || header->type != core::kBitmapSignature || header->width != request.size.width ||
-      header->height != request.size.height || header->bit_count != 8) {
-    return Stop("a broken answer");
-  }
+  // An uncompressed 8-bit bitmap file of the size asked for that insert takes, or the
+  // answer is broken.
+  if (!IsBitmapAnswer(answer->payload, request.size)) return Stop("a broken answer");
   return std::move(answer->payload);
 }
 

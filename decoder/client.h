@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // biostool's side of the picture decoder: the decoder program (decoder/main.cpp) runs as a
-// child process for one picture and answers over pipes (decoder/protocol.h). A decoder that
-// crashes, is killed, breaks the protocol or takes longer than kWallSeconds in all is
-// ended, and the requests fail with the reason in stopped().
+// child process for one picture and answers over pipes (decoder/protocol.h). It starts in a
+// session of its own with an empty environment, its standard error on /dev/null and no
+// other descriptor of biostool's; while one runs, biostool is not dumpable (no process of
+// the same user can take its descriptors or read its memory), and at its end the decoder's
+// whole process group is killed. A decoder that crashes, is killed, breaks the protocol,
+// answers more than an answer of its kind holds, or takes longer than kWallSeconds in all
+// is ended, and the requests fail with the reason in stopped().
 #pragma once
 
 #include <sys/types.h>
@@ -30,7 +34,11 @@ std::string DecoderProgram();
 
 class DecoderProcess {
  public:
-  explicit DecoderProcess(std::string program = DecoderProgram());
+  // `time_limit` is the decoder's whole life; the tests shorten it (the words of its end
+  // stay those of kWallSeconds).
+  explicit DecoderProcess(
+      std::string program = DecoderProgram(),
+      std::chrono::milliseconds time_limit = std::chrono::seconds(kWallSeconds));
   ~DecoderProcess();
   DecoderProcess(const DecoderProcess&) = delete;
   DecoderProcess& operator=(const DecoderProcess&) = delete;
@@ -46,13 +54,17 @@ class DecoderProcess {
 
   // Why the decoder stopped, in words; empty while it works.
   const std::string& stopped() const { return stopped_; }
+  // The decoder's process while it runs, else -1 (the tests look at it).
+  pid_t pid() const { return pid_; }
 
  private:
   bool Start();
   // False when the time is up. A decoder that has stopped reading takes no more; its
   // answers, if any, and its end are read next.
   bool Send(Tag tag, std::span<const uint8_t> payload);
-  std::optional<Frame> Receive();
+  // The next answer, which must be of tag `want`, an error or a stop, and no longer than
+  // MaxAnswer of its tag.
+  std::optional<Frame> Receive(Tag want);
   // The answer to a request, of tag `want` (or an 'E' error, or a stop).
   core::Result<Frame> Ask(Tag tag, std::span<const uint8_t> payload, Tag want);
   core::Error Stop(const std::string& reason);
@@ -63,6 +75,7 @@ class DecoderProcess {
   int MillisecondsLeft() const;
 
   std::string program_;
+  std::chrono::milliseconds time_limit_;
   pid_t pid_ = -1;
   int to_ = -1;
   int from_ = -1;

@@ -2,20 +2,19 @@
 // bioslogo-picture-decoder: biostool's picture decoder, a program of its own so that the
 // decoders of a dozen picture formats never run in the process that holds a BIOS image.
 // biostool starts it for one picture and talks to it over its standard input and output
-// (decoder/protocol.h). It reads the picture whole, closes its box (decoder/box.h: no
-// files, no sockets, no programs, bounded memory and CPU time) and only then decodes it;
-// then it makes 8-bit bitmaps of it as often as biostool asks.
+// (decoder/protocol.h). It enters its namespaces, reads the picture whole, closes its box
+// (decoder/box.h: an allowlist of system calls over the descriptors it holds, no privileges,
+// bounded memory and CPU time) and only then decodes it; then it makes 8-bit bitmaps of it
+// as often as biostool asks.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
-#include <vips/vips.h>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "convert/bitmap_writer.h"
 #include "convert/decode.h"
 #include "convert/quantise.h"
 #include "convert/resize.h"
@@ -71,40 +70,6 @@ bool Answer(const core::Error& error) {
   return WriteFrame(Tag::kError, EncodeError(error));
 }
 
-// The kind of picture, by the loader that takes it.
-std::string KindOf(std::span<const uint8_t> file) {
-  const char* loader = vips_foreign_find_load_buffer(file.data(), file.size());
-  vips_error_clear();
-  if (loader == nullptr) return "";
-  struct Kind {
-    const char* loader;
-    const char* kind;
-  };
-  static constexpr Kind kKinds[] = {
-      {"VipsForeignLoadJpegBuffer", "jpeg"}, {"VipsForeignLoadPngBuffer", "png"},
-      {"VipsForeignLoadNsgifBuffer", "gif"}, {"VipsForeignLoadWebpBuffer", "webp"},
-      {"VipsForeignLoadTiffBuffer", "tiff"}, {"VipsForeignLoadHeifBuffer", "heif"},
-      {"VipsForeignLoadMagickBuffer", "bmp"}};
-  for (const Kind& k : kKinds) {
-    if (std::strcmp(loader, k.loader) == 0) return k.kind;
-  }
-  return "";
-}
-
-// libvips opens its modules as it starts, and the BMP loader its own modules and settings
-// the first time it runs: both happen while files can still be opened, the BMP loader on a
-// small bitmap of the decoder's own and only when the picture looks like a bitmap file.
-void StartLoaders(std::span<const uint8_t> file) {
-  convert::StartVips();
-  if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') return;
-  convert::IndexedPicture tiny;
-  tiny.width = 2;
-  tiny.height = 2;
-  tiny.palette = {0, 0, 0, 255, 255, 255};
-  tiny.indices = {0, 1, 1, 0};
-  (void)convert::DecodePicture(convert::WriteBitmap8(tiny), {});
-}
-
 // What a request leaves the serving loop to do: go on, or end with an exit code.
 constexpr int kGoOn = -1;
 
@@ -116,13 +81,14 @@ int AnswerDecode(const Frame& request, std::vector<uint8_t>& file,
   convert::DecodeOptions options;
   options.box = asked->box;
   options.max_source_pixels = asked->max_source_pixels;
-  const std::string kind = KindOf(file);
+  const core::Result<std::string_view> kind = convert::PictureKind(file);
   core::Result<convert::RgbaPicture> decoded = convert::DecodePicture(file, options);
   std::vector<uint8_t>().swap(file);
   if (!decoded) return Answer(decoded.error()) ? kGoOn : kExitStopped;
   picture = std::move(decoded.value());
-  const bool written = WriteFrame(
-      Tag::kSize, EncodePictureFacts({{picture->width, picture->height}, picture->source, kind}));
+  const bool written = WriteFrame(Tag::kSize, EncodePictureFacts({{picture->width, picture->height},
+                                                                  picture->source,
+                                                                  std::string(kind ? *kind : "")}));
   return written ? kGoOn : kExitStopped;
 }
 
@@ -142,17 +108,20 @@ int AnswerBitmap(const Frame& request, const std::optional<convert::RgbaPicture>
 // 'T': what the box refuses.
 int AnswerTry() {
   const Attempts tried = TryTheBox();
-  const bool written =
-      WriteFrame(Tag::kRefused, EncodeTryAnswer({tried.open_errno, tried.socket_errno}));
+  const bool written = WriteFrame(
+      Tag::kRefused,
+      EncodeTryAnswer({tried.open_errno, tried.socket_errno, tried.data_bytes, tried.cpu_seconds}));
   return written ? kGoOn : kExitStopped;
 }
 
 int Serve() {
+  if (const char* failed = EnterNamespaces()) return Stopped(failed);
   Frame first;
   if (int r = ReadFrame(first); r != 1) return r == 0 ? 0 : Stopped("a broken request");
   if (first.tag != Tag::kPicture) return Stopped("a request before the picture");
   std::vector<uint8_t> file = std::move(first.payload);
-  StartLoaders(file);
+  // libvips opens its modules as it starts, while files can still be opened.
+  convert::StartVips();
   if (const char* failed = CloseBox()) return Stopped(failed);
 
   std::optional<convert::RgbaPicture> picture;
@@ -183,7 +152,7 @@ int Serve() {
 }  // namespace bioslogo::decoder
 
 int main() {
-  // The decoder lives no longer than biostool.
+  // The decoder lives no longer than biostool (set again after a change of user).
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   const int code = bioslogo::decoder::Serve();
 #if defined(__SANITIZE_ADDRESS__)

@@ -120,13 +120,33 @@ std::vector<uint8_t> EncodeTryAnswer(const TryAnswer& answer) {
   std::vector<uint8_t> out;
   Put32(out, static_cast<uint32_t>(answer.open_errno));
   Put32(out, static_cast<uint32_t>(answer.socket_errno));
+  Put64(out, answer.data_bytes);
+  Put64(out, answer.cpu_seconds);
   return out;
 }
 
 std::optional<TryAnswer> ParseTryAnswer(std::span<const uint8_t> payload) {
-  if (payload.size() != 8) return std::nullopt;
+  if (payload.size() != kMaxTryAnswer) return std::nullopt;
   return TryAnswer{static_cast<int>(core::ReadLe32(payload.data())),
-                   static_cast<int>(core::ReadLe32(payload.data() + 4))};
+                   static_cast<int>(core::ReadLe32(payload.data() + 4)), Get64(payload.data() + 8),
+                   Get64(payload.data() + 16)};
+}
+
+uint32_t MaxAnswer(Tag tag) {
+  switch (tag) {
+    case Tag::kSize:
+      return kMaxSizeAnswer;
+    case Tag::kBitmapFile:
+      return kMaxBitmapAnswer;
+    case Tag::kRefused:
+      return kMaxTryAnswer;
+    case Tag::kError:
+      return kMaxErrorAnswer;
+    case Tag::kStopped:
+      return kMaxStopAnswer;
+    default:
+      return 0;
+  }
 }
 
 std::vector<uint8_t> EncodeError(const core::Error& error) {
@@ -144,6 +164,7 @@ std::optional<core::Error> ParseError(std::span<const uint8_t> payload) {
   switch (code) {
     case core::ErrorCode::kPictureUnreadable:
     case core::ErrorCode::kPictureTooLarge:
+    case core::ErrorCode::kPictureKind:
     case core::ErrorCode::kOutOfMemory:
     case core::ErrorCode::kBitmapTooWide:
     case core::ErrorCode::kBitmapTooHigh:

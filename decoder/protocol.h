@@ -23,7 +23,8 @@
 //                 "gif", "webp", "tiff", "heif", "bmp").
 //   'M' bitmap    the bitmap file's bytes.
 //   'R' refused   i32 the errno of the open, i32 the errno of the socket's way to a
-//                 connection (0: it succeeded, which the box must not allow).
+//                 connection (0: it succeeded, which the box must not allow), u64 the
+//                 data segment's bound and u64 the CPU seconds' bound read inside the box.
 //   'E' error     u8 core::ErrorCode, u64 its value, u64 its size.
 //   'X' stopped   the decoder cannot go on; the payload says why in words. It ends after.
 // Anything else, a frame cut short or a decoder that ends while biostool waits for an
@@ -60,6 +61,16 @@ enum class Tag : uint8_t {
 constexpr size_t kFrameHeaderBytes = 5;
 // The largest payload either side takes: a picture file of up to 1 GiB and a little more.
 constexpr uint32_t kMaxPayload = (uint32_t{1} << 30) + 4096;
+// The largest answer of each kind biostool takes: a bitmap file of at most 640 x 480 with
+// its headers and a full colour table, a size with the longest kind, an error, the box's
+// test, and a stop reason.
+constexpr uint32_t kMaxBitmapAnswer = 54 + 256 * 4 + 640 * 480;
+constexpr uint32_t kMaxSizeAnswer = 16 + 16;
+constexpr uint32_t kMaxErrorAnswer = 17;
+constexpr uint32_t kMaxTryAnswer = 24;
+constexpr uint32_t kMaxStopAnswer = 4096;
+// The bound of an answer of `tag`; 0 for a tag that is no answer.
+uint32_t MaxAnswer(Tag tag);
 
 struct Frame {
   Tag tag = Tag::kQuit;
@@ -102,6 +113,8 @@ std::optional<PictureFacts> ParsePictureFacts(std::span<const uint8_t> payload);
 struct TryAnswer {
   int open_errno = 0;
   int socket_errno = 0;
+  uint64_t data_bytes = 0;
+  uint64_t cpu_seconds = 0;
 };
 std::vector<uint8_t> EncodeTryAnswer(const TryAnswer& answer);
 std::optional<TryAnswer> ParseTryAnswer(std::span<const uint8_t> payload);

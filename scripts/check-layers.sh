@@ -5,7 +5,7 @@
 # end the program or touch files; files/ touches files but never talks to the console or
 # ends the program; terminal/ (the console both programs talk through) and bioslogo/ (the
 # classic program's own folder) may do all of it.
-#   core <- lzh <- bios;  core <- picture <- preview;  convert uses core;
+#   core <- lzh <- bios;  core <- picture <- preview;  convert uses core picture;
 #   engine uses core lzh bios picture preview;  files uses core;  png uses core;
 #   terminal uses core picture preview;  bioslogo uses them all but convert;
 #   tools (biostool) uses them all (convert's types only) but the classic program's folder.
@@ -20,7 +20,7 @@ declare -A rules=(
   [bios]="core lzh bios | console files"
   [picture]="core picture | console files"
   [preview]="core picture preview | console files"
-  [convert]="core convert | console files"
+  [convert]="core picture convert | console files"
   [engine]="core lzh bios picture preview engine | console files"
   [files]="core files | console"
   [png]="core png | console files"

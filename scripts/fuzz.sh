@@ -68,7 +68,7 @@ shared_seeds() {
     fuzz_lh5_encoder)
       echo "$shared/lh5-encode/[!l]*.in $shared/lh5-encode/logo-*rose*-0000.in $shared/lh5-encode/logo-im_text320-0000.in" ;;
     fuzz_module_walk | fuzz_engine) echo "$shared/bios/*.bin" ;;
-    fuzz_bitmap_check) echo "$shared/bmp/*.bmp" ;;
+    fuzz_bitmap_check | fuzz_bitmap_decode) echo "$shared/bmp/*.bmp" ;;
     fuzz_preview_header) echo "$shared/lh5-encode/logo-*.in" ;;
     fuzz_convert_decode) echo "$shared/bmp/*.bmp" ;;
   esac

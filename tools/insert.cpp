@@ -51,6 +51,7 @@ bool AboutPicture(ErrorCode code) {
     case ErrorCode::kNotEnoughColours:
     case ErrorCode::kPictureUnreadable:
     case ErrorCode::kPictureTooLarge:
+    case ErrorCode::kPictureKind:
       return true;
     default:
       return false;

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -193,7 +194,9 @@ TEST(DecodeRefusalTest, TheCallerLowersTheCapOnSourcePixels) {
   EXPECT_EQ(p.error().value, 64u);
 }
 
-TEST(DecodeRefusalTest, DamagedAndForeignFilesAreUnreadable) {
+// A damaged file of a kind that is read is unreadable; a file of any other kind, whatever
+// libvips or the libraries behind it could make of it, is refused by its first bytes.
+TEST(DecodeRefusalTest, DamagedFilesAreUnreadableAndForeignKindsRefused) {
   BIOSLOGO_REQUIRE_IMAGEMAGICK();
   ScratchDir dir;
   ASSERT_TRUE(RunImageMagick(
@@ -212,25 +215,30 @@ TEST(DecodeRefusalTest, DamagedAndForeignFilesAreUnreadable) {
   std::vector<uint8_t> bad_png = png;
   bad_png[20] ^= 0x55;  // inside IHDR: its CRC no longer matches
 
-  const std::vector<std::pair<std::string, std::vector<uint8_t>>> cases = {
-      {"empty", {}},
-      {"text", Bytes("hello, this is not a picture\n")},
+  const ErrorCode kDamaged = ErrorCode::kPictureUnreadable;
+  const ErrorCode kForeign = ErrorCode::kPictureKind;
+  const std::vector<std::tuple<std::string, std::vector<uint8_t>, ErrorCode>> cases = {
+      {"empty", {}, kForeign},
+      {"text", Bytes("hello, this is not a picture\n"), kForeign},
       {"truncated jpeg",
        std::vector<uint8_t>(jpeg.begin(),
-                            jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2))},
-      {"jpeg header only", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 200)},
-      {"bmp headers only", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 60)},
-      {"bmp pixel offset past the end", bad_offset},
-      {"bmp depth 7", bad_depth},
-      {"bmp signature only", Bytes("BM")},
-      {"png crc", bad_png},
-      {"svg", Bytes("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>")},
-      {"ppm", Bytes("P3\n1 1\n255\n255 0 0\n")},
+                            jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)),
+       kDamaged},
+      {"jpeg header only", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 200), kDamaged},
+      {"bmp headers only", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 60), kDamaged},
+      {"bmp pixel offset past the end", bad_offset, kDamaged},
+      {"bmp depth 7", bad_depth, kDamaged},
+      {"bmp signature only", Bytes("BM"), kDamaged},
+      {"png crc", bad_png, kDamaged},
+      {"svg", Bytes("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>"), kForeign},
+      {"ppm", Bytes("P3\n1 1\n255\n255 0 0\n"), kForeign},
+      {"pdf", Bytes("%PDF-1.4\n"), kForeign},
+      {"pcx", Bytes("\x0A\x05\x01\x08"), kForeign},
   };
-  for (const auto& [label, file] : cases) {
+  for (const auto& [label, file, code] : cases) {
     core::Result<convert::RgbaPicture> p = DecodePicture(file, {});
     ASSERT_FALSE(p) << label;
-    EXPECT_EQ(p.error().code, ErrorCode::kPictureUnreadable) << label;
+    EXPECT_EQ(p.error().code, code) << label;
   }
 }
 

@@ -327,5 +327,42 @@ INSTANTIATE_TEST_SUITE_P(
                                  {200, 100, 50}}),
     [](const ::testing::TestParamInfo<ColourCase>& test_case) { return test_case.param.label; });
 
+// A CMYK JPEG with an embedded CMYK profile (libvips's own, written by its icc_export) comes
+// back through that profile: rgb(90, 140, 110) made CMYK and back is (86, 140, 110) (vips
+// icc_transform), where the plain formula on its inks gives (79, 179, 81).
+TEST(DecodeCmykTest, AProfileOfACmykJpegIsUsed) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  const fs::path vips = "/usr/bin/vips";
+  if (!fs::exists(vips)) {
+    BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("vips (libvips-tools) is missing: skipping the test");
+  }
+  ScratchDir dir;
+  ASSERT_TRUE(RunImageMagick(
+      {"-size", "16x16", "xc:rgb(90,140,110)", "PNG24:" + (dir / "s.png").string()}));
+  const ProcessResult r =
+      RunProcess(vips, {"icc_export", (dir / "s.png").string(),
+                        (dir / "c.jpg").string() + "[Q=100]", "--output-profile", "cmyk"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  core::Result<convert::RgbaPicture> picture = DecodePicture(ReadBytes(dir / "c.jpg"), {});
+  ASSERT_TRUE(picture) << core::ErrorName(picture.error().code);
+  ExpectNear(PixelAt(*picture, 8, 8), {86, 140, 110}, 3, "through the profile");
+}
+
+// CMYK without a profile by the plain formula, each colour rounded to the nearest value: a
+// fraction of one half and more rounds up. cmyk(20, 0, 10, 20) in a lossless TIFF gives
+// 235 x 235 / 255 = 216.57, 255 x 235 / 255 = 235 and 245 x 235 / 255 = 225.78.
+TEST(DecodeCmykTest, PlainCmykRoundsToTheNearest) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  ScratchDir dir;
+  ASSERT_TRUE(RunImageMagick(
+      {"-size", "4x4", "xc:cmyk(20,0,10,20)", "-depth", "8", "TIFF:" + (dir / "c.tif").string()}));
+  core::Result<convert::RgbaPicture> picture = DecodePicture(ReadBytes(dir / "c.tif"), {});
+  ASSERT_TRUE(picture) << core::ErrorName(picture.error().code);
+  const PixelRgb p = PixelAt(*picture, 2, 2);
+  EXPECT_EQ(p.r, 217);
+  EXPECT_EQ(p.g, 235);
+  EXPECT_EQ(p.b, 226);
+}
+
 }  // namespace
 }  // namespace bioslogo::testing

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_bitmap_check.h"
+#include "fuzz/fuzz_bitmap_decode.h"
 #include "fuzz/fuzz_command_line.h"
 #include "fuzz/fuzz_convert_decode.h"
 #include "fuzz/fuzz_decoder_protocol.h"
@@ -41,10 +42,49 @@ TEST(FuzzRegressions, DecoderProtocol) {
   });
 }
 
+// Beyond not crashing: every good picture of the set decodes into the target's box (in both
+// builds, so that a loader the sanitizer build lacks or a kind that is no longer admitted
+// shows), and a file of a kind that is not read is refused as such.
 TEST(FuzzRegressions, ConvertDecode) {
-  ReplayFuzzRegressions("fuzz_convert_decode", [](const Input& data, const ScratchDir&) {
+  int decoded = 0;
+  ReplayFuzzRegressions("fuzz_convert_decode", [&](const Input& data, const ScratchDir&) {
     fuzz::FuzzConvertDecode(data.data(), data.size());
+    const uint8_t choice = data.empty() ? 0 : data[0];
+    convert::DecodeOptions options;
+    options.box = convert::Box{16u + (choice & 0x3Fu), 12u + (choice >> 6) * 8u};
+    core::Result<convert::RgbaPicture> picture = convert::DecodePicture(data, options);
+    if (!convert::PictureKind(data)) {
+      ASSERT_FALSE(picture);
+      EXPECT_EQ(picture.error().code, core::ErrorCode::kPictureKind);
+      return;
+    }
+    if (!picture) return;
+    ++decoded;
+    EXPECT_LE(picture->width, options.box.width);
+    EXPECT_LE(picture->height, options.box.height);
+    EXPECT_EQ(picture->rgba.size(), size_t{picture->width} * picture->height * 4);
   });
+  // alpha.png, gradient.{gif,jpg,png,tif,webp} and the bitmaps of every depth.
+  EXPECT_GE(decoded, 12) << "fewer good pictures decode than the set holds";
+}
+
+// The own bitmap decoding: the good bitmaps of the set decode to the sides their headers
+// declare, and the damaged ones are refused as damaged.
+TEST(FuzzRegressions, BitmapDecode) {
+  int decoded = 0;
+  int damaged = 0;
+  ReplayFuzzRegressions("fuzz_bitmap_decode", [&](const Input& data, const ScratchDir&) {
+    fuzz::FuzzBitmapDecode(data.data(), data.size());
+    core::Result<picture::DecodedBitmap> bitmap =
+        picture::DecodeBitmap(data, fuzz::kBitmapDecodePixels);
+    if (bitmap) {
+      ++decoded;
+    } else if (bitmap.error().code == core::ErrorCode::kBitmapDamaged) {
+      ++damaged;
+    }
+  });
+  EXPECT_EQ(decoded, 13) << "the good bitmaps: every depth, RLE4, RLE8, bit fields, headers";
+  EXPECT_EQ(damaged, 9) << "the damaged bitmaps";
 }
 
 // Beyond not crashing: where the engine takes the target's logo into an input, the walk

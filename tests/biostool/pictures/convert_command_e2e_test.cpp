@@ -26,6 +26,11 @@ struct BrokenCase {
   std::string message;  // after "NAME: "
 };
 
+// A file of a kind the decoder does not read: the words name the kinds it reads.
+const std::string kForeignKind =
+    "the file is not a picture of a kind that is read (JPEG, PNG, WebP, GIF, TIFF, HEIF, AVIF or "
+    "BMP)";
+
 class ConvertBrokenE2eTest : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(ConvertBrokenE2eTest, FailsWithAMessageAndLeavesNoFile) {
@@ -39,6 +44,8 @@ TEST_P(ConvertBrokenE2eTest, FailsWithAMessageAndLeavesNoFile) {
              std::vector<uint8_t>(jpeg.begin(),
                                   jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2)));
   WriteBytes(dir / "notes.txt", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'/>";
+  WriteBytes(dir / "drawing.svg", std::vector<uint8_t>(svg.begin(), svg.end()));
   std::vector<uint8_t> bmp = ReadBytes(dir / "ok.bmp");
   bmp.resize(70);  // the headers and part of the colour table
   WriteBytes(dir / "damaged.bmp", bmp);
@@ -58,7 +65,8 @@ TEST_P(ConvertBrokenE2eTest, FailsWithAMessageAndLeavesNoFile) {
 INSTANTIATE_TEST_SUITE_P(
     Broken, ConvertBrokenE2eTest,
     ::testing::Values(BrokenCase{"truncated_jpeg", "truncated.jpg", "the picture cannot be read"},
-                      BrokenCase{"text", "notes.txt", "the picture cannot be read"},
+                      BrokenCase{"text", "notes.txt", kForeignKind},
+                      BrokenCase{"svg", "drawing.svg", kForeignKind},
                       BrokenCase{"damaged_bmp", "damaged.bmp", "the picture cannot be read"},
                       BrokenCase{
                           "giant_bmp", "giant.bmp",

@@ -57,8 +57,8 @@ TEST(PictureDecoderTest, TheBoxRefusesFilesAndSockets) {
 
   core::Result<decoder::TryAnswer> tried = process.Try();
   ASSERT_TRUE(tried) << process.stopped();
-  EXPECT_EQ(tried->open_errno, EACCES);
-  EXPECT_EQ(tried->socket_errno, EACCES);
+  EXPECT_EQ(tried->open_errno, EPERM);
+  EXPECT_EQ(tried->socket_errno, EPERM);
 
   core::Result<std::vector<uint8_t>> bitmap = process.Bitmap({{4, 2}, {}});
   ASSERT_TRUE(bitmap) << process.stopped();
@@ -76,7 +76,7 @@ TEST(PictureDecoderTest, AnUnreadablePictureIsAnAnswer) {
   core::Result<decoder::PictureFacts> facts =
       process.Open(text, {convert::Box{}, convert::kMaxSourcePixels});
   ASSERT_FALSE(facts);
-  EXPECT_EQ(facts.error().code, core::ErrorCode::kPictureUnreadable);
+  EXPECT_EQ(facts.error().code, core::ErrorCode::kPictureKind);
   EXPECT_EQ(process.stopped(), "");
 }
 
