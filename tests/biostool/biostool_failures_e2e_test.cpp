@@ -169,10 +169,12 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
       {{"render", "bios.bin", "old.bmp", "--force"}, 1, "bios\\.bin: the image has no logo\n"},
       {{"convert", "notes.txt", "old.bmp", "--force"},
        1,
-       "notes\\.txt: the picture cannot be read\n"},
+       "notes\\.txt: the file is not a picture of a kind that is read \\(JPEG, PNG, WebP, GIF, "
+       "TIFF, HEIF, AVIF or BMP\\)\n"},
       {{"insert", "bios.bin", "notes.txt", "--output", "old.bmp", "--force"},
        1,
-       "notes\\.txt: the picture cannot be read\n"},
+       "notes\\.txt: the file is not a picture of a kind that is read \\(JPEG, PNG, WebP, GIF, "
+       "TIFF, HEIF, AVIF or BMP\\)\n"},
       {{"clear", "notlast.bin", "--output", "old.bmp", "--force"},
        1,
        "notlast\\.bin: the logo cannot be taken out: it is not the last member of the image "
