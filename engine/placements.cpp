@@ -13,8 +13,10 @@ std::span<const PlacementChoice> PlacementChoices() {
 }
 
 std::optional<uint16_t> PlacementFromCode(std::string_view code) {
-  if (core::SamePlacementCode(code, "a")) code = core::kDefaultCodeWithMessages;
-  if (core::SamePlacementCode(code, "f")) code = core::kDefaultCodeLogoOnly;
+  if (core::SamePlacementCode(code, core::kShortCodeWithMessages)) {
+    code = core::kDefaultCodeWithMessages;
+  }
+  if (core::SamePlacementCode(code, core::kShortCodeLogoOnly)) code = core::kDefaultCodeLogoOnly;
   const int index = core::PlacementIndexOfCode(code);
   if (index < 0) return std::nullopt;
   return core::kPlacements[static_cast<size_t>(index)].word;

@@ -30,7 +30,7 @@ using core::ErrorCode;
 struct InsertArgs {
   std::string image;
   std::string picture;
-  std::string placement = "f0";
+  std::string placement = core::kDefaultPlacement.code;
   bool gray = false;
   bool fit = false;  // --fit: convert any picture, an 8-bit bitmap too, to a size that fits
   std::string output;
@@ -135,10 +135,8 @@ bool SwappedArguments(const engine::Bytes& first, const engine::Bytes& second) {
 std::string PlacementCheck(const std::string& code) {
   return bioslogo::engine::PlacementFromCode(code)
              ? std::string()
-             : code + " is not a placement code; the codes are f0-f4, f00-f41, a, a2, a3";
+             : code + " is not a placement code; the codes are " + core::PlacementCodeList(true);
 }
-
-constexpr char kPlacementTakes[] = "a placement code (f0-f4, f00-f41, a, a2, a3)";
 
 // The placements for `insert --help`, each once, in two groups: the logo alone, and the logo
 // with the boot messages. The page's placement list uses the same groups and words.
@@ -239,7 +237,8 @@ void TellMergedColours(const InsertArgs& args, const engine::Bytes& bitmap,
 Exit RunInsert(const InsertArgs& args) {
   std::optional<uint16_t> word = engine::PlacementFromCode(args.placement);
   if (!word) {
-    return Fail(args.placement, "is not a placement code; the codes are f0-f4, f00-f41, a, a2, a3");
+    return Fail(args.placement,
+                "is not a placement code; the codes are " + core::PlacementCodeList(true));
   }
   if (args.has_output && KeepsExisting(args.output, args.force)) return Exit::kFailure;
   files::InputFile held;
@@ -308,9 +307,11 @@ void AddInsertCommand(Context& context) {
   CLI::App* cmd = c.app;
   cmd->add_option("IMAGE", args->image, "the BIOS image")->required();
   cmd->add_option("PICTURE", args->picture, "an 8-bit bitmap, or any picture")->required();
-  c.words.Takes(cmd->add_option("--placement", args->placement,
-                                "f0-f4, f00-f41, a, a2, a3 (default f0: centre)"),
-                "CODE", kPlacementTakes, PlacementCheck);
+  c.words.Takes(
+      cmd->add_option("--placement", args->placement,
+                      core::PlacementCodeList(true) + " (default " + core::kDefaultPlacement.code +
+                          ": " + core::kDefaultPlacement.description + ")"),
+      "CODE", "a placement code (" + core::PlacementCodeList(true) + ")", PlacementCheck);
   cmd->add_flag("--gray", args->gray, "turn the picture gray");
   cmd->add_flag("--fit", args->fit,
                 "convert the picture, an 8-bit bitmap too, to the largest size that fits");
