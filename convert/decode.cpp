@@ -31,9 +31,9 @@ bool StartsLikeBitmap(std::span<const uint8_t> file) {
 // The pixels a BMP file declares, from its headers: the general loader decodes more than
 // the headers to find them. Nothing when the headers are not there.
 std::optional<uint64_t> BitmapDeclaredPixels(std::span<const uint8_t> file) {
-  const core::Result<core::BitmapSides> sides = core::ReadBitmapSides(file);
-  if (!sides) return std::nullopt;
-  return sides->width * sides->height;
+  const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(file);
+  if (!header.HoldsSides()) return std::nullopt;
+  return header.declared_width * header.declared_height;
 }
 
 bool LoaderAllowed(const char* loader, std::span<const uint8_t> file) {

@@ -35,8 +35,8 @@ core::Result<std::vector<uint8_t>> ExpandRle8(std::span<const uint8_t> source) {
     return core::MakeError(core::ErrorCode::kBitmapDamaged);
   }
 
-  const uint32_t width = header->width & 0xFFFF;
-  const int32_t height = static_cast<int16_t>(header->height & 0xFFFF);
+  const uint32_t width = header->low_width;
+  const int32_t height = static_cast<int16_t>(header->low_height);
   const uint32_t stride = BitmapRowStride(width, header->bit_count);
   const uint32_t image_size = stride * static_cast<uint32_t>(height);  // 32-bit, as stored
 

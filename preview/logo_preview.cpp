@@ -148,8 +148,8 @@ core::Result<LogoHeader> ReadLogoHeader(std::span<const uint8_t> logo_data) {
 
   header.placement = fields.type;
   header.pixel_offset = fields.off_bits;
-  header.width = static_cast<int>(fields.width & 0xFFFF);
-  header.height = static_cast<int>(fields.height & 0xFFFF);
+  header.width = fields.low_width;
+  header.height = fields.low_height;
   header.stride = picture::BitmapRowStride(static_cast<uint32_t>(header.width), header.bit_count);
   // Headers that do not fit the data cannot be drawn from.
   if (logo_data.size() < core::kBitmapHeadersBytes ||

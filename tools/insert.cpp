@@ -98,9 +98,8 @@ class ProgressLine : public core::PackObserver {
 // Whether a bitmap's sides are those of a logo: at most 640 x 480.
 bool FitsTheScreen(const engine::Bytes& bitmap) {
   const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
-  const int64_t width = static_cast<int32_t>(header.width);
-  const int64_t height = static_cast<int32_t>(header.height);
-  return width <= core::kMaxBitmapWidth &&
+  const int64_t height = header.signed_height;
+  return header.signed_width <= int64_t{core::kMaxBitmapWidth} &&
          (height < 0 ? -height : height) <= core::kMaxBitmapHeight;
 }
 

@@ -131,8 +131,8 @@ val BitmapFacts(const std::string& bytes) {
   core::Result<core::BitmapHeader> header = core::ParseBitmapHeader(View(bytes));
   if (!header || header->type != core::kBitmapSignature) return val::null();
   val out = val::object();
-  out.set("width", static_cast<int32_t>(header->width));
-  out.set("height", static_cast<int32_t>(header->height));
+  out.set("width", header->signed_width);
+  out.set("height", header->signed_height);
   out.set("bitsPerPixel", header->bit_count);
   return out;
 }
