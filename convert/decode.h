@@ -24,7 +24,7 @@ struct DecodeOptions {
 // The picture of the file bytes, of the size FitInBox gives for its (upright) size; every
 // alpha value of the result is 255. Errors: kPictureUnreadable (not a picture of a known
 // kind, or damaged or truncated data), kPictureTooLarge (value: the declared size in
-// pixels), kOutOfMemory.
+// pixels, size: max_source_pixels), kOutOfMemory.
 core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
                                         const DecodeOptions& options);
 

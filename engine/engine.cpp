@@ -197,22 +197,23 @@ core::Error AgainstTheSmallerBound(const core::Error& error, const bios::Working
 
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
                                uint64_t* member_length) {
+  using core::Subject;
   core::Result<Bytes> logo = StampedLogoData(bitmap, options);
-  if (!logo) return logo.error();
+  if (!logo) return core::About(Subject::kPicture, logo.error());
   core::Result<bios::WorkingCopy> copy = bios::PrepareInsertion(image);
-  if (!copy) return copy.error();
+  if (!copy) return core::About(Subject::kImage, copy.error());
   if (options.bios_check && BiosBitmapLogoSupport(image) == BitmapLogoSupport::kShowsNone) {
-    return MakeError(ErrorCode::kNoBitmapLogoCode);
+    return core::About(Subject::kImage, MakeError(ErrorCode::kNoBitmapLogoCode));
   }
   core::Result<lzh::PackedMember> member =
       lzh::PackMember(*logo, options.member_name, options.observer);
-  if (!member) return member.error();
+  if (!member) return core::About(Subject::kMember, member.error());
   if (member_length != nullptr) *member_length = member->bytes.size();
   core::Status placed = PlaceMember(*copy, member->bytes);
-  if (!placed) return AgainstTheSmallerBound(placed.error(), *copy);
+  if (!placed) return core::About(Subject::kImage, AgainstTheSmallerBound(placed.error(), *copy));
   // The new image must give back exactly the logo data that went in, and keep the sum.
   core::Status sound = CheckNewImage(copy->bytes, *logo, copy->image_sum);
-  if (!sound) return sound.error();
+  if (!sound) return core::About(Subject::kImage, sound.error());
   return std::move(copy->bytes);
 }
 

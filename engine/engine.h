@@ -109,7 +109,9 @@ struct InsertOptions {
 // The image with the bitmap as its logo member, or why it cannot be. `member_length`, when
 // given, receives the length of the member file made (header, data and its 0x00 end); a
 // member that does not fit gives it as the error's size (kNoRoom, kOverSizeLimit). The
-// member's trailer balances the 8-bit sum: the new image has the old one's.
+// member's trailer balances the 8-bit sum: the new image has the old one's. Every error says
+// whom it is about: the bitmap's checks the picture, the packing the member, the rest the
+// image (core::Subject).
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
                                uint64_t* member_length = nullptr);
 // How many colours of the bitmap the insertion with `options` merges into another to make

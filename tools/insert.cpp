@@ -40,21 +40,9 @@ struct InsertArgs {
   bool force = false;          // --output may replace an existing file
 };
 
-// Errors of InsertLogo that are about the picture; the others are about the image.
-bool AboutPicture(ErrorCode code) {
-  switch (code) {
-    case ErrorCode::kNotBitmap:
-    case ErrorCode::kBitmapDamaged:
-    case ErrorCode::kBitmapDepth:
-    case ErrorCode::kBitmapTooHigh:
-    case ErrorCode::kBitmapTooWide:
-    case ErrorCode::kNotEnoughColours:
-    case ErrorCode::kPictureUnreadable:
-    case ErrorCode::kPictureTooLarge:
-      return true;
-    default:
-      return false;
-  }
+// The file an error of the insertion is about: the picture when it says so, else the image.
+const std::string& Blamed(const InsertArgs& args, const core::Error& e) {
+  return e.subject == core::Subject::kPicture ? args.picture : args.image;
 }
 
 // Logo data of at least this many bytes takes long enough to pack for a progress line.
@@ -202,7 +190,7 @@ std::optional<Logo> LogoOf(const InsertArgs& args, engine::Bytes picture,
       return std::nullopt;
     }
     if (!converted) {
-      Fail(AboutPicture(converted.error().code) ? args.picture : args.image, converted.error());
+      Fail(Blamed(args, converted.error()), converted.error());
       return std::nullopt;
     }
     logo.bitmap = std::move(*converted);
@@ -217,7 +205,7 @@ Exit InsertFailed(const InsertArgs& args, const core::Error& e, bool as_it_is) {
     return Fail(args.image,
                 engine::PlainReason(e) + "; `--fit` converts the picture to a size that fits");
   }
-  return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
+  return Fail(Blamed(args, e), e);
 }
 
 // An 8-bit bitmap put in as it is gives up colours to the boot messages' own; the user is

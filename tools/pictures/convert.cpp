@@ -81,13 +81,10 @@ std::optional<convert::Box> ParseBox(const std::string& text) {
   return convert::Box{w, h};
 }
 
-// An error in plain words: the engine's, but for the picture's size and the fit, which
-// convert says with more of their numbers.
+// An error in plain words: the engine's, but for the fit, which convert says with more of its
+// numbers.
 std::string Words(const core::Error& e) {
   switch (e.code) {
-    case ErrorCode::kPictureTooLarge:
-      return "the picture is too large (" + engine::GroupedNumber(e.value) + " pixels, at most " +
-             engine::GroupedNumber(convert::kMaxSourcePixels) + ")";
     case ErrorCode::kLogoDoesNotFit:
       return "not even a small picture fits: the smallest logo needs " +
              engine::GroupedNumber(e.size) + " bytes; " + engine::LargestLogoWords(e.value);
