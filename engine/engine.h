@@ -34,6 +34,13 @@ const PlacementChoice* PlacementForWord(uint16_t word);
 // Each placement once (the first code of its word), in the order of the words: each place
 // without and then with the "Booting Progress" label, the places with the boot messages last.
 std::vector<PlacementChoice> DistinctPlacements();
+// The placements as the faces offer them (biostool insert's help, the page's list): the
+// distinct placements in two groups, the logo alone and the logo with the boot messages.
+struct PlacementGroup {
+  const char* title;  // "The logo alone, while the machine boots"
+  std::vector<PlacementChoice> placements;
+};
+std::vector<PlacementGroup> PlacementGroups();
 
 // ---- inspection ----
 struct MemberFacts {

@@ -37,4 +37,13 @@ std::vector<PlacementChoice> DistinctPlacements() {
   return out;
 }
 
+std::vector<PlacementGroup> PlacementGroups() {
+  std::vector<PlacementGroup> groups = {{"The logo alone, while the machine boots", {}},
+                                        {"The logo with the boot messages", {}}};
+  for (const PlacementChoice& c : DistinctPlacements()) {
+    groups[core::IsWithBootMessages(c.word) ? 1 : 0].placements.push_back(c);
+  }
+  return groups;
+}
+
 }  // namespace bioslogo::engine

@@ -140,8 +140,8 @@ core::Result<LogoHeader> ReadLogoHeader(std::span<const uint8_t> logo_data) {
   LogoHeader header;
   header.bit_count = fields.bit_count;
   const bool has_info_header =
-      logo_data.size() >= core::kBiBitCountAt + 2 &&
-      fields.info_size == core::kBitmapInfoHeaderBytes && fields.planes == kPlanes &&
+      fields.held >= core::kBiBitCountAt + 2 && fields.info_size == core::kBitmapInfoHeaderBytes &&
+      fields.planes == kPlanes &&
       std::find(std::begin(kShownBitCounts), std::end(kShownBitCounts), header.bit_count) !=
           std::end(kShownBitCounts);
   if (!has_info_header) return core::MakeError(core::ErrorCode::kLogoNotBitmap);

@@ -128,15 +128,16 @@ std::string PlacementCheck(const std::string& code) {
 // The placements for `insert --help`, each once, in two groups: the logo alone, and the logo
 // with the boot messages. The page's placement list uses the same groups and words.
 std::string PlacementHelp() {
-  std::string alone, messages;
-  for (const bioslogo::engine::PlacementChoice& c : bioslogo::engine::DistinctPlacements()) {
-    std::string line = "  " + std::string(c.code);
-    line.resize(8, ' ');
-    line += std::string(c.description) + "\n";
-    (bioslogo::core::IsWithBootMessages(c.word) ? messages : alone) += line;
+  std::string help = "Placements (--placement CODE):\n";
+  for (const engine::PlacementGroup& group : engine::PlacementGroups()) {
+    help += " " + std::string(group.title) + ":\n";
+    for (const engine::PlacementChoice& c : group.placements) {
+      std::string line = "  " + std::string(c.code);
+      line.resize(8, ' ');
+      help += line + c.description + "\n";
+    }
   }
-  return "Placements (--placement CODE):\n The logo alone, while the machine boots:\n" + alone +
-         " The logo with the boot messages:\n" + messages;
+  return help;
 }
 
 // What the board does with a bitmap logo, told before a picture is converted: true after
