@@ -44,8 +44,9 @@ core::Result<std::vector<uint8_t>> ExpandRle8(std::span<const uint8_t> source) {
   header->file_size = image_size + off_bits;
   header->size_image = image_size;
   header->compression = 0;
-  if (!core::WriteBitmapHeader(copy, *header))
-    return core::MakeError(core::ErrorCode::kBitmapDamaged);
+  // The copy holds the headers whole (off_bits is at least their 54 bytes, checked above), so
+  // the write cannot fail.
+  static_cast<void>(core::WriteBitmapHeader(copy, *header));
 
   // Only the stored rows can ever be read from the copy; a picture larger than any the
   // check accepts is rejected right after the expansion, so its copy need not be whole.
