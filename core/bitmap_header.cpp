@@ -34,6 +34,7 @@ BitmapHeader FieldsOf(const uint8_t* p, size_t held) {
   h.low_height = static_cast<uint16_t>(h.height & 0xFFFF);
   h.signed_width = static_cast<int32_t>(h.width);
   h.signed_height = static_cast<int32_t>(h.height);
+  h.rle8 = h.compression != 0;
   if (h.info_size == kBitmapCoreHeaderBytes) {
     h.declared_width = ReadLe16(p + kBcWidthAt);
     h.declared_height = ReadLe16(p + kBcHeightAt);

@@ -37,6 +37,7 @@ struct BitmapHeader {
   int32_t signed_height = 0;     // biHeight as the signed number it is (below 0: top-down rows)
   uint64_t declared_width = 0;   // the picture's sides without their sign, or the 16-bit sides
   uint64_t declared_height = 0;  // of a 12-byte core header (biSize 12)
+  bool rle8 = false;             // biCompression is not 0: the pixels are RLE8 data
 
   // Whether the data holds the sides: the 26 bytes up to the end of biHeight.
   bool HoldsSides() const;

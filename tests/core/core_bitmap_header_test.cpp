@@ -52,6 +52,7 @@ TEST(BitmapHeader, EveryFieldIsReadFromItsPlace) {
   EXPECT_EQ(h->clr_used, 16u);
   EXPECT_EQ(h->clr_important, 15u);
   EXPECT_EQ(h->held, 54u);
+  EXPECT_TRUE(h->rle8);  // biCompression 1
 }
 
 TEST(BitmapHeader, TheSidesAreAlsoReadAsTheStepsTakeThem) {
