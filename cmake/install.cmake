@@ -52,14 +52,41 @@ if(BIOSLOGO_MANPAGES)
   endif()
 endif()
 
-# Bash completions, found by bash-completion under the program's own name.
+# Bash completions, found by bash-completion under the program's own name. Their placement
+# codes are those of the table in core/placement.h, read from it here: biostool's with "a"
+# (the code that stands for a2) before the a codes, bioslogo's as slash options with /a and /f.
+file(STRINGS ${PROJECT_SOURCE_DIR}/core/placement.h placement_lines
+     REGEX "^ *\\{\"[a-z0-9]+\", 0x[0-9A-Fa-f]+, \"")
+set(BIOSTOOL_PLACEMENT_CODES "")
+set(BIOSLOGO_PLACEMENT_OPTIONS /a /f)
+foreach(line IN LISTS placement_lines)
+  string(REGEX REPLACE "^ *\\{\"([a-z0-9]+)\".*" "\\1" code "${line}")
+  if(code MATCHES "^a" AND NOT "a" IN_LIST BIOSTOOL_PLACEMENT_CODES)
+    list(APPEND BIOSTOOL_PLACEMENT_CODES a)
+  endif()
+  list(APPEND BIOSTOOL_PLACEMENT_CODES ${code})
+  list(APPEND BIOSLOGO_PLACEMENT_OPTIONS /${code})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/core/placement.h)
+list(LENGTH placement_lines placement_count)
+if(placement_count LESS 2)
+  message(FATAL_ERROR "core/placement.h: no placement table found for the completions")
+endif()
+list(JOIN BIOSTOOL_PLACEMENT_CODES " " BIOSTOOL_PLACEMENT_CODES)
+list(JOIN BIOSLOGO_PLACEMENT_OPTIONS " " BIOSLOGO_PLACEMENT_OPTIONS)
+set(BIOSLOGO_COMPLETIONS_BUILD_DIR ${PROJECT_BINARY_DIR}/completions)
 set(BIOSLOGO_COMPLETIONS_DIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 foreach(program bioslogo biostool)
-  install(FILES ${PROJECT_SOURCE_DIR}/completions/${program}.bash
+  configure_file(${PROJECT_SOURCE_DIR}/completions/${program}.bash.in
+                 ${BIOSLOGO_COMPLETIONS_BUILD_DIR}/${program}.bash @ONLY)
+  install(FILES ${BIOSLOGO_COMPLETIONS_BUILD_DIR}/${program}.bash
           DESTINATION ${BIOSLOGO_COMPLETIONS_DIR} RENAME ${program})
 endforeach()
 
 if(BIOSLOGO_TESTS)
   add_test(NAME completions.bash
-           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/shell/completion_test.sh)
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/shell/completion_test.sh
+                   ${BIOSLOGO_COMPLETIONS_BUILD_DIR}/biostool.bash
+                   ${BIOSLOGO_COMPLETIONS_BUILD_DIR}/bioslogo.bash)
 endif()

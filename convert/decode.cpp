@@ -317,7 +317,9 @@ core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
     if (!header) return Unreadable();
     const uint64_t w = static_cast<uint64_t>(vips_image_get_width(header.get()));
     const uint64_t h = static_cast<uint64_t>(vips_image_get_height(header.get()));
-    if (w * h > options.max_source_pixels) return MakeError(ErrorCode::kPictureTooLarge, w * h);
+    if (w * h > options.max_source_pixels) {
+      return MakeError(ErrorCode::kPictureTooLarge, w * h, options.max_source_pixels);
+    }
     const bool swap = vips_image_get_orientation_swap(header.get()) != 0;
     colours = ColoursOf(header.get());
     width = static_cast<uint32_t>(swap ? h : w);

@@ -32,7 +32,7 @@ core::Result<std::string_view> PictureKind(std::span<const uint8_t> file);
 // The picture of the file bytes, of the size FitInBox gives for its (upright) size; every
 // alpha value of the result is 255. Errors: kPictureKind (not a kind PictureKind names),
 // kPictureUnreadable (damaged or truncated data), kPictureTooLarge (value: the declared size in
-// pixels), kOutOfMemory.
+// pixels, size: max_source_pixels), kOutOfMemory.
 core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
                                         const DecodeOptions& options);
 

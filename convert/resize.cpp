@@ -44,8 +44,4 @@ core::Result<RgbaPicture> ResizePicture(const RgbaPicture& picture, Size size) {
   return RenderPicture(image.get());
 }
 
-core::Result<RgbaPicture> ResizeToBox(const RgbaPicture& picture, Box box) {
-  return ResizePicture(picture, FitInBox(picture.width, picture.height, box));
-}
-
 }  // namespace bioslogo::convert

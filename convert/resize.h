@@ -12,7 +12,4 @@ namespace bioslogo::convert {
 // match its size or an empty size, kOutOfMemory.
 core::Result<RgbaPicture> ResizePicture(const RgbaPicture& picture, Size size);
 
-// The picture shrunk to fit the box (FitInBox); never enlarged.
-core::Result<RgbaPicture> ResizeToBox(const RgbaPicture& picture, Box box);
-
 }  // namespace bioslogo::convert

@@ -11,8 +11,12 @@
 namespace bioslogo::core {
 namespace {
 
-BitmapHeader FieldsOf(const uint8_t* p) {
+// The last byte of the info header's sides, plus one.
+constexpr size_t kSidesEnd = kBiHeightAt + 4;
+
+BitmapHeader FieldsOf(const uint8_t* p, size_t held) {
   BitmapHeader h;
+  h.held = held;
   h.type = ReadLe16(p + kBfTypeAt);
   h.file_size = ReadLe32(p + kBfSizeAt);
   h.off_bits = ReadLe32(p + kBfOffBitsAt);
@@ -27,23 +31,40 @@ BitmapHeader FieldsOf(const uint8_t* p) {
   h.y_pels_per_meter = ReadLe32(p + kBiYPelsPerMeterAt);
   h.clr_used = ReadLe32(p + kBiClrUsedAt);
   h.clr_important = ReadLe32(p + kBiClrImportantAt);
+  h.low_width = static_cast<uint16_t>(h.width & 0xFFFF);
+  h.low_height = static_cast<uint16_t>(h.height & 0xFFFF);
+  h.signed_width = static_cast<int32_t>(h.width);
+  h.signed_height = static_cast<int32_t>(h.height);
+  h.rle8 = h.compression != 0;
+  if (h.info_size == kBitmapCoreHeaderBytes) {
+    h.declared_width = ReadLe16(p + kBcWidthAt);
+    h.declared_height = ReadLe16(p + kBcHeightAt);
+  } else {
+    auto side = [](int32_t s) {
+      const int64_t wide = s;
+      return static_cast<uint64_t>(wide < 0 ? -wide : wide);
+    };
+    h.declared_width = side(h.signed_width);
+    h.declared_height = side(h.signed_height);
+  }
   return h;
 }
-
-// The last byte of the info header's sides, plus one.
-constexpr size_t kSidesEnd = kBiHeightAt + 4;
 
 }  // namespace
 
 Result<BitmapHeader> ParseBitmapHeader(std::span<const uint8_t> bytes) {
   if (bytes.size() < kBitmapHeadersBytes) return MakeError(ErrorCode::kTruncated);
-  return FieldsOf(bytes.data());
+  return FieldsOf(bytes.data(), kBitmapHeadersBytes);
 }
 
 BitmapHeader ReadBitmapHeaderZeroFilled(std::span<const uint8_t> bytes) {
   std::array<uint8_t, kBitmapHeadersBytes> record{};
   std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), record.size()), record.begin());
-  return FieldsOf(record.data());
+  return FieldsOf(record.data(), std::min<size_t>(bytes.size(), record.size()));
+}
+
+bool BitmapHeader::HoldsSides() const {
+  return held >= kSidesEnd;
 }
 
 Status WriteBitmapHeader(std::span<uint8_t> bytes, const BitmapHeader& header) {
@@ -64,19 +85,6 @@ Status WriteBitmapHeader(std::span<uint8_t> bytes, const BitmapHeader& header) {
   WriteLe32(p + kBiClrUsedAt, header.clr_used);
   WriteLe32(p + kBiClrImportantAt, header.clr_important);
   return {};
-}
-
-Result<BitmapSides> ReadBitmapSides(std::span<const uint8_t> bytes) {
-  if (bytes.size() < kSidesEnd) return MakeError(ErrorCode::kTruncated);
-  const uint8_t* p = bytes.data();
-  if (ReadLe32(p + kBiSizeAt) == kBitmapCoreHeaderBytes) {
-    return BitmapSides{ReadLe16(p + kBcWidthAt), ReadLe16(p + kBcHeightAt)};
-  }
-  auto side = [](uint32_t v) {
-    int64_t s = static_cast<int32_t>(v);
-    return static_cast<uint64_t>(s < 0 ? -s : s);
-  };
-  return BitmapSides{side(ReadLe32(p + kBiWidthAt)), side(ReadLe32(p + kBiHeightAt))};
 }
 
 Result<BitmapHeader> ParseAnyBitmapHeader(std::span<const uint8_t> bytes) {

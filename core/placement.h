@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/format.h"
@@ -43,6 +44,22 @@ inline constexpr std::array<Placement, 17> kPlacements = {{
 // The codes that /a and /f without a suffix stand for.
 inline constexpr std::string_view kDefaultCodeWithMessages = "a2";
 inline constexpr std::string_view kDefaultCodeLogoOnly = "f0";
+// The placement of a logo for which no code is given: kDefaultCodeLogoOnly, the table's first.
+inline constexpr const Placement& kDefaultPlacement = kPlacements[0];
+static_assert(std::string_view(kPlacements[0].code) == kDefaultCodeLogoOnly);
+
+// The codes without a suffix: "a" (kDefaultCodeWithMessages) and "f" (kDefaultCodeLogoOnly).
+inline constexpr std::string_view kShortCodeWithMessages = "a";
+inline constexpr std::string_view kShortCodeLogoOnly = "f";
+
+// The codes of kPlacements as help texts and errors list them, in the table's order: a run of
+// more than two codes of one letter and length as its first and last ("f0-f4"), the others
+// one by one; with `with_short_a`, kShortCodeWithMessages before the codes it stands among.
+// "f0-f4, f00-f41, a, a2, a3" (with it) or "f0-f4, f00-f41, a2, a3".
+std::string PlacementCodeList(bool with_short_a);
+
+// The codes of kPlacements whose words carry the boot messages, joined by " and ": "a2 and a3".
+std::string CodesWithBootMessages();
 
 // Whether a placement word puts the logo on the screen together with the boot messages
 // (bit 8, kPlacementWithMessages).

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -42,7 +43,7 @@ enum class ErrorCode : uint8_t {
   kNotEnoughColours,   // the colour table cannot take the colours of the boot messages
   kLogoNotBitmap,      // logo data that does not start with a bitmap info header
   kPictureUnreadable,  // a picture that cannot be decoded
-  kPictureTooLarge,    // value: the decoded size in pixels
+  kPictureTooLarge,    // value: the picture's size in pixels, size: the most that is taken
   kPictureKind,        // a file of a kind that the pictures are not read from
 
   // ---- preview ----
@@ -57,15 +58,39 @@ enum class ErrorCode : uint8_t {
   kNoBitmapLogoCode  // the image's BIOS has no code that shows a bitmap logo
 };
 
+// Whom an error is about: the step that knows which of its inputs failed says so (About), so
+// that a face names that file without guessing from the code.
+enum class Subject : uint8_t {
+  kNone = 0,  // not said: the face names the file it works on
+  kImage,     // the BIOS image
+  kPicture,   // the picture or bitmap that goes in
+  kOutput,    // a file that is written
+  kMember,    // a member of the image's chain
+};
+
 struct Error {
   ErrorCode code = ErrorCode::kNone;
   uint64_t value = 0;
   uint64_t size = 0;
   uint64_t offset = 0;
+  Subject subject = Subject::kNone;
+  int system_error = 0;  // the system's errno, where a call of the system failed; 0 for none
+  std::string detail;    // words the code does not hold (another program's reason), or ""
 };
 
 inline Error MakeError(ErrorCode code, uint64_t value = 0, uint64_t size = 0, uint64_t offset = 0) {
-  return Error{code, value, size, offset};
+  Error error;
+  error.code = code;
+  error.value = value;
+  error.size = size;
+  error.offset = offset;
+  return error;
+}
+
+// The error as about `subject`, unless a step closer to it has said whom it is about.
+inline Error About(Subject subject, Error error) {
+  if (error.subject == Subject::kNone) error.subject = subject;
+  return error;
 }
 
 // The code in plain words, for the modern faces ("the header checksum does not match").
@@ -76,8 +101,8 @@ const char* ErrorName(ErrorCode code);
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT
-  Result(Error error) : state_(std::in_place_index<1>, error) {}         // NOLINT
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}      // NOLINT
+  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
 
   explicit operator bool() const { return state_.index() == 0; }
   bool ok() const { return state_.index() == 0; }
@@ -100,7 +125,7 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Error error) : error_(error) {}  // NOLINT
+  Result(Error error) : error_(std::move(error)) {}  // NOLINT
 
   explicit operator bool() const { return error_.code == ErrorCode::kNone; }
   bool ok() const { return error_.code == ErrorCode::kNone; }

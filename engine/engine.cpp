@@ -220,10 +220,12 @@ class RoomNoted final : public ChangeObserver {
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
                                uint64_t* member_length, ChangeObserver* observer) {
   core::Result<Bytes> logo = MakeLogoData(bitmap, options, observer);
-  if (!logo) return logo.error();
+  if (!logo) return core::About(core::Subject::kPicture, logo.error());
   RoomNoted noted(observer);
   core::Result<Bytes> inserted = InsertLogoData(image, *logo, options, member_length, &noted);
-  if (!inserted) return AgainstTheSmallerBound(inserted.error(), noted.room);
+  if (!inserted) {
+    return core::About(core::Subject::kImage, AgainstTheSmallerBound(inserted.error(), noted.room));
+  }
   return inserted;
 }
 

@@ -37,6 +37,13 @@ const PlacementChoice* PlacementForWord(uint16_t word);
 // Each placement once (the first code of its word), in the order of the words: each place
 // without and then with the "Booting Progress" label, the places with the boot messages last.
 std::vector<PlacementChoice> DistinctPlacements();
+// The placements as the faces offer them (biostool insert's help, the page's list): the
+// distinct placements in two groups, the logo alone and the logo with the boot messages.
+struct PlacementGroup {
+  const char* title;  // "The logo alone, while the machine boots"
+  std::vector<PlacementChoice> placements;
+};
+std::vector<PlacementGroup> PlacementGroups();
 
 // ---- inspection ----
 struct MemberFacts {
@@ -118,7 +125,8 @@ struct InsertOptions {
 // too long for both the room and the size limit is told against the smaller of the two). The
 // member's trailer balances the 8-bit sum: the new image has the old one's. `observer`, when
 // given, hears of every step (insertion_steps.h) and, unless options.observer is given, of
-// the packing's progress.
+// the packing's progress. Every error says whom it is about: the bitmap's checks the picture, the
+// packing the member, the rest the image (core::Subject).
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
                                uint64_t* member_length = nullptr,
                                ChangeObserver* observer = nullptr);

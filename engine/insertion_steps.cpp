@@ -66,7 +66,7 @@ core::Result<Bytes> InsertLogoData(ByteView image, ByteView logo_data, const Ins
   if (!listener.Packing(stamped)) return Stopped();
   core::PackObserver* progress = options.observer != nullptr ? options.observer : observer;
   core::Result<lzh::PackedMember> member = lzh::PackMember(stamped, options.member_name, progress);
-  if (!member) return member.error();
+  if (!member) return core::About(core::Subject::kMember, member.error());
   if (member_length != nullptr) *member_length = member->bytes.size();
   if (!listener.Packed(*member)) return Stopped();
 

@@ -13,8 +13,10 @@ std::span<const PlacementChoice> PlacementChoices() {
 }
 
 std::optional<uint16_t> PlacementFromCode(std::string_view code) {
-  if (core::SamePlacementCode(code, "a")) code = core::kDefaultCodeWithMessages;
-  if (core::SamePlacementCode(code, "f")) code = core::kDefaultCodeLogoOnly;
+  if (core::SamePlacementCode(code, core::kShortCodeWithMessages)) {
+    code = core::kDefaultCodeWithMessages;
+  }
+  if (core::SamePlacementCode(code, core::kShortCodeLogoOnly)) code = core::kDefaultCodeLogoOnly;
   const int index = core::PlacementIndexOfCode(code);
   if (index < 0) return std::nullopt;
   return core::kPlacements[static_cast<size_t>(index)].word;
@@ -33,6 +35,15 @@ std::vector<PlacementChoice> DistinctPlacements() {
     return a.word < b.word;
   });
   return out;
+}
+
+std::vector<PlacementGroup> PlacementGroups() {
+  std::vector<PlacementGroup> groups = {{"The logo alone, while the machine boots", {}},
+                                        {"The logo with the boot messages", {}}};
+  for (const PlacementChoice& c : DistinctPlacements()) {
+    groups[core::IsWithBootMessages(c.word) ? 1 : 0].placements.push_back(c);
+  }
+  return groups;
 }
 
 }  // namespace bioslogo::engine

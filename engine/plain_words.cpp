@@ -59,7 +59,8 @@ std::string PlainReason(const core::Error& error) {
     case ErrorCode::kMemberTooLarge:
       return "the logo declares " + GroupedNumber(error.value) + " bytes: too large to be a logo";
     case ErrorCode::kPictureTooLarge:
-      return "the picture has " + GroupedNumber(error.value) + " pixels: too large to convert";
+      return std::string(core::ErrorText(error.code)) + " (" + GroupedNumber(error.value) +
+             " pixels, at most " + GroupedNumber(error.size) + ")";
     case ErrorCode::kLogoNotLast:
       return "the logo is not the last member of the image (at offset " +
              GroupedNumber(error.offset) + "), so a new one cannot be put in";

@@ -227,14 +227,6 @@ std::optional<ReadFailure> ReadStandardInput(uint64_t limit, std::vector<uint8_t
   return ReadBounded(STDIN_FILENO, limit, bytes);
 }
 
-std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<uint8_t>& bytes,
-                                         uint64_t limit) {
-  InputFile input;
-  std::optional<ReadFailure> failure = input.Read(name, limit, false);
-  if (!failure) bytes = input.TakeBytes();
-  return failure;
-}
-
 bool NameExists(const std::string& name) {
   struct stat st;
   return lstat(name.c_str(), &st) == 0;

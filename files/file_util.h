@@ -115,12 +115,6 @@ constexpr uint64_t kMaxPictureFileBytes = uint64_t{256} << 20;
 // terminal is refused (kNotRegular, ENOTTY): nothing would come but what is typed.
 std::optional<ReadFailure> ReadStandardInput(uint64_t limit, std::vector<uint8_t>& bytes);
 
-// Reads the whole file `name` (taken as written) into `bytes`, at most `limit` bytes, as
-// InputFile does without a lock, printing nothing: the modern faces say what went wrong in
-// their own words.
-std::optional<ReadFailure> ReadFileBytes(const std::string& name, std::vector<uint8_t>& bytes,
-                                         uint64_t limit = UINT64_MAX);
-
 // Whether anything (a file, a directory, a link, even one that points nowhere) has `name`.
 bool NameExists(const std::string& name);
 

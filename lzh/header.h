@@ -47,9 +47,6 @@ void BuildLzhHeader(LzhHeader& header, const char method[5], uint32_t packed_siz
                     uint32_t original_size, LoadAddress address, std::string_view name,
                     uint16_t crc);
 
-inline size_t LzhHeaderSize(const LzhHeader& h) {
-  return h.bytes[0];
-}
 inline size_t LzhHeaderTotal(const LzhHeader& h) {
   return h.bytes[0] + 2u;
 }

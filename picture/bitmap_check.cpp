@@ -18,17 +18,12 @@ core::Result<BitmapHeaders> CheckBitmapHeaders(std::span<const uint8_t> file,
     return core::MakeError(core::ErrorCode::kBitmapDamaged);
   }
   // The prefix up to the pixels is what the later tests read; it must lie in the file.
-  BitmapHeaders headers;
-  headers.off_bits = fields.off_bits;
-  if (headers.off_bits < core::kBitmapHeadersBytes || headers.off_bits > file.size()) {
+  if (fields.off_bits < core::kBitmapHeadersBytes || fields.off_bits > file.size()) {
     return core::MakeError(core::ErrorCode::kBitmapDamaged);
   }
-  headers.bit_count = fields.bit_count;
-  if (headers.bit_count != 8) {
-    return core::MakeError(core::ErrorCode::kBitmapDepth, headers.bit_count);
-  }
-  headers.rle8 = fields.compression != 0;
-  return headers;
+  if (fields.bit_count != 8)
+    return core::MakeError(core::ErrorCode::kBitmapDepth, fields.bit_count);
+  return fields;
 }
 
 core::Status CheckBitmapSize(std::span<const uint8_t> file) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/bitmap_header.h"
 #include "core/result.h"
 
 namespace bioslogo::picture {
@@ -31,12 +32,9 @@ struct CheckOptions {
   bool exact_info_header = false;
 };
 
-// What tests 1 to 3 found in an accepted file.
-struct BitmapHeaders {
-  uint32_t off_bits = 0;
-  uint16_t bit_count = 0;
-  bool rle8 = false;  // biCompression is not 0: the pixels are RLE8 data
-};
+// What tests 1 to 3 found in an accepted file: its headers, as core/bitmap_header.h reads
+// them (off_bits, bit_count, rle8 ...).
+using BitmapHeaders = core::BitmapHeader;
 
 // Tests 1 to 3. kBitmapDepth carries the bit count as its value.
 core::Result<BitmapHeaders> CheckBitmapHeaders(std::span<const uint8_t> file,

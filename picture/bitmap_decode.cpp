@@ -251,7 +251,7 @@ core::Result<DecodedBitmap> DecodeBitmap(std::span<const uint8_t> file, uint64_t
   core::Result<Layout> l = ReadLayout(file);
   if (!l) return l.error();
   const uint64_t pixels = uint64_t{l->width} * l->height;
-  if (pixels > max_pixels) return MakeError(ErrorCode::kPictureTooLarge, pixels);
+  if (pixels > max_pixels) return MakeError(ErrorCode::kPictureTooLarge, pixels, max_pixels);
   DecodedBitmap out;
   out.width = l->width;
   out.height = l->height;

@@ -23,8 +23,8 @@ std::optional<BitmapLayout> ReadBitmapLayout(std::span<const uint8_t> bitmap) {
   if (header->width > core::kMaxBitmapWidth || header->height > core::kMaxBitmapHeight) {
     return std::nullopt;
   }
-  layout.width = header->width & 0xFFFF;
-  layout.height = header->height & 0xFFFF;
+  layout.width = header->low_width;
+  layout.height = header->low_height;
   layout.stride = BitmapRowStride(layout.width, 8);
   layout.colours = ColourTableEntries(header->clr_used);
   if (!ColourTableFits(layout.colours, layout.off_bits)) return std::nullopt;

@@ -35,8 +35,8 @@ core::Result<std::vector<uint8_t>> ExpandRle8(std::span<const uint8_t> source) {
     return core::MakeError(core::ErrorCode::kBitmapDamaged);
   }
 
-  const uint32_t width = header->width & 0xFFFF;
-  const int32_t height = static_cast<int16_t>(header->height & 0xFFFF);
+  const uint32_t width = header->low_width;
+  const int32_t height = static_cast<int16_t>(header->low_height);
   const uint32_t stride = BitmapRowStride(width, header->bit_count);
   const uint32_t image_size = stride * static_cast<uint32_t>(height);  // 32-bit, as stored
 
@@ -44,8 +44,9 @@ core::Result<std::vector<uint8_t>> ExpandRle8(std::span<const uint8_t> source) {
   header->file_size = image_size + off_bits;
   header->size_image = image_size;
   header->compression = 0;
-  if (!core::WriteBitmapHeader(copy, *header))
-    return core::MakeError(core::ErrorCode::kBitmapDamaged);
+  // The copy holds the headers whole (off_bits is at least their 54 bytes, checked above), so
+  // the write cannot fail.
+  static_cast<void>(core::WriteBitmapHeader(copy, *header));
 
   // Only the stored rows can ever be read from the copy; a picture larger than any the
   // check accepts is rejected right after the expansion, so its copy need not be whole.

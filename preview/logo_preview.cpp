@@ -140,16 +140,16 @@ core::Result<LogoHeader> ReadLogoHeader(std::span<const uint8_t> logo_data) {
   LogoHeader header;
   header.bit_count = fields.bit_count;
   const bool has_info_header =
-      logo_data.size() >= core::kBiBitCountAt + 2 &&
-      fields.info_size == core::kBitmapInfoHeaderBytes && fields.planes == kPlanes &&
+      fields.held >= core::kBiBitCountAt + 2 && fields.info_size == core::kBitmapInfoHeaderBytes &&
+      fields.planes == kPlanes &&
       std::find(std::begin(kShownBitCounts), std::end(kShownBitCounts), header.bit_count) !=
           std::end(kShownBitCounts);
   if (!has_info_header) return core::MakeError(core::ErrorCode::kLogoNotBitmap);
 
   header.placement = fields.type;
   header.pixel_offset = fields.off_bits;
-  header.width = static_cast<int>(fields.width & 0xFFFF);
-  header.height = static_cast<int>(fields.height & 0xFFFF);
+  header.width = fields.low_width;
+  header.height = fields.low_height;
   header.stride = picture::BitmapRowStride(static_cast<uint32_t>(header.width), header.bit_count);
   // Headers that do not fit the data cannot be drawn from.
   if (logo_data.size() < core::kBitmapHeadersBytes ||

@@ -30,7 +30,7 @@ using core::ErrorCode;
 struct InsertArgs {
   std::string image;
   std::string picture;
-  std::string placement = "f0";
+  std::string placement = core::kDefaultPlacement.code;
   bool gray = false;
   bool fit = false;  // --fit: convert any picture, an 8-bit bitmap too, to a size that fits
   std::string output;
@@ -40,22 +40,9 @@ struct InsertArgs {
   bool force = false;          // --output may replace an existing file
 };
 
-// Errors of InsertLogo that are about the picture; the others are about the image.
-bool AboutPicture(ErrorCode code) {
-  switch (code) {
-    case ErrorCode::kNotBitmap:
-    case ErrorCode::kBitmapDamaged:
-    case ErrorCode::kBitmapDepth:
-    case ErrorCode::kBitmapTooHigh:
-    case ErrorCode::kBitmapTooWide:
-    case ErrorCode::kNotEnoughColours:
-    case ErrorCode::kPictureUnreadable:
-    case ErrorCode::kPictureTooLarge:
-    case ErrorCode::kPictureKind:
-      return true;
-    default:
-      return false;
-  }
+// The file an error of the insertion is about: the picture when it says so, else the image.
+const std::string& Blamed(const InsertArgs& args, const core::Error& e) {
+  return e.subject == core::Subject::kPicture ? args.picture : args.image;
 }
 
 // Logo data of at least this many bytes takes long enough to pack for a progress line.
@@ -99,9 +86,8 @@ class ProgressLine : public core::PackObserver {
 // Whether a bitmap's sides are those of a logo: at most 640 x 480.
 bool FitsTheScreen(const engine::Bytes& bitmap) {
   const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
-  const int64_t width = static_cast<int32_t>(header.width);
-  const int64_t height = static_cast<int32_t>(header.height);
-  return width <= core::kMaxBitmapWidth &&
+  const int64_t height = header.signed_height;
+  return header.signed_width <= int64_t{core::kMaxBitmapWidth} &&
          (height < 0 ? -height : height) <= core::kMaxBitmapHeight;
 }
 
@@ -136,23 +122,22 @@ bool SwappedArguments(const engine::Bytes& first, const engine::Bytes& second) {
 std::string PlacementCheck(const std::string& code) {
   return bioslogo::engine::PlacementFromCode(code)
              ? std::string()
-             : code + " is not a placement code; the codes are f0-f4, f00-f41, a, a2, a3";
+             : code + " is not a placement code; the codes are " + core::PlacementCodeList(true);
 }
-
-constexpr char kPlacementTakes[] = "a placement code (f0-f4, f00-f41, a, a2, a3)";
 
 // The placements for `insert --help`, each once, in two groups: the logo alone, and the logo
 // with the boot messages. The page's placement list uses the same groups and words.
 std::string PlacementHelp() {
-  std::string alone, messages;
-  for (const bioslogo::engine::PlacementChoice& c : bioslogo::engine::DistinctPlacements()) {
-    std::string line = "  " + std::string(c.code);
-    line.resize(8, ' ');
-    line += std::string(c.description) + "\n";
-    (bioslogo::core::IsWithBootMessages(c.word) ? messages : alone) += line;
+  std::string help = "Placements (--placement CODE):\n";
+  for (const engine::PlacementGroup& group : engine::PlacementGroups()) {
+    help += " " + std::string(group.title) + ":\n";
+    for (const engine::PlacementChoice& c : group.placements) {
+      std::string line = "  " + std::string(c.code);
+      line.resize(8, ' ');
+      help += line + c.description + "\n";
+    }
   }
-  return "Placements (--placement CODE):\n The logo alone, while the machine boots:\n" + alone +
-         " The logo with the boot messages:\n" + messages;
+  return help;
 }
 
 // What the board does with a bitmap logo, told before a picture is converted: true after
@@ -206,7 +191,7 @@ std::optional<Logo> LogoOf(const InsertArgs& args, engine::Bytes picture,
       return std::nullopt;
     }
     if (!converted) {
-      Fail(AboutPicture(converted.error().code) ? args.picture : args.image, converted.error());
+      Fail(Blamed(args, converted.error()), converted.error());
       return std::nullopt;
     }
     logo.bitmap = std::move(*converted);
@@ -221,7 +206,7 @@ Exit InsertFailed(const InsertArgs& args, const core::Error& e, bool as_it_is) {
     return Fail(args.image,
                 engine::PlainReason(e) + "; `--fit` converts the picture to a size that fits");
   }
-  return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
+  return Fail(Blamed(args, e), e);
 }
 
 // An 8-bit bitmap put in as it is gives up colours to the boot messages' own; the user is
@@ -240,7 +225,8 @@ void TellMergedColours(const InsertArgs& args, const engine::Bytes& bitmap,
 Exit RunInsert(const InsertArgs& args) {
   std::optional<uint16_t> word = engine::PlacementFromCode(args.placement);
   if (!word) {
-    return Fail(args.placement, "is not a placement code; the codes are f0-f4, f00-f41, a, a2, a3");
+    return Fail(args.placement,
+                "is not a placement code; the codes are " + core::PlacementCodeList(true));
   }
   // An image edited in place is the one output that is an input.
   if (args.has_output && (OutputIsAnInput(args.output, args.image) ||
@@ -313,9 +299,11 @@ void AddInsertCommand(Context& context) {
   CLI::App* cmd = c.app;
   cmd->add_option("IMAGE", args->image, "the BIOS image")->required();
   cmd->add_option("PICTURE", args->picture, "an 8-bit bitmap, or any picture")->required();
-  c.words.Takes(cmd->add_option("--placement", args->placement,
-                                "f0-f4, f00-f41, a, a2, a3 (default f0: centre)"),
-                "CODE", kPlacementTakes, PlacementCheck);
+  c.words.Takes(
+      cmd->add_option("--placement", args->placement,
+                      core::PlacementCodeList(true) + " (default " + core::kDefaultPlacement.code +
+                          ": " + core::kDefaultPlacement.description + ")"),
+      "CODE", "a placement code (" + core::PlacementCodeList(true) + ")", PlacementCheck);
   cmd->add_flag("--gray", args->gray, "turn the picture gray");
   cmd->add_flag("--fit", args->fit,
                 "convert the picture, an 8-bit bitmap too, to the largest size that fits");

@@ -68,18 +68,29 @@ std::string Walk(const std::string& image, const std::string& file) {
   return members ? engine::MembersJson(file, *members) : engine::ErrorJson(file, members.error());
 }
 
-// The placement codes with their words, in the insertion's order, as a JSON array.
+// The page's placement list, as biostool insert's help gives it, as a JSON array of groups:
+// [{"title": ..., "placements": [{"code": ..., "word": ..., "words": ...}, ...]}, ...].
 std::string Placements() {
-  std::string out = "[";
-  for (const engine::PlacementChoice& c : engine::PlacementChoices()) {
-    if (out.size() > 1) out += ",";
-    out += "{\"code\":\"" + std::string(c.code) + "\",\"word\":" + std::to_string(c.word) +
-           ",\"words\":\"";
-    for (const char* p = c.description; *p != '\0'; ++p) {
+  auto quoted = [](const char* text) {
+    std::string out = "\"";
+    for (const char* p = text; *p != '\0'; ++p) {
       if (*p == '"' || *p == '\\') out += '\\';
       out += *p;
     }
-    out += "\"}";
+    return out + "\"";
+  };
+  std::string out = "[";
+  for (const engine::PlacementGroup& group : engine::PlacementGroups()) {
+    if (out.size() > 1) out += ",";
+    out += "{\"title\":" + quoted(group.title) + ",\"placements\":[";
+    bool first = true;
+    for (const engine::PlacementChoice& c : group.placements) {
+      if (!first) out += ",";
+      first = false;
+      out += "{\"code\":" + quoted(c.code) + ",\"word\":" + std::to_string(c.word) +
+             ",\"words\":" + quoted(c.description) + "}";
+    }
+    out += "]}";
   }
   return out + "]";
 }
@@ -131,8 +142,8 @@ val BitmapFacts(const std::string& bytes) {
   core::Result<core::BitmapHeader> header = core::ParseBitmapHeader(View(bytes));
   if (!header || header->type != core::kBitmapSignature) return val::null();
   val out = val::object();
-  out.set("width", static_cast<int32_t>(header->width));
-  out.set("height", static_cast<int32_t>(header->height));
+  out.set("width", header->signed_width);
+  out.set("height", header->signed_height);
   out.set("bitsPerPixel", header->bit_count);
   return out;
 }

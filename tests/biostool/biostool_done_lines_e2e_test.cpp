@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/png_file.h"
+#include "png/png_writer.h"
 #include "support/biostool_fixture.h"
 #include "support/picture_fixtures.h"
 #include "support/test_support.h"
@@ -27,7 +27,13 @@ std::string OnTerminal(const fs::path& tmux, const ScratchDir& dir, const std::s
 }
 
 Bytes PngOf(uint32_t width, uint32_t height) {
-  core::Result<Bytes> png = convert::EncodePng(GradientPicture(width, height));
+  const convert::RgbaPicture picture = GradientPicture(width, height);
+  Bytes rgb;
+  for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+    rgb.insert(rgb.end(), picture.rgba.begin() + static_cast<std::ptrdiff_t>(i),
+               picture.rgba.begin() + static_cast<std::ptrdiff_t>(i + 3));
+  }
+  core::Result<Bytes> png = png::EncodeRgb(rgb, width, height);
   EXPECT_TRUE(static_cast<bool>(png));
   return png ? *png : Bytes();
 }

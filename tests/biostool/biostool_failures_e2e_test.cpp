@@ -51,6 +51,13 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
          cut.truncate_to = 1200;
          return cut.Bytes();
        }()},
+      {"giant.bmp",
+       [] {
+         Bytes giant = SampleBitmap();  // 20,000 x 20,000 by its headers: it is converted
+         core::WriteLe32(&giant[18], 20000);
+         core::WriteLe32(&giant[22], 20000);
+         return giant;
+       }()},
       {"notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'}},
       {"old.bmp", {'O', 'L', 'D'}},
       {"big.dat", Bytes((4u << 20) + 1, 0x55)},
@@ -94,6 +101,9 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
        1,
        "notes\\.txt: the file is not a picture of a kind that is read \\(JPEG, PNG, WebP, GIF, "
        "TIFF, HEIF, AVIF or BMP\\)\n"},
+      {{"insert", "bios.bin", "giant.bmp"},
+       1,
+       "giant\\.bmp: the picture is too large \\(400,000,000 pixels, at most 100,000,000\\)\n"},
       {{"insert", "bios.bin", "logo.bmp", "--output", "nodir/new.bin"},
        1,
        "nodir/new\\.bin: cannot be written \\(cannot create a file beside it: no such file or "

@@ -184,7 +184,7 @@ TEST(BiostoolUsage, HelpShowsPlainMetavariables) {
       {{"get", "--help"}, {"  OUT                   the picture to write: NAME.bmp or NAME.png"}},
       {{"convert", "--help"},
        {"  --colours,--colors N  colours of the table, 2 to 256 (default 256)",
-        "  --placement CODE      f0..f4, f00..f41, a2, a3 (default f0; a2 and a3 imply "
+        "  --placement CODE      f0-f4, f00-f41, a2, a3 (default f0; a2 and a3 imply "
         "--messages)"}},
   };
   for (const Case& c : cases) {

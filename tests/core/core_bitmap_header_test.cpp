@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one reader of the bitmap headers: every field at its place, short data (refused whole,
-// or read as a zero-filled record), the writer's bytes, and the declared sides of both
-// header kinds.
+// or read as a zero-filled record), the sides as the steps take them, the writer's bytes, and
+// the declared sides of both header kinds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,6 +51,21 @@ TEST(BitmapHeader, EveryFieldIsReadFromItsPlace) {
   EXPECT_EQ(h->y_pels_per_meter, 2834u);
   EXPECT_EQ(h->clr_used, 16u);
   EXPECT_EQ(h->clr_important, 15u);
+  EXPECT_EQ(h->held, 54u);
+  EXPECT_TRUE(h->rle8);  // biCompression 1
+}
+
+TEST(BitmapHeader, TheSidesAreAlsoReadAsTheStepsTakeThem) {
+  Bytes bytes = kHeaders;
+  bytes[20] = 0x34, bytes[21] = 0x12;  // biWidth 0x12340280
+  Result<BitmapHeader> h = ParseBitmapHeader(bytes);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->low_width, 0x0280);
+  EXPECT_EQ(h->low_height, 0xFFE0);
+  EXPECT_EQ(h->signed_width, 0x12340280);
+  EXPECT_EQ(h->signed_height, -32);
+  EXPECT_EQ(h->declared_width, 0x12340280u);
+  EXPECT_EQ(h->declared_height, 32u);
 }
 
 TEST(BitmapHeader, ShortDataIsRefusedOrReadAsZeros) {
@@ -68,6 +83,7 @@ TEST(BitmapHeader, ShortDataIsRefusedOrReadAsZeros) {
   EXPECT_EQ(h.height, 0u);
   EXPECT_EQ(h.bit_count, 0);
   EXPECT_EQ(h.clr_used, 0u);
+  EXPECT_EQ(h.held, 20u);
   EXPECT_EQ(ReadBitmapHeaderZeroFilled({}).type, 0);
 }
 
@@ -117,14 +133,11 @@ TEST(BitmapHeader, DeclaredSidesOfBothHeaderKinds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Result<BitmapSides> sides = ReadBitmapSides(c.bytes);
-    ASSERT_EQ(static_cast<bool>(sides), c.read);
-    if (!c.read) {
-      EXPECT_EQ(sides.error().code, ErrorCode::kTruncated);
-      continue;
-    }
-    EXPECT_EQ(sides->width, c.width);
-    EXPECT_EQ(sides->height, c.height);
+    const BitmapHeader header = ReadBitmapHeaderZeroFilled(c.bytes);
+    ASSERT_EQ(header.HoldsSides(), c.read);
+    if (!c.read) continue;
+    EXPECT_EQ(header.declared_width, c.width);
+    EXPECT_EQ(header.declared_height, c.height);
   }
 }
 

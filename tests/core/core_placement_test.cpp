@@ -21,6 +21,12 @@ TEST(Placement, CodesAreFoundInAnyCaseAndOnlyWhole) {
   EXPECT_EQ(kDefaultCodeLogoOnly, "f0");
 }
 
+TEST(Placement, HelpListsTheCodesOfTheTable) {
+  EXPECT_EQ(PlacementCodeList(true), "f0-f4, f00-f41, a, a2, a3");
+  EXPECT_EQ(PlacementCodeList(false), "f0-f4, f00-f41, a2, a3");
+  EXPECT_EQ(CodesWithBootMessages(), "a2 and a3");
+}
+
 TEST(Placement, AWordFindsItsFirstCode) {
   const struct {
     uint16_t word;

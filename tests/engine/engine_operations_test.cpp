@@ -85,16 +85,22 @@ TEST(EngineInsertLogo, Refusals) {
     Bytes image;
     Bytes bitmap;
     ErrorCode code;
+    core::Subject subject;  // whom the error is about
   } cases[] = {
-      {"no room", tiny, Bitmap(64, 64), ErrorCode::kNoRoom},
-      {"logo not last", ImageOf(true, false), Bitmap(4, 2), ErrorCode::kLogoNotLast},
-      {"no chain", Bytes(kImageSize, 0xFF), Bitmap(4, 2), ErrorCode::kChainChecksum},
-      {"not a bitmap", ImageOf(false), not_bitmap, ErrorCode::kNotBitmap},
+      {"no room", tiny, Bitmap(64, 64), ErrorCode::kNoRoom, core::Subject::kImage},
+      {"logo not last", ImageOf(true, false), Bitmap(4, 2), ErrorCode::kLogoNotLast,
+       core::Subject::kImage},
+      {"no chain", Bytes(kImageSize, 0xFF), Bitmap(4, 2), ErrorCode::kChainChecksum,
+       core::Subject::kImage},
+      {"not a bitmap", ImageOf(false), not_bitmap, ErrorCode::kNotBitmap, core::Subject::kPicture},
+      {"too wide", ImageOf(false), Bitmap(641, 2), ErrorCode::kBitmapTooWide,
+       core::Subject::kPicture},
   };
   for (const Case& c : cases) {
     core::Result<Bytes> out = InsertLogo(c.image, c.bitmap, Placed(0x0041));
     ASSERT_FALSE(out) << c.what;
     EXPECT_EQ(out.error().code, c.code) << c.what;
+    EXPECT_EQ(out.error().subject, c.subject) << c.what;
   }
 }
 

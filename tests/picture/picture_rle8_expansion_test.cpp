@@ -107,8 +107,8 @@ TEST(ExpandRle8, PublicRle8BitmapsWithoutDeltaMatchACommonDecoder) {
   const testing::fs::path bmp = *testing::SharedDir() / "corpus" / "bmp";
   for (const char* file : {"suite-g-pal8rle.bmp", "im_logo640_rle8.bmp"}) {
     SCOPED_TRACE(file);
+    BIOSLOGO_REQUIRE_SHARED_FILE(testing::fs::path("corpus/bmp") / file);
     const std::string path = (bmp / file).string();
-    if (!testing::fs::exists(path)) GTEST_SKIP() << path << " is absent";
     std::optional<std::vector<uint8_t>> reference = DecodeWithPil(path);
     if (!reference) BIOSLOGO_SKIP_OR_FAIL_WHEN_MISSING("python3 with PIL is not available");
     std::vector<uint8_t> source = testing::ReadBytes(path);

@@ -3,12 +3,16 @@
 # The bash completions of biostool and bioslogo: each case sets the command line as bash
 # hands it to a completion function (COMP_WORDS, COMP_CWORD), calls the function and
 # compares COMPREPLY, sorted, with what is expected.
-#   completion_test.sh [BIOSTOOL_COMPLETION BIOSLOGO_COMPLETION]
-# tests the two given files, by default those of this source tree (completions/*.bash).
+#   completion_test.sh BIOSTOOL_COMPLETION BIOSLOGO_COMPLETION
+# tests the two given files: those the build makes (BUILD/completions/*.bash, from
+# completions/*.bash.in) or the installed ones.
 set -uo pipefail
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-biostool_completion=$(realpath "${1:-$source_dir/completions/biostool.bash}")
-bioslogo_completion=$(realpath "${2:-$source_dir/completions/bioslogo.bash}")
+if [ $# -ne 2 ]; then
+  echo "usage: completion_test.sh BIOSTOOL_COMPLETION BIOSLOGO_COMPLETION" >&2
+  exit 2
+fi
+biostool_completion=$(realpath "$1")
+bioslogo_completion=$(realpath "$2")
 # shellcheck source=/dev/null
 source "$biostool_completion" || exit 1
 # shellcheck source=/dev/null

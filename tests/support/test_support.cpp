@@ -19,10 +19,21 @@
 namespace bioslogo::testing {
 
 std::optional<fs::path> SharedDir() {
-  fs::path p = fs::path(BIOSLOGO_SHARED_DIR);
+  const char* other = std::getenv("BIOSLOGO_TEST_SHARED_DIR");
+  fs::path p = fs::path(other != nullptr ? other : BIOSLOGO_SHARED_DIR);
   std::error_code ec;
   if (fs::is_directory(p / "corpus", ec)) return fs::weakly_canonical(p);
   return std::nullopt;
+}
+
+std::string SharedMissing(const fs::path& relative) {
+  const std::optional<fs::path> shared = SharedDir();
+  if (!shared) return "../shared is absent";
+  std::error_code ec;
+  if (!relative.empty() && !fs::exists(*shared / relative, ec)) {
+    return relative.string() + " is absent from ../shared";
+  }
+  return "";
 }
 
 uint16_t ReferenceCrc16(const std::vector<uint8_t>& bytes) {

@@ -22,19 +22,32 @@ namespace bioslogo::testing {
 
 namespace fs = std::filesystem;
 
-// ../shared beside the checkout, when it is there.
+// ../shared beside the checkout (the environment's BIOSLOGO_TEST_SHARED_DIR names another
+// folder instead, for the test of the rule below), when it is there: a folder with corpus/.
 std::optional<fs::path> SharedDir();
 
-// Skips the current test with a message when ../shared is absent.
-#define BIOSLOGO_REQUIRE_SHARED()                                              \
-  do {                                                                         \
-    if (!::bioslogo::testing::SharedDir()) {                                   \
-      GTEST_SKIP() << "../shared is absent: skipping the reference-data test"; \
-    }                                                                          \
-  } while (0)
+// Why a test that needs `relative` inside ../shared (nothing: the folder itself) cannot run,
+// or "" when it can.
+std::string SharedMissing(const fs::path& relative);
 
 // True when the tests run under CI (the environment's CI is "true").
 bool UnderCi();
+
+// The one rule for a test that needs the shared reference data, ../shared or a file inside
+// it (`relative`): on a developer's machine the test is skipped with a message when it is
+// absent; under CI it fails, so that a CI without the data cannot pass silently. Returns from
+// the test body (or from the void helper that uses it).
+#define BIOSLOGO_REQUIRE_SHARED_FILE(relative)                                                \
+  do {                                                                                        \
+    const std::string bioslogo_missing_ = ::bioslogo::testing::SharedMissing(relative);       \
+    if (!bioslogo_missing_.empty()) {                                                         \
+      if (::bioslogo::testing::UnderCi()) {                                                   \
+        GTEST_FAIL() << bioslogo_missing_ << " (under CI=true missing reference data fails)"; \
+      }                                                                                       \
+      GTEST_SKIP() << bioslogo_missing_ << ": skipping the reference-data test";              \
+    }                                                                                         \
+  } while (0)
+#define BIOSLOGO_REQUIRE_SHARED() BIOSLOGO_REQUIRE_SHARED_FILE(::bioslogo::testing::fs::path())
 
 // The one rule for a test that needs a tool, a library feature or a privilege the machine
 // lacks: on a developer's machine the test is skipped with `why`; under CI it fails with

@@ -50,7 +50,7 @@ struct ConvertArgs {
   bool gray = false;
   bool messages = false;
   std::string fit_image;
-  std::string placement = "f0";
+  std::string placement = core::kDefaultPlacement.code;
   std::string preview;
   bool quiet = false;
   bool force = false;  // OUTPUT and the preview may replace existing files
@@ -58,7 +58,7 @@ struct ConvertArgs {
 
 std::optional<uint16_t> PlacementWord(const std::string& code) {
   // "a" alone is /a's own code; convert takes the codes with a position.
-  if (code == "a" || code == "A") return std::nullopt;
+  if (core::SamePlacementCode(code, core::kShortCodeWithMessages)) return std::nullopt;
   return engine::PlacementFromCode(code);
 }
 
@@ -97,13 +97,10 @@ std::string SizeCheck(const std::string& text) {
   return text + " is not a size; a size is WxH, at most 640x480";
 }
 
-// An error in plain words: the engine's, but for the picture's size and the fit, which
-// convert says with more of their numbers.
+// An error in plain words: the engine's, but for the fit, which convert says with more of its
+// numbers.
 std::string Words(const core::Error& e) {
   switch (e.code) {
-    case ErrorCode::kPictureTooLarge:
-      return "the picture is too large (" + engine::GroupedNumber(e.value) + " pixels, at most " +
-             engine::GroupedNumber(convert::kMaxSourcePixels) + ")";
     case ErrorCode::kLogoDoesNotFit:
       return "not even a small picture fits: the smallest logo needs " +
              engine::GroupedNumber(e.size) + " bytes; " + engine::LargestLogoWords(e.value);
@@ -306,7 +303,8 @@ Exit RunConvert(const ConvertArgs& args) {
 // convert's placement codes: those with a position ("a" alone is the insertion's).
 std::string ConvertPlacementCheck(const std::string& text) {
   if (PlacementWord(text)) return std::string();
-  return text + " is not a placement code of convert; the codes are f0-f4, f00-f41, a2, a3";
+  return text + " is not a placement code of convert; the codes are " +
+         core::PlacementCodeList(false);
 }
 
 std::string ColoursCheck(const std::string& text) {
@@ -348,9 +346,11 @@ void AddConvertOptions(CLI::App& app, CommandWords& words, ConvertArgs& args) {
   words.Takes(app.add_option("--fit", args.fit_image,
                              "the largest size whose logo member this BIOS image takes"),
               "IMAGE", "a BIOS image");
-  words.Takes(app.add_option("--placement", args.placement,
-                             "f0..f4, f00..f41, a2, a3 (default f0; a2 and a3 imply --messages)"),
-              "CODE", "a placement code (f0-f4, f00-f41, a2, a3)", ConvertPlacementCheck);
+  words.Takes(
+      app.add_option("--placement", args.placement,
+                     core::PlacementCodeList(false) + " (default " + core::kDefaultPlacement.code +
+                         "; " + core::CodesWithBootMessages() + " imply --messages)"),
+      "CODE", "a placement code (" + core::PlacementCodeList(false) + ")", ConvertPlacementCheck);
   words.Takes(app.add_option("--preview", args.preview,
                              "also write the screen as the preview draws it (640 x 480 PNG)"),
               "FILE", "a file name for the PNG picture of the screen", [](const std::string& text) {

@@ -34,7 +34,9 @@ core::Result<engine::FitResult> FitPicture(decoder::DecoderProcess& decoder, con
   request.height = size.height;
   request.room = target.room;
   auto make_bitmap = [&](uint32_t w, uint32_t h) -> core::Result<engine::Bytes> {
-    return decoder.Bitmap({{w, h}, quantise});
+    core::Result<engine::Bytes> made = decoder.Bitmap({{w, h}, quantise});
+    if (!made) return core::About(core::Subject::kPicture, made.error());
+    return made;
   };
   return engine::FindLargestFit(request, make_bitmap, target.member_length, progress);
 }
@@ -44,19 +46,19 @@ core::Result<engine::Bytes> ConvertToFit(const engine::Bytes& picture, const eng
                                          const engine::FitProgress& progress, std::string& stopped,
                                          convert::Size* source) {
   core::Result<engine::FitTarget> target = engine::FitTargetOf(image, options);
-  if (!target) return target.error();
+  if (!target) return core::About(core::Subject::kImage, target.error());
   decoder::DecoderProcess decoder;
   core::Result<decoder::PictureFacts> opened =
       decoder.Open(picture, {convert::Box{}, convert::kMaxSourcePixels});
   stopped = decoder.stopped();
-  if (!opened) return opened.error();
+  if (!opened) return core::About(core::Subject::kPicture, opened.error());
   if (source != nullptr) *source = opened->source;
   convert::QuantiseOptions quantise;
   quantise.message_colours = core::IsWithBootMessages(options.placement);
   core::Result<engine::FitResult> found =
       FitPicture(decoder, opened->size, *target, quantise, progress);
   stopped = decoder.stopped();
-  if (!found) return found.error();
+  if (!found) return core::About(core::Subject::kImage, found.error());
   return std::move(found->bitmap);
 }
 

@@ -7,7 +7,7 @@
 import { clear, getLogo, getLogoData, insert, save } from './actions.js';
 import { updateButtons } from './buttons.js';
 import { listenForFiles, recheckRoom } from './choose.js';
-import { drawFrame, placementOption } from './facts.js';
+import { drawFrame } from './facts.js';
 import { el, state } from './state.js';
 import { act } from './status.js';
 import { engine, engineFailed } from './worker-calls.js';
@@ -33,10 +33,13 @@ act('Loading the engine…', async () => {
   }
   state.engineReady = true;
   document.documentElement.dataset.engine = 'ready';
-  // The words of the placements as the engine has them.
-  for (const p of answer.placements) {
-    const option = placementOption(p.code);
-    if (option) option.textContent = p.words;
+  // The placement list as the engine has it: its groups, each placement once, in its words;
+  // the first (the logo alone, centred) is chosen.
+  for (const group of answer.placements) {
+    const optgroup = document.createElement('optgroup');
+    optgroup.label = group.title;
+    for (const p of group.placements) optgroup.append(new Option(p.words, p.code));
+    el.placement.append(optgroup);
   }
   return ['ready', 'Ready. Choose a BIOS image to begin.'];
 });

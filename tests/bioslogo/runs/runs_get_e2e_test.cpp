@@ -267,10 +267,9 @@ TEST(GetAndDisplayRuns, LogoInAnotherFormatIsNamedAndNotShown) {
 }
 
 TEST(GetAndDisplayRuns, ReferenceImageWithALogoInAnotherFormat) {
-  BIOSLOGO_REQUIRE_SHARED();
-  const fs::path image =
-      *testing::SharedDir() / "corpus" / "bios" / "sample-other-format-logo-128k.bin";
-  if (!fs::exists(image)) GTEST_SKIP() << image << " is absent";
+  const fs::path name = "corpus/bios/sample-other-format-logo-128k.bin";
+  BIOSLOGO_REQUIRE_SHARED_FILE(name);
+  const fs::path image = *testing::SharedDir() / name;
   for (const char* mode : {"/d", "/t", "/g"}) {
     SCOPED_TRACE(mode);
     std::vector<std::string> args = {"image.bin", mode};
