@@ -106,6 +106,13 @@ Result<BitmapHeader> ParseAnyBitmapHeader(std::span<const uint8_t> bytes) {
     h.bit_count = ReadLe16(p + kBcHeightAt + 4);
     h.colour_table_at = kBitmapFileHeaderBytes + kBitmapCoreHeaderBytes;
     h.colour_entry_bytes = 3;
+    h.held = kBitmapFileHeaderBytes + kBitmapCoreHeaderBytes;
+    h.low_width = static_cast<uint16_t>(h.width);
+    h.low_height = static_cast<uint16_t>(h.height);
+    h.signed_width = static_cast<int32_t>(h.width);
+    h.signed_height = static_cast<int32_t>(h.height);
+    h.declared_width = h.width;
+    h.declared_height = h.height;
     return h;
   }
   constexpr uint32_t kSizes[] = {kBitmapInfoHeaderBytes, 52, 56, 108, 124};
@@ -115,7 +122,7 @@ Result<BitmapHeader> ParseAnyBitmapHeader(std::span<const uint8_t> bytes) {
   if (bytes.size() < kBitmapFileHeaderBytes + size_t{info_size}) {
     return MakeError(ErrorCode::kTruncated);
   }
-  BitmapHeader h = FieldsOf(p);
+  BitmapHeader h = FieldsOf(p, kBitmapHeadersBytes);
   h.colour_table_at = kBitmapFileHeaderBytes + info_size;
   // The masks follow biClrImportant, in the header or after a 40-byte one.
   constexpr size_t kMasksAt = kBiClrImportantAt + 4;
