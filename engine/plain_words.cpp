@@ -28,8 +28,14 @@ std::string PlainReason(const core::Error& error) {
     case ErrorCode::kOverSizeLimit:
       return "the new logo needs " + GroupedNumber(error.size) + " bytes; " +
              LargestLogoWords(error.value);
-    case ErrorCode::kLogoDoesNotFit:
-      return "not even a small picture fits: " + LargestLogoWords(error.value);
+    case ErrorCode::kLogoDoesNotFit: {
+      // The fit's failure carries what its last try needed, and in how many colours.
+      if (error.size == 0) return "not even a small picture fits: " + LargestLogoWords(error.value);
+      const std::string colours =
+          error.offset != 0 ? ", in " + std::to_string(error.offset) + " colours," : "";
+      return "not even a small picture fits: the last try" + colours + " needs " +
+             GroupedNumber(error.size) + " bytes; " + LargestLogoWords(error.value);
+    }
     case ErrorCode::kUnknownMethod: {
       char method[8];
       std::snprintf(method, sizeof method, "%c", static_cast<char>(error.value));

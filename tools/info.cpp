@@ -93,8 +93,11 @@ Exit RunInfo(const InfoArgs& args) {
   } else if (f.logo) {
     std::printf("picture:  cannot be read\n");
   }
-  if (f.problem == ErrorCode::kNone || f.problem == ErrorCode::kNoRoom) PrintRoom(f);
-  if (f.can_take_logo && f.bitmap_logo == engine::BitmapLogoSupport::kShowsNone) {
+  if (f.problem == ErrorCode::kNone || f.problem == ErrorCode::kNoRoom ||
+      f.problem == ErrorCode::kNoBitmapLogoCode) {
+    PrintRoom(f);
+  }
+  if (f.problem == ErrorCode::kNoBitmapLogoCode) {
     std::printf("new logo: refused, the board would not show it (--no-bios-check puts it in)\n");
   } else if (f.can_take_logo) {
     std::printf("new logo: can be put in\n");

@@ -81,19 +81,26 @@ Exit WriteOut(const std::string& target, const engine::Bytes& bytes, const files
 
 // The old logo's size when it is one that `get` cannot save as a picture (another format):
 // an insertion or a clear takes it away, and the user is told how to keep it.
-std::optional<uint64_t> LogoInAnotherFormat(const engine::Bytes& image) {
-  core::Result<engine::ImageFacts> facts = engine::InspectImage(image);
-  if (!facts || !facts->logo) return std::nullopt;
-  if (facts->picture && facts->picture->bits_per_pixel == 8) return std::nullopt;
-  return facts->logo->original_size;
+std::optional<uint64_t> LogoInAnotherFormat(const engine::ImageFacts& facts) {
+  if (!facts.logo) return std::nullopt;
+  if (facts.picture && facts.picture->bits_per_pixel == 8) return std::nullopt;
+  return facts.logo->original_size;
 }
 
-void TellOldLogoGone(const std::string& image, std::optional<uint64_t> old_logo, const char* gone) {
+std::optional<uint64_t> LogoInAnotherFormat(const engine::Bytes& image) {
+  core::Result<engine::ImageFacts> facts = engine::InspectImage(image);
+  if (!facts) return std::nullopt;
+  return LogoInAnotherFormat(*facts);
+}
+
+void TellOldLogoGone(const std::string& target, std::optional<uint64_t> old_logo, const char* gone,
+                     const std::string* kept_in) {
   if (!old_logo) return;
-  std::fprintf(stderr,
-               "%s: the old logo (%s bytes in another format) was %s; `biostool get --raw` on a "
-               "copy of the old image keeps it\n",
-               Shown(image).c_str(), engine::GroupedNumber(*old_logo).c_str(), gone);
+  const std::string keep =
+      kept_in != nullptr ? Shown(*kept_in) + " keeps its old logo (`biostool get --raw` saves it)"
+                         : "`biostool get --raw` on a copy of the old image keeps it";
+  std::fprintf(stderr, "%s: the old logo (%s bytes in another format) was %s; %s\n",
+               Shown(target).c_str(), engine::GroupedNumber(*old_logo).c_str(), gone, keep.c_str());
 }
 
 std::string PlacementText(uint16_t word) {

@@ -260,14 +260,15 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
     std::string file;                 // FORMAT:name
     uint32_t room;                    // 0: the sample's own
     std::string code;
+    std::string colours;  // insert's and convert's --colours, where it is given
   };
   const std::vector<std::string> gradient = {"-size", "400x300", "gradient:navy-gold"};
   const std::vector<std::string> photo = {"-seed", "7", "-size", "400x300", "plasma:fractal"};
   const std::vector<Case> cases = {
       {"PNG", gradient, "PNG24:in.png", 0, "f0"},
       {"PNG with the boot messages", gradient, "PNG24:in.png", 0, "a3"},
-      {"JPEG in little room", photo, "JPG:photo.jpg", 12000, "f41"},
-      {"24-bit bitmap in little room", photo, "BMP3:deep.bmp", 9000, "a2"},
+      {"JPEG in little room, in 256 colours", photo, "JPG:photo.jpg", 12000, "f41", "256"},
+      {"24-bit bitmap in little room, in 32 colours", photo, "BMP3:deep.bmp", 9000, "a2", "32"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -285,9 +286,16 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
     WriteBytes(by_hand / name, picture);
     const std::string bitmap = name.substr(0, name.rfind('.')) + ".bmp";
     fs::create_directory(by_hand / "conv");
-    ProcessResult converted = RunBiostool(
-        {"convert", name, "conv/" + bitmap, "--quiet", "--fit", "bios.bin", "--placement", c.code},
-        by_hand.path());
+    std::vector<std::string> convert_args = {"convert", name,       "conv/" + bitmap, "--quiet",
+                                             "--fit",   "bios.bin", "--placement",    c.code};
+    std::vector<std::string> insert_args = {"insert", "bios.bin", name, "--placement", c.code};
+    if (!c.colours.empty()) {
+      for (auto* args : {&convert_args, &insert_args}) {
+        args->push_back("--colours");
+        args->push_back(c.colours);
+      }
+    }
+    ProcessResult converted = RunBiostool(convert_args, by_hand.path());
     ASSERT_EQ(converted.exit_code, 0) << converted.err;
     ProcessResult legacy =
         RunBioslogo({"bios.bin", "conv/" + bitmap, "/" + c.code}, by_hand.path());
@@ -296,8 +304,7 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
     ScratchDir tool_dir;
     WriteBytes(tool_dir / "bios.bin", image);
     WriteBytes(tool_dir / name, picture);
-    ProcessResult r =
-        RunBiostool({"insert", "bios.bin", name, "--placement", c.code}, tool_dir.path());
+    ProcessResult r = RunBiostool(insert_args, tool_dir.path());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -320,8 +327,8 @@ TEST(BiostoolInsert, APictureOfWhichNotEvenASmallOneFitsNamesTheImageAndItsRoom)
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "bios.bin: not even a small picture fits: the largest logo this image takes is 399 "
-            "bytes\n");
+            "bios.bin: not even a small picture fits: the last try, in 16 colours, needs 1,069 "
+            "bytes; the largest logo this image takes is 399 bytes; `--colours` can go lower\n");
   EXPECT_TRUE(ReadBytes(dir / "bios.bin") == WithRoom(SampleImage(), 400));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "photo.png"}));
 }
