@@ -3,13 +3,16 @@
 
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 
 #include "convert/vips_image.h"
 #include "convert/vips_runtime.h"
 #include "core/bitmap_header.h"
+#include "core/byte_order.h"
 
 namespace bioslogo::convert {
 namespace {
@@ -43,9 +46,34 @@ bool LoaderAllowed(const char* loader, std::span<const uint8_t> file) {
   return StartsLikeBitmap(file) && std::strcmp(loader, kBmpLoader) == 0;
 }
 
-core::Error Unreadable() {
+// Whether a file ends before its format's end mark: a PNG without its IEND chunk, a JPEG
+// without its end of image, a GIF without its trailer, a BMP shorter than its header says.
+bool CutShort(std::span<const uint8_t> file) {
+  auto starts = [&](std::initializer_list<uint8_t> head) {
+    return file.size() >= head.size() && std::equal(head.begin(), head.end(), file.begin());
+  };
+  auto ends = [&](std::initializer_list<uint8_t> tail) {
+    return file.size() >= tail.size() &&
+           std::equal(tail.begin(), tail.end(),
+                      file.end() - static_cast<std::ptrdiff_t>(tail.size()));
+  };
+  if (starts({0x89, 'P', 'N', 'G'})) return !ends({'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+  if (starts({0xFF, 0xD8})) return !ends({0xFF, 0xD9});
+  if (starts({'G', 'I', 'F', '8'})) return !ends({0x3B});
+  if (StartsLikeBitmap(file)) {
+    return file.size() < 6 || core::ReadLe32(file.data() + 2) > file.size();
+  }
+  return false;
+}
+
+// A picture that cannot be read, and why where that is known: a file cut short.
+core::Error Unreadable(std::span<const uint8_t> file,
+                       core::PictureUnreadableWhy why = core::PictureUnreadableWhy::kNotKnown) {
   ClearVipsError();
-  return MakeError(ErrorCode::kPictureUnreadable);
+  if (why == core::PictureUnreadableWhy::kNotKnown && CutShort(file)) {
+    why = core::PictureUnreadableWhy::kCutShort;
+  }
+  return MakeError(ErrorCode::kPictureUnreadable, static_cast<uint64_t>(why));
 }
 
 // How the colours of a file become sRGB.
@@ -217,10 +245,14 @@ core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
                                         const DecodeOptions& options) {
   if (!StartVips() || file.empty()) return MakeError(ErrorCode::kPictureUnreadable);
   const char* loader = vips_foreign_find_load_buffer(file.data(), file.size());
-  if (loader == nullptr || !LoaderAllowed(loader, file)) return Unreadable();
+  if (loader == nullptr || !LoaderAllowed(loader, file)) {
+    // A file that starts as a bitmap and is none is one cut short or damaged.
+    return Unreadable(file, StartsLikeBitmap(file) ? core::PictureUnreadableWhy::kNotKnown
+                                                   : core::PictureUnreadableWhy::kFormat);
+  }
   if (StartsLikeBitmap(file)) {
     std::optional<uint64_t> declared = BitmapDeclaredPixels(file);
-    if (!declared) return Unreadable();
+    if (!declared) return Unreadable(file, core::PictureUnreadableWhy::kCutShort);
     if (*declared > options.max_source_pixels) {
       return MakeError(ErrorCode::kPictureTooLarge, *declared);
     }
@@ -232,7 +264,7 @@ core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
   {
     VipsImagePtr header(vips_image_new_from_buffer(file.data(), file.size(), "", "access",
                                                    VIPS_ACCESS_SEQUENTIAL, nullptr));
-    if (!header) return Unreadable();
+    if (!header) return Unreadable(file);
     const uint64_t w = static_cast<uint64_t>(vips_image_get_width(header.get()));
     const uint64_t h = static_cast<uint64_t>(vips_image_get_height(header.get()));
     if (w * h > options.max_source_pixels) return MakeError(ErrorCode::kPictureTooLarge, w * h);
@@ -242,7 +274,7 @@ core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
     height = static_cast<uint32_t>(swap ? w : h);
   }
   const Size target = FitInBox(width, height, options.box);
-  if (target.width == 0 || target.height == 0) return Unreadable();
+  if (target.width == 0 || target.height == 0) return Unreadable(file);
 
   // Shrunk while loading where the format allows it (JPEG, WebP, TIFF pyramids), then
   // resampled to the exact size, in sRGB: through the embedded profile when there is one.
@@ -252,16 +284,17 @@ core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
     if (!rgb || vips_thumbnail_image(rgb.get(), &thumbnail, static_cast<int>(target.width),
                                      "height", static_cast<int>(target.height), "size",
                                      VIPS_SIZE_FORCE, nullptr) != 0) {
-      return Unreadable();
+      return Unreadable(file);
     }
   } else if (!Thumbnail(file, target, colours == Colours::kProfile, &thumbnail)) {
-    return Unreadable();
+    return Unreadable(file);
   }
   VipsImagePtr image(thumbnail);
-  if (!MakeOpaqueSrgb8(image)) return Unreadable();
+  if (!MakeOpaqueSrgb8(image)) return Unreadable(file);
   core::Result<RgbaPicture> picture = RenderPicture(image.get());
+  if (!picture && picture.error().code == ErrorCode::kPictureUnreadable) return Unreadable(file);
   if (!picture) return picture.error();
-  if (picture->width != target.width || picture->height != target.height) return Unreadable();
+  if (picture->width != target.width || picture->height != target.height) return Unreadable(file);
   picture->source = Size{width, height};
   return picture;
 }

@@ -41,7 +41,8 @@ enum class ErrorCode : uint8_t {
   kBitmapTooWide,      // value: the width
   kNotEnoughColours,   // the colour table cannot take the colours of the boot messages
   kLogoNotBitmap,      // logo data that does not start with a bitmap info header
-  kPictureUnreadable,  // a picture that cannot be decoded
+  kPictureUnreadable,  // a picture that cannot be decoded; value: why, where it is known
+                       // (PictureUnreadableWhy)
   kPictureTooLarge,    // value: the decoded size in pixels
 
   // ---- preview ----
@@ -52,8 +53,16 @@ enum class ErrorCode : uint8_t {
   kCannotWrite,
   kVerifyFailed,     // a new image does not give back the logo data that was packed, or its
                      // 8-bit sum is not the old image's
-  kLogoDoesNotFit,   // size: the smallest member's length, value: the room
+  kLogoDoesNotFit,   // size: the last try's member length, value: the room, offset: the
+                     // last try's colour count where the fit chose colours
   kNoBitmapLogoCode  // the image's BIOS has no code that shows a bitmap logo
+};
+
+// Why a picture cannot be read (kPictureUnreadable's value), where the decoder knows it.
+enum class PictureUnreadableWhy : uint64_t {
+  kNotKnown = 0,
+  kFormat = 1,    // no format that is read
+  kCutShort = 2,  // the file ends before the picture does
 };
 
 struct Error {

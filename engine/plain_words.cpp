@@ -51,6 +51,16 @@ std::string PlainReason(const core::Error& error) {
              " pixels wide; a logo has at most 640";
     case ErrorCode::kMemberTooLarge:
       return "the logo declares " + GroupedNumber(error.value) + " bytes: too large to be a logo";
+    case ErrorCode::kPictureUnreadable:
+      switch (static_cast<core::PictureUnreadableWhy>(error.value)) {
+        case core::PictureUnreadableWhy::kFormat:
+          return std::string(core::ErrorText(error.code)) +
+                 ": it is in none of the formats read (PNG, JPEG, GIF, WebP, TIFF, HEIF, BMP)";
+        case core::PictureUnreadableWhy::kCutShort:
+          return std::string(core::ErrorText(error.code)) + ": the file ends before the picture";
+        default:
+          return core::ErrorText(error.code);
+      }
     case ErrorCode::kPictureTooLarge:
       return "the picture has " + GroupedNumber(error.value) + " pixels: too large to convert";
     case ErrorCode::kLogoNotLast:

@@ -147,15 +147,21 @@ TEST(BiostoolBiosCheck, InfoSaysWhatTheBoardShowsAndInsertFollowsIt) {
     const char* json;      // bios_shows_bitmap_logo
     int insert_code;
     std::string insert_err;
+    // The JSON's can_take_logo and problem, which agree with the refusal.
+    const char* can_take_logo = "true";
+    const char* problem = "null";
   };
   const Case cases[] = {
       {"shows", WithSystemModule({kSetMode, kModeFacts, kBitCount}),
+       "board:    this BIOS shows bitmap logos", "new logo: can be put in", "true", 0, ""},
+      {"shows, its system module outside the chain",
+       OutsideTheChain(SystemModule({kSetMode, kModeFacts, kBitCount})),
        "board:    this BIOS shows bitmap logos", "new logo: can be put in", "true", 0, ""},
       {"shows none", testing::ImageWithoutLogo(),
        "board:    this BIOS shows no bitmap logo: a logo put in would not be shown, and some "
        "boards stop on it",
        "new logo: refused, the board would not show it (--no-bios-check puts it in)", "false", 1,
-       refusal},
+       refusal, "false", "\"no_bitmap_logo_code\""},
       {"not known", NoSystemModule(),
        "board:    whether this BIOS shows a bitmap logo is not known", "new logo: can be put in",
        "null", 0, warning},
@@ -176,6 +182,11 @@ TEST(BiostoolBiosCheck, InfoSaysWhatTheBoardShowsAndInsertFollowsIt) {
     ProcessResult json = RunBiostool({"info", "--json", "bios.bin"}, dir.path());
     EXPECT_NE(json.out.find(std::string("\"bios_shows_bitmap_logo\": ") + c.json + ",\n"),
               std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find(std::string("\"can_take_logo\": ") + c.can_take_logo + ",\n"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find(std::string("\"problem\": ") + c.problem + ",\n"), std::string::npos)
         << json.out;
 
     ProcessResult insert = RunBiostool({"insert", "bios.bin", "logo.bmp"}, dir.path());
@@ -200,6 +211,20 @@ TEST(BiostoolBiosCheck, InfoSaysWhatTheBoardShowsAndInsertFollowsIt) {
     EXPECT_EQ(classic.exit_code, 0);
     EXPECT_EQ(ReadBytes(dir / "bios.bin"), by_biostool);
   }
+}
+
+// A failing insertion is one line: the warning of a BIOS not known to show a bitmap logo
+// comes only once the logo is in.
+TEST(BiostoolBiosCheck, AFailureIsOneLineWithoutTheWarning) {
+  ScratchDir dir;
+  WriteBytes(dir / "bios.bin", NoSystemModule());
+  WriteBytes(dir / "notes.txt", Image{'n', 'o', 't', 'e', 's', '\n'});
+  ProcessResult r = RunBiostool({"insert", "bios.bin", "notes.txt"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "notes.txt: the picture cannot be read: it is in none of the formats read (PNG, JPEG, "
+            "GIF, WebP, TIFF, HEIF, BMP)\n");
+  EXPECT_EQ(ReadBytes(dir / "bios.bin"), NoSystemModule());
 }
 
 }  // namespace

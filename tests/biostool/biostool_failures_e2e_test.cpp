@@ -88,8 +88,13 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
        1,
        "bios\\.bin: the new logo needs [0-9]{2,3},[0-9]{3} bytes; the largest logo this image "
        "takes is 84,735 bytes; `--fit` converts the picture to a size that fits\n"},
-      {{"insert", "bios.bin", "cut.bmp"}, 1, "cut\\.bmp: the picture cannot be read\n"},
-      {{"insert", "bios.bin", "notes.txt"}, 1, "notes\\.txt: the picture cannot be read\n"},
+      {{"insert", "bios.bin", "cut.bmp"},
+       1,
+       "cut\\.bmp: the picture cannot be read: the file ends before the picture\n"},
+      {{"insert", "bios.bin", "notes.txt"},
+       1,
+       "notes\\.txt: the picture cannot be read: it is in none of the formats read \\(PNG, JPEG, "
+       "GIF, WebP, TIFF, HEIF, BMP\\)\n"},
       {{"insert", "bios.bin", "logo.bmp", "--output", "nodir/new.bin"},
        1,
        "nodir/new\\.bin: cannot be written \\(cannot create a file beside it: no such file or "

@@ -238,8 +238,7 @@ struct ColourFake {
 TEST(FitSearchTest, SizeAndColoursTogether) {
   const std::map<int, double> photo = {{256, 0.8}, {128, 0.7}, {64, 0.6},
                                        {32, 0.5},  {16, 0.4},  {8, 0.3}};
-  const std::map<int, double> flat = {{256, 0.66}, {128, 0.64}, {64, 0.62},
-                                      {32, 0.60},  {16, 0.58}};
+  const std::map<int, double> flat = {{256, 0.66}, {128, 0.64}, {64, 0.62}, {32, 0.60}, {16, 0.58}};
   const std::map<int, double> costly_256 = {{256, 4.0}, {128, 0.1}, {64, 0.1}};
   struct Case {
     const char* what;
@@ -252,13 +251,22 @@ TEST(FitSearchTest, SizeAndColoursTogether) {
   };
   const Case cases[] = {
       {"256 at a quarter of the box or more", photo, 200, 30000, 0, 256, {256}},
-      {"256 below a quarter: the most pixels, 16", photo, 200, 20000, 0, 16,
+      {"256 below a quarter: the most pixels, 16",
+       photo,
+       200,
+       20000,
+       0,
+       16,
        {256, 128, 64, 32, 16}},
-      {"within a tenth of the most pixels: the most colours", flat, 200, 15000, 0, 128,
+      {"within a tenth of the most pixels: the most colours",
+       flat,
+       200,
+       15000,
+       0,
+       128,
        {256, 128, 64, 32, 16}},
       {"256 not at all: fewer colours", photo, 1200, 3000, 0, 16, {256, 128, 64, 32, 16}},
-      {"the whole box at 128: no fewer colours tried", costly_256, 200, 30000, 0, 128,
-       {256, 128}},
+      {"the whole box at 128: no fewer colours tried", costly_256, 200, 30000, 0, 128, {256, 128}},
       {"a count given: that count alone, below 16 too", photo, 1200, 3000, 8, 8, {8}},
       {"nothing fits", photo, 1200, 1000, 0, 0, {256, 128, 64, 32, 16}},
   };

@@ -57,9 +57,14 @@ TEST_P(ConvertBrokenE2eTest, FailsWithAMessageAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Broken, ConvertBrokenE2eTest,
-    ::testing::Values(BrokenCase{"truncated_jpeg", "truncated.jpg", "the picture cannot be read"},
-                      BrokenCase{"text", "notes.txt", "the picture cannot be read"},
-                      BrokenCase{"damaged_bmp", "damaged.bmp", "the picture cannot be read"},
+    ::testing::Values(BrokenCase{"truncated_jpeg", "truncated.jpg",
+                                 "the picture cannot be read: the file ends before the "
+                                 "picture"},
+                      BrokenCase{"text", "notes.txt",
+                                 "the picture cannot be read: it is in none of the formats read "
+                                 "(PNG, JPEG, GIF, WebP, TIFF, HEIF, BMP)"},
+                      BrokenCase{"damaged_bmp", "damaged.bmp",
+                                 "the picture cannot be read: the file ends before the picture"},
                       BrokenCase{
                           "giant_bmp", "giant.bmp",
                           "the picture is too large (400,000,000 pixels, at most 100,000,000)"},
