@@ -117,6 +117,7 @@ core::Result<ImageFacts> InspectImage(ByteView image) {
     facts.logo = FactsOf(read.members.back(), true);
     core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(image, read);
     if (logo && !logo->unknown_method) {
+      facts.logo_decodes = true;
       std::optional<PictureFacts> p = PictureFactsOf(logo->data);
       if (p) facts.picture = *p;
     }

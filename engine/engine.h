@@ -65,6 +65,7 @@ struct ImageFacts {
   bool has_logo = false;
   std::optional<MemberFacts> logo;
   std::optional<PictureFacts> picture;  // when the logo decodes to logo data
+  bool logo_decodes = false;            // the logo member decodes, whatever its data's format
   // Where a new logo member goes and the 0xFF bytes it has there once the old logo is
   // erased, as the insertion measures them.
   uint32_t new_logo_offset = 0;

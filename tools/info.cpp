@@ -90,6 +90,8 @@ Exit RunInfo(const InfoArgs& args) {
     const engine::PictureFacts& p = *f.picture;
     std::printf("picture:  %u x %u, %u bits per pixel, %u colours, placement %s\n", p.width,
                 p.height, p.bits_per_pixel, p.colours, PlacementText(p.placement_word).c_str());
+  } else if (f.logo && f.logo_decodes) {
+    std::printf("picture:  %s\n", OtherFormatWords(f.logo->original_size).c_str());
   } else if (f.logo) {
     std::printf("picture:  cannot be read\n");
   }

@@ -103,6 +103,11 @@ void TellOldLogoGone(const std::string& target, std::optional<uint64_t> old_logo
                Shown(target).c_str(), engine::GroupedNumber(*old_logo).c_str(), gone, keep.c_str());
 }
 
+std::string OtherFormatWords(uint64_t data_length) {
+  return "in another format (" + engine::GroupedNumber(data_length) +
+         " bytes), not a bitmap; `biostool get --raw` saves it";
+}
+
 std::string PlacementText(uint16_t word) {
   const engine::PlacementChoice* choice = engine::PlacementForWord(word);
   return choice ? std::string(choice->code) + " (" + choice->description + ")"

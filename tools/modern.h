@@ -68,6 +68,10 @@ std::optional<uint64_t> LogoInAnotherFormat(const engine::ImageFacts& facts);
 void TellOldLogoGone(const std::string& target, std::optional<uint64_t> old_logo, const char* gone,
                      const std::string* kept_in = nullptr);
 
+// A logo whose data is no bitmap, and how to keep it: "in another format (N bytes), not a
+// bitmap; `biostool get --raw` saves it".
+std::string OtherFormatWords(uint64_t data_length);
+
 // A placement word as its code and description ("f0 (centre)"), or "an unknown placement".
 std::string PlacementText(uint16_t word);
 

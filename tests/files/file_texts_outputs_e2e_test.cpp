@@ -152,6 +152,15 @@ TEST(OtherFormatLogo, GetRawSavesItAndAnEditSaysItIsGone) {
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(ReadBytes(dir / "old.logo"), Bytes(300, kMemberFill));
+  // info and get say what the logo is and how to keep it.
+  const std::string other =
+      "in another format (300 bytes), not a bitmap; `biostool get --raw` saves it";
+  ProcessResult info = RunProgram("biostool", {"info", "bios.bin"}, dir.path());
+  EXPECT_NE(info.out.find("\npicture:  " + other + "\n"), std::string::npos) << info.out;
+  ProcessResult as_picture = RunProgram("biostool", {"get", "bios.bin", "old.bmp"}, dir.path());
+  EXPECT_EQ(as_picture.exit_code, 1);
+  EXPECT_EQ(as_picture.err,
+            "bios.bin: the logo cannot be saved as a picture: it is " + other + "\n");
 
   struct Case {
     std::vector<std::string> args;
