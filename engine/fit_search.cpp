@@ -62,7 +62,7 @@ class FitSearch {
       if (low > high) break;  // a fit and a miss side by side, or a miss at the bottom
       const uint32_t open = high - low + 1;
       const bool halving = slow_steps >= 2;
-      const uint32_t side = halving ? low + (high - low) / 2 : GuessedSide(low, high);
+      const uint32_t side = halving ? Halved(low, high) : GuessedSide(low, high);
       if (core::Status s = TrySide(side); !s) return s.error();
       const uint32_t left = miss_side_ > Low() ? miss_side_ - Low() : 0;
       slow_steps =
@@ -77,6 +77,13 @@ class FitSearch {
 
  private:
   uint32_t Low() const { return fit_side_ ? *fit_side_ + 1 : bottom_; }
+
+  // The middle of the open range by area: the geometric mean of its ends (a member's length
+  // grows with the pixels, the square of the side).
+  static uint32_t Halved(uint32_t low, uint32_t high) {
+    const double middle = std::sqrt(static_cast<double>(low) * static_cast<double>(high));
+    return std::clamp(static_cast<uint32_t>(middle), low, high);
+  }
 
   core::Status TrySide(uint32_t side) {
     const FitSize size = SizeWithLongerSide(request_.width, request_.height, side);

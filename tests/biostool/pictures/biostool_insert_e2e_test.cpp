@@ -333,6 +333,67 @@ TEST(BiostoolInsert, APictureOfWhichNotEvenASmallOneFitsNamesTheImageAndItsRoom)
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "photo.png"}));
 }
 
+// A photo into an image with room for about 1,750 bytes: 256 colours do not fit, fewer do;
+// the image is the one that `convert --fit --colours N` and bioslogo make of it in the
+// colours insert chose. `--colours` given searches that count alone.
+TEST(BiostoolInsert, APhotoInLittleRoomGoesInWithFewerColours) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  const Bytes image = WithRoom(SampleImage(), 1751);
+  ScratchDir source;
+  ASSERT_TRUE(RunImageMagick({"-seed", "7", "-size", "640x427", "plasma:fractal", "-blur", "0x2",
+                              "JPG:" + (source / "photo.jpg").string()}));
+  const Bytes photo = ReadBytes(source / "photo.jpg");
+  struct Case {
+    std::vector<std::string> options;
+    bool fewer;   // the colours chosen are fewer than 256 and at least 16
+    int colours;  // given: the table has at most this many
+  };
+  const Case cases[] = {{{}, true, 0}, {{"--colors", "8"}, false, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", image);
+    WriteBytes(dir / "photo.jpg", photo);
+    std::vector<std::string> args = {"insert", "bios.bin", "photo.jpg", "--placement", "a2"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessResult r = RunBiostool(args, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ProcessResult info = RunBiostool({"info", "bios.bin", "--json"}, dir.path());
+    const json facts = json::parse(info.out);
+    const json picture = facts["picture"];
+    ASSERT_TRUE(picture.is_object()) << info.out;
+    const int colours = picture["colours"].get<int>();
+    if (c.fewer) {
+      EXPECT_LT(colours, 256);
+      EXPECT_GE(colours, 9);
+    } else {
+      EXPECT_LE(colours, c.colours);
+    }
+    EXPECT_GE(picture["width"].get<int>(), 64);
+    EXPECT_LT(facts["logo"]["packed_size"].get<int>(), 1751);
+
+    // By hand, in the colours chosen (a table of fewer entries than asked, where the
+    // picture has fewer, is made the same way from the count of the schedule).
+    const int asked = c.colours != 0  ? c.colours
+                      : colours <= 16 ? 16
+                      : colours <= 32 ? 32
+                      : colours <= 64 ? 64
+                                      : 128;
+    ScratchDir by_hand;
+    WriteBytes(by_hand / "bios.bin", image);
+    WriteBytes(by_hand / "photo.jpg", photo);
+    ProcessResult converted =
+        RunBiostool({"convert", "photo.jpg", "photo.bmp", "--quiet", "--fit", "bios.bin",
+                     "--placement", "a2", "--colours", std::to_string(asked)},
+                    by_hand.path());
+    ASSERT_EQ(converted.exit_code, 0) << converted.err;
+    ASSERT_TRUE(
+        SaysSuccessfully(RunBioslogo({"bios.bin", "photo.bmp", "/a2"}, by_hand.path()).out));
+    EXPECT_TRUE(ReadBytes(dir / "bios.bin") == ReadBytes(by_hand / "bios.bin"));
+  }
+}
+
 // An 8-bit bitmap larger than the screen, and any 8-bit bitmap with --fit, is converted as
 // `biostool convert --fit IMAGE` converts it; one that fits the screen goes in as it is.
 TEST(BiostoolInsert, ConvertsEightBitBitmapsLargerThanTheScreenOrWithFit) {
