@@ -76,4 +76,26 @@ std::string PlainReason(const core::Error& error) {
   }
 }
 
+std::string BoardWords(BitmapLogoSupport support) {
+  switch (support) {
+    case BitmapLogoSupport::kShows:
+      return "this BIOS shows bitmap logos";
+    case BitmapLogoSupport::kShowsNone:
+      return "this BIOS shows no bitmap logo: a logo put in would not be shown, and some boards "
+             "stop on it";
+    default:
+      return "whether this BIOS shows a bitmap logo is not known";
+  }
+}
+
+std::string NotKnownWarning() {
+  return "whether this BIOS shows a bitmap logo is not known; the logo is put in all the same";
+}
+
+std::optional<uint64_t> LogoInAnotherFormat(const ImageFacts& facts) {
+  if (!facts.logo) return std::nullopt;
+  if (facts.picture && facts.picture->bits_per_pixel == 8) return std::nullopt;
+  return facts.logo->original_size;
+}
+
 }  // namespace bioslogo::engine

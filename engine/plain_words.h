@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/result.h"
+#include "engine/engine.h"
 
 namespace bioslogo::engine {
 
@@ -22,5 +24,14 @@ std::string LargestLogoWords(uint64_t shorter_than);
 
 // The reason in words, with the numbers that the error carries.
 std::string PlainReason(const core::Error& error);
+
+// What the board will show, as `info` and the page say it: "this BIOS shows bitmap logos" ...
+std::string BoardWords(BitmapLogoSupport support);
+// The warning of a logo put into an image whose BIOS is not known to show one.
+std::string NotKnownWarning();
+// The decoded length of the old logo when it is one that cannot be saved as a picture (data
+// in another format, or a bitmap of another depth than 8): an insertion or a clear takes it
+// away, and the faces say how to keep it.
+std::optional<uint64_t> LogoInAnotherFormat(const ImageFacts& facts);
 
 }  // namespace bioslogo::engine

@@ -22,19 +22,6 @@ struct InfoArgs {
   bool json = false;
 };
 
-// The board line of `info`: what the board will show.
-const char* BoardWords(engine::BitmapLogoSupport support) {
-  switch (support) {
-    case engine::BitmapLogoSupport::kShows:
-      return "this BIOS shows bitmap logos";
-    case engine::BitmapLogoSupport::kShowsNone:
-      return "this BIOS shows no bitmap logo: a logo put in would not be shown, and some boards "
-             "stop on it";
-    default:
-      return "whether this BIOS shows a bitmap logo is not known";
-  }
-}
-
 std::string Hex(uint64_t v) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(v));
@@ -75,7 +62,7 @@ Exit RunInfo(const InfoArgs& args) {
               engine::GroupedNumber(f.image_size).c_str());
   std::printf("sum:      0x%02X, the 8-bit sum of all its bytes (insert and clear keep it)\n",
               f.sum8);
-  std::printf("board:    %s\n", BoardWords(f.bitmap_logo));
+  std::printf("board:    %s\n", engine::BoardWords(f.bitmap_logo).c_str());
   if (f.logo) {
     const engine::MemberFacts& m = *f.logo;
     std::printf("logo:     at offset %s (%s), %s, %s bytes packed, %s bytes unpacked, named %s\n",

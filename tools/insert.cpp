@@ -157,10 +157,8 @@ Exit BoardRefuses(const InsertArgs& args) {
 // The warning of an image whose BIOS is not known to show a bitmap logo, once the logo is in.
 void WarnIfNotKnown(const InsertArgs& args, const engine::ImageFacts& facts) {
   if (args.no_bios_check || facts.bitmap_logo != engine::BitmapLogoSupport::kNotKnown) return;
-  std::fprintf(stderr,
-               "%s: warning: whether this BIOS shows a bitmap logo is not known; the logo is put "
-               "in all the same\n",
-               Shown(args.image).c_str());
+  std::fprintf(stderr, "%s: warning: %s\n", Shown(args.image).c_str(),
+               engine::NotKnownWarning().c_str());
 }
 
 // The logo that went in: the new image, the bitmap, the picture's own size when it was
@@ -310,7 +308,7 @@ Exit RunInsert(const InsertArgs& args) {
                                     : WriteOut(target, logo->image, &held);
   if (code != Exit::kSuccess) return code;
   WarnIfNotKnown(args, *facts);
-  TellOldLogoGone(target, LogoInAnotherFormat(*facts), "replaced",
+  TellOldLogoGone(target, engine::LogoInAnotherFormat(*facts), "replaced",
                   args.has_output ? &args.image : nullptr);
   if (!SaysWhatWasDone(args.quiet)) return code;
   std::optional<engine::PictureFacts> made = engine::PictureFactsOf(logo->bitmap);

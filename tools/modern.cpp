@@ -81,16 +81,10 @@ Exit WriteOut(const std::string& target, const engine::Bytes& bytes, const files
 
 // The old logo's size when it is one that `get` cannot save as a picture (another format):
 // an insertion or a clear takes it away, and the user is told how to keep it.
-std::optional<uint64_t> LogoInAnotherFormat(const engine::ImageFacts& facts) {
-  if (!facts.logo) return std::nullopt;
-  if (facts.picture && facts.picture->bits_per_pixel == 8) return std::nullopt;
-  return facts.logo->original_size;
-}
-
 std::optional<uint64_t> LogoInAnotherFormat(const engine::Bytes& image) {
   core::Result<engine::ImageFacts> facts = engine::InspectImage(image);
   if (!facts) return std::nullopt;
-  return LogoInAnotherFormat(*facts);
+  return engine::LogoInAnotherFormat(*facts);
 }
 
 void TellOldLogoGone(const std::string& target, std::optional<uint64_t> old_logo, const char* gone,

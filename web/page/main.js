@@ -32,6 +32,7 @@ act('Loading the engine…', async () => {
     return ['error', el.status.textContent];
   }
   state.engineReady = true;
+  state.notKnownWarning = answer.notKnownWarning;
   document.documentElement.dataset.engine = 'ready';
   // The words of the placements as the engine has them.
   for (const p of answer.placements) {
