@@ -44,7 +44,7 @@ _biostool() {
   local command=${COMP_WORDS[1]}
   local options=
   case $command in
-    insert) options="--placement --gray --fit --output --quiet --no-bios-check --force" ;;
+    insert) options="--placement --gray --fit --colours --output --quiet --no-bios-check --force" ;;
     clear) options="--output --quiet --force" ;;
     get) options="--force --raw" ;;
     info) options="--json" ;;

@@ -64,24 +64,32 @@ bool AboutPicture(ErrorCode code) {
 constexpr size_t kProgressFromBytes = 128 * 1024;
 
 // A progress line on standard error while the logo is packed, when that is a terminal; it
-// is taken away again when the packing ends.
+// is taken away again when the packing ends. Without a known total (a picture converted and
+// fitted, whose size the fit chooses), the line counts what is packed, once that is as much
+// as a logo of kProgressFromBytes.
 class ProgressLine : public core::PackObserver {
  public:
-  ProgressLine(bool shown, uint64_t total_bytes)
-      : shown_(shown && total_bytes >= kProgressFromBytes && isatty(STDERR_FILENO) != 0),
-        total_kib_((total_bytes + 1023) / 1024) {}
+  ProgressLine(bool shown, std::optional<uint64_t> total_bytes)
+      : shown_(shown && total_bytes.value_or(kProgressFromBytes) >= kProgressFromBytes &&
+               isatty(STDERR_FILENO) != 0),
+        total_kib_(total_bytes ? std::optional<uint64_t>((*total_bytes + 1023) / 1024)
+                               : std::nullopt) {}
   ~ProgressLine() override { Clear(); }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
   void OnWindowStep() override {
     ++steps_;
-    if (!shown_) return;
+    const uint64_t packed = steps_ * core::kLh5WindowSize / 1024;
+    if (!shown_ || (!total_kib_ && packed < kProgressFromBytes / 1024)) return;
     drawn_ = true;
-    const uint64_t done = std::min<uint64_t>(steps_ * core::kLh5WindowSize / 1024, total_kib_);
-    std::fprintf(stderr, "\rpacking the logo: %llu of %llu KiB",
-                 static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(total_kib_));
+    if (total_kib_) {
+      std::fprintf(stderr, "\rpacking the logo: %llu of %llu KiB",
+                   static_cast<unsigned long long>(std::min(packed, *total_kib_)),
+                   static_cast<unsigned long long>(*total_kib_));
+    } else {
+      std::fprintf(stderr, "\rpacking the logo: %llu KiB", static_cast<unsigned long long>(packed));
+    }
     std::fflush(stderr);
   }
   void Clear() {
@@ -93,7 +101,7 @@ class ProgressLine : public core::PackObserver {
 
  private:
   bool shown_;
-  uint64_t total_kib_;
+  std::optional<uint64_t> total_kib_;
   uint64_t steps_ = 0;
   bool drawn_ = false;
 };
@@ -192,7 +200,7 @@ std::optional<Logo> Converted(const InsertArgs& args, const engine::Bytes& pictu
   options.member_name = BitmapNameFor(options.member_name);
   FitProgressLine line(!args.quiet);
   // The one insertion at the end packs the logo with a progress line of its own.
-  ProgressLine packing(!args.quiet, kProgressFromBytes);
+  ProgressLine packing(!args.quiet, std::nullopt);
   options.observer = &packing;
   std::string stopped;
   convert::Size source;

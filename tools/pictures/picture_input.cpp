@@ -113,8 +113,10 @@ FitProgressLine::~FitProgressLine() {
 void FitProgressLine::Show(const engine::FitStep& step) {
   if (!shown_) return;
   // A member fits when it is shorter than step.room: the largest that fits is one byte less.
-  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, largest %s",
-               step.pack, step.width, step.height,
+  const std::string colours =
+      step.colours != 0 ? " in " + std::to_string(step.colours) + " colours" : std::string();
+  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u%s, logo member %s bytes, largest %s",
+               step.pack, step.width, step.height, colours.c_str(),
                engine::GroupedNumber(step.member_length).c_str(),
                engine::GroupedNumber(step.room > 0 ? step.room - 1 : 0).c_str());
   std::fflush(stderr);
