@@ -4,11 +4,11 @@
 // callbacks (the insertion says how long the logo member of a bitmap would be), so the
 // search itself knows neither pictures nor images; it prints nothing.
 //
-// The search packs as few candidates as it can: the full size first; when that does not
-// fit, a guess from the bytes per pixel of that try (or along the line through the two
-// smallest misses), then, above a size that fits, guesses from that size's bytes per pixel,
-// and a halving where two guesses in a row do not close in fast enough. A candidate's longer
-// side is what the search varies.
+// The search packs as few candidates as it can: the full size first (or the side the request
+// names); when that does not fit, a guess from the bytes per pixel of that try (or along the
+// line through the two smallest misses), then, above a size that fits, guesses from that
+// size's bytes per pixel, and a halving (by area) where two guesses in a row do not close in
+// fast enough. A candidate's longer side is what the search varies.
 //
 // FindLargestFitInColours searches the size and the number of colours together. It keeps 256
 // colours when they fit at a quarter of the box's area or more (the box: the largest size the

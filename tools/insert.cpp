@@ -11,7 +11,6 @@
 
 #include "convert/decode.h"
 #include "convert/picture.h"
-#include "core/bitmap_header.h"
 #include "core/format.h"
 #include "core/placement.h"
 #include "decoder/client.h"
@@ -124,10 +123,10 @@ std::string InsertDoneLine(const std::string& target, const std::string& picture
   return line;
 }
 
-// `insert PICTURE IMAGE`: the first file is a picture and no BIOS image, the second a BIOS
-// image.
+// `insert PICTURE IMAGE`: the first file, which is no BIOS image, is a picture, and the second
+// a BIOS image.
 bool SwappedArguments(const engine::Bytes& first, const engine::Bytes& second) {
-  if (engine::InspectImage(first) || !engine::InspectImage(second)) return false;
+  if (!engine::InspectImage(second)) return false;
   if (IsEightBitBitmap(first)) return true;
   // Any other picture: whether the picture decoder takes it (in its own process).
   decoder::DecoderProcess decoder;
