@@ -185,7 +185,12 @@ Exit InsertFailed(const InsertArgs& args, const core::Error& e, bool as_it_is) {
     return Fail(args.image,
                 engine::PlainReason(e) + "; `--fit` converts the picture to a size that fits");
   }
-  if (e.code == ErrorCode::kLogoDoesNotFit && e.offset > convert::kMinColours) {
+  // The fewest colours a table takes: 2, or 3 beside the boot messages.
+  const std::optional<uint16_t> word = engine::PlacementFromCode(args.placement);
+  const uint64_t fewest = word && core::IsWithBootMessages(*word)
+                              ? uint64_t{convert::kMinColoursWithMessages}
+                              : uint64_t{convert::kMinColours};
+  if (e.code == ErrorCode::kLogoDoesNotFit && e.offset > fewest) {
     return Fail(args.image, engine::PlainReason(e) + "; `--colours` can go lower");
   }
   return Fail(AboutPicture(e.code) ? args.picture : args.image, e);
