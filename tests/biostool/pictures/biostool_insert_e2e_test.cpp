@@ -318,19 +318,45 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
 
 TEST(BiostoolInsert, APictureOfWhichNotEvenASmallOneFitsNamesTheImageAndItsRoom) {
   BIOSLOGO_REQUIRE_IMAGEMAGICK();
-  // Not even a small picture fits: the image is named, with its room.
-  ScratchDir dir;
-  WriteBytes(dir / "bios.bin", WithRoom(SampleImage(), 400));
+  // Not even a small picture fits: the image is named, with its room and what the last try
+  // (the smallest size in the fewest colours) needed; `--colours` can go lower where the
+  // table can take fewer colours.
+  ScratchDir source;
   ASSERT_TRUE(RunImageMagick({"-seed", "7", "-size", "200x150", "plasma:fractal",
-                              "PNG24:" + (dir / "photo.png").string()}));
-  ProcessResult r = RunBiostool({"insert", "bios.bin", "photo.png"}, dir.path());
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "bios.bin: not even a small picture fits: the last try, in 16 colours, needs 1,069 "
-            "bytes; the largest logo this image takes is 399 bytes; `--colours` can go lower\n");
-  EXPECT_TRUE(ReadBytes(dir / "bios.bin") == WithRoom(SampleImage(), 400));
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "photo.png"}));
+                              "PNG24:" + (source / "photo.png").string()}));
+  const std::string largest = " bytes; the largest logo this image takes is 399 bytes";
+  const struct {
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {{},
+       "bios.bin: not even a small picture fits: the last try, in 16 colours, needs 1,069" +
+           largest + "; `--colours` can go lower\n"},
+      {{"--colours", "8"},
+       "bios.bin: not even a small picture fits: the last try, in 8 colours, needs 808" + largest +
+           "; `--colours` can go lower\n"},
+      {{"--colours", "2"},
+       "bios.bin: not even a small picture fits: the last try, in 2 colours, needs 409" + largest +
+           "\n"},
+      // Beside the boot messages a table takes 3 colours at least.
+      {{"--colours", "3", "--placement", "a2"},
+       "bios.bin: not even a small picture fits: the last try, in 3 colours, needs 444" + largest +
+           "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", WithRoom(SampleImage(), 400));
+    WriteBytes(dir / "photo.png", ReadBytes(source / "photo.png"));
+    std::vector<std::string> args = {"insert", "bios.bin", "photo.png"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessResult r = RunBiostool(args, dir.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(ReadBytes(dir / "bios.bin") == WithRoom(SampleImage(), 400));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "photo.png"}));
+  }
 }
 
 // A photo into an image with room for about 1,750 bytes: 256 colours do not fit, fewer do;
