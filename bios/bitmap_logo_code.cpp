@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "core/format.h"
+#include "lzh/header.h"
 #include "lzh/member_reader.h"
 
 namespace bioslogo::bios {
@@ -33,22 +36,72 @@ bool Holds(const std::vector<uint8_t>& data, const std::array<uint8_t, N>& seque
   return false;
 }
 
+bool IsSystemAddress(uint16_t segment, uint16_t offset) {
+  return segment == core::kTrailer2LoadSegment && offset == 0x0000;
+}
+
+// The decoded system module at `offset`, or nothing when it does not decode.
+std::optional<std::vector<uint8_t>> DecodedModule(std::span<const uint8_t> image, uint32_t offset) {
+  core::Result<lzh::UnpackedMember> module =
+      lzh::UnpackMember(image, offset, kMaxSystemModuleBytes);
+  if (!module || module->unknown_method || module->end_of_archive) return std::nullopt;
+  return std::move(module->data);
+}
+
+// Whether a member header of the system module stands at `at`: its method looks like one
+// ("-l??-"), its load address is 5000:0000, its checksum matches and its header and packed
+// data lie inside the image.
+bool SystemHeaderAt(std::span<const uint8_t> image, size_t at) {
+  const size_t left = image.size() - at;
+  if (left < core::kLzhHeaderFixedBytes) return false;
+  const uint8_t* h = image.data() + at;
+  if (h[2] != '-' || h[3] != 'l' || h[6] != '-') return false;
+  core::Result<lzh::LzhHeaderFields> fields = lzh::ParseLzhHeader(image.subspan(at));
+  if (!fields || fields->end_of_archive) return false;
+  if (!IsSystemAddress(fields->address.segment, fields->address.offset)) return false;
+  return fields->total_size <= left && fields->packed_size <= left - fields->total_size;
+}
+
+// The first system module anywhere in the image that decodes: for images whose system
+// module lies outside the chain (behind the free space, on a 64 KiB boundary in many).
+std::optional<std::vector<uint8_t>> SystemModuleOutsideTheChain(std::span<const uint8_t> image) {
+  const uint8_t* const begin = image.data();
+  const uint8_t* const end = begin + image.size();
+  const uint8_t* at = begin;
+  // Each '-' that may start a method ("-lh5-" at offset 2 of a header) is looked at.
+  while (static_cast<size_t>(end - at) > 2) {
+    const void* dash = std::memchr(at + 2, '-', static_cast<size_t>(end - at) - 2);
+    if (dash == nullptr) break;
+    const size_t header = static_cast<size_t>(static_cast<const uint8_t*>(dash) - begin) - 2;
+    if (SystemHeaderAt(image, header)) {
+      std::optional<std::vector<uint8_t>> module =
+          DecodedModule(image, static_cast<uint32_t>(header));
+      if (module) return module;
+    }
+    at = begin + header + 1;
+  }
+  return std::nullopt;
+}
+
+BitmapLogoCode CodeIn(const std::vector<uint8_t>& code) {
+  return Holds(code, kSetMode) && Holds(code, kModeFacts) && Holds(code, kBitCountCheck)
+             ? BitmapLogoCode::kFound
+             : BitmapLogoCode::kMissing;
+}
+
 }  // namespace
 
 BitmapLogoCode FindBitmapLogoCode(std::span<const uint8_t> image, const WalkResult& walk) {
   const auto system = std::find_if(walk.members.begin(), walk.members.end(), [](const auto& m) {
-    return m.load_segment == core::kTrailer2LoadSegment && m.load_offset == 0x0000;
+    return IsSystemAddress(m.load_segment, m.load_offset);
   });
-  if (system == walk.members.end()) return BitmapLogoCode::kUnknown;
-  core::Result<lzh::UnpackedMember> module =
-      lzh::UnpackMember(image, system->offset, kMaxSystemModuleBytes);
-  if (!module || module->unknown_method || module->end_of_archive) {
-    return BitmapLogoCode::kUnknown;
+  std::optional<std::vector<uint8_t>> module;
+  if (system != walk.members.end()) {
+    module = DecodedModule(image, system->offset);
+  } else if (image.size() <= UINT32_MAX) {
+    module = SystemModuleOutsideTheChain(image);
   }
-  const std::vector<uint8_t>& code = module->data;
-  return Holds(code, kSetMode) && Holds(code, kModeFacts) && Holds(code, kBitCountCheck)
-             ? BitmapLogoCode::kFound
-             : BitmapLogoCode::kMissing;
+  return module ? CodeIn(*module) : BitmapLogoCode::kUnknown;
 }
 
 }  // namespace bioslogo::bios

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
 #include "convert/vips_image.h"
 #include "convert/vips_runtime.h"
 #include "core/bitmap_header.h"
+#include "core/byte_order.h"
 #include "picture/bitmap_decode.h"
 
 namespace bioslogo::convert {
@@ -84,9 +86,34 @@ const Kind* AdmittedKind(std::span<const uint8_t> file) {
   return loader != nullptr && std::strcmp(loader, kind->loader) == 0 ? kind : nullptr;
 }
 
-core::Error Unreadable() {
+// Whether a file ends before its format's end mark: a PNG without its IEND chunk, a JPEG
+// without its end of image, a GIF without its trailer, a BMP shorter than its header says.
+bool CutShort(std::span<const uint8_t> file) {
+  auto starts = [&](std::initializer_list<uint8_t> head) {
+    return file.size() >= head.size() && std::equal(head.begin(), head.end(), file.begin());
+  };
+  auto ends = [&](std::initializer_list<uint8_t> tail) {
+    return file.size() >= tail.size() &&
+           std::equal(tail.begin(), tail.end(),
+                      file.end() - static_cast<std::ptrdiff_t>(tail.size()));
+  };
+  if (starts({0x89, 'P', 'N', 'G'})) return !ends({'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+  if (starts({0xFF, 0xD8})) return !ends({0xFF, 0xD9});
+  if (starts({'G', 'I', 'F', '8'})) return !ends({0x3B});
+  if (StartsWith(file, 0, "BM")) {
+    return file.size() < 6 || core::ReadLe32(file.data() + 2) > file.size();
+  }
+  return false;
+}
+
+// A picture that cannot be read, and why where that is known: a file cut short.
+core::Error Unreadable(std::span<const uint8_t> file,
+                       core::PictureUnreadableWhy why = core::PictureUnreadableWhy::kNotKnown) {
   ClearVipsError();
-  return MakeError(ErrorCode::kPictureUnreadable);
+  if (why == core::PictureUnreadableWhy::kNotKnown && CutShort(file)) {
+    why = core::PictureUnreadableWhy::kCutShort;
+  }
+  return MakeError(ErrorCode::kPictureUnreadable, static_cast<uint64_t>(why));
 }
 
 // How the colours of a file become sRGB.
@@ -262,19 +289,19 @@ core::Result<RgbaPicture> DecodeBitmapFile(std::span<const uint8_t> file,
     if (code == ErrorCode::kPictureTooLarge || code == ErrorCode::kOutOfMemory) {
       return bitmap.error();
     }
-    return MakeError(ErrorCode::kPictureUnreadable);
+    return Unreadable(file);
   }
   const Size target = FitInBox(bitmap->width, bitmap->height, options.box);
-  if (target.width == 0 || target.height == 0) return Unreadable();
+  if (target.width == 0 || target.height == 0) return Unreadable(file);
   VipsImagePtr image(vips_image_new_from_memory(
       bitmap->rgba.data(), bitmap->rgba.size(), static_cast<int>(bitmap->width),
       static_cast<int>(bitmap->height), 4, VIPS_FORMAT_UCHAR));
-  if (!image) return Unreadable();
+  if (!image) return Unreadable(file);
   image->Type = VIPS_INTERPRETATION_sRGB;
   if (!bitmap->has_alpha && !Step(image, [](VipsImage* in, VipsImage** out) {
         return vips_extract_band(in, out, 0, "n", 3, nullptr);
       })) {
-    return Unreadable();
+    return Unreadable(file);
   }
   if (target.width != bitmap->width || target.height != bitmap->height) {
     if (!Step(image, [&](VipsImage* in, VipsImage** out) {
@@ -282,13 +309,13 @@ core::Result<RgbaPicture> DecodeBitmapFile(std::span<const uint8_t> file,
                                       static_cast<int>(target.height), "size", VIPS_SIZE_FORCE,
                                       nullptr);
         })) {
-      return Unreadable();
+      return Unreadable(file);
     }
   }
-  if (!MakeOpaqueSrgb8(image)) return Unreadable();
+  if (!MakeOpaqueSrgb8(image)) return Unreadable(file);
   core::Result<RgbaPicture> picture = RenderPicture(image.get());
   if (!picture) return picture.error();
-  if (picture->width != target.width || picture->height != target.height) return Unreadable();
+  if (picture->width != target.width || picture->height != target.height) return Unreadable(file);
   picture->source = Size{bitmap->width, bitmap->height};
   return picture;
 }
@@ -314,7 +341,7 @@ core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
   {
     VipsImagePtr header(vips_image_new_from_buffer(file.data(), file.size(), "", "access",
                                                    VIPS_ACCESS_SEQUENTIAL, nullptr));
-    if (!header) return Unreadable();
+    if (!header) return Unreadable(file);
     const uint64_t w = static_cast<uint64_t>(vips_image_get_width(header.get()));
     const uint64_t h = static_cast<uint64_t>(vips_image_get_height(header.get()));
     if (w * h > options.max_source_pixels) {
@@ -326,7 +353,7 @@ core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
     height = static_cast<uint32_t>(swap ? w : h);
   }
   const Size target = FitInBox(width, height, options.box);
-  if (target.width == 0 || target.height == 0) return Unreadable();
+  if (target.width == 0 || target.height == 0) return Unreadable(file);
 
   // Shrunk while loading where the format allows it (JPEG, WebP, TIFF pyramids), then
   // resampled to the exact size, in sRGB: through the embedded profile when there is one.
@@ -336,16 +363,17 @@ core::Result<RgbaPicture> DecodePicture(std::span<const uint8_t> file,
     if (!rgb || vips_thumbnail_image(rgb.get(), &thumbnail, static_cast<int>(target.width),
                                      "height", static_cast<int>(target.height), "size",
                                      VIPS_SIZE_FORCE, nullptr) != 0) {
-      return Unreadable();
+      return Unreadable(file);
     }
   } else if (!Thumbnail(file, target, colours == Colours::kProfile, &thumbnail)) {
-    return Unreadable();
+    return Unreadable(file);
   }
   VipsImagePtr image(thumbnail);
-  if (!MakeOpaqueSrgb8(image)) return Unreadable();
+  if (!MakeOpaqueSrgb8(image)) return Unreadable(file);
   core::Result<RgbaPicture> picture = RenderPicture(image.get());
+  if (!picture && picture.error().code == ErrorCode::kPictureUnreadable) return Unreadable(file);
   if (!picture) return picture.error();
-  if (picture->width != target.width || picture->height != target.height) return Unreadable();
+  if (picture->width != target.width || picture->height != target.height) return Unreadable(file);
   picture->source = Size{width, height};
   return picture;
 }

@@ -42,7 +42,8 @@ enum class ErrorCode : uint8_t {
   kBitmapTooWide,      // value: the width
   kNotEnoughColours,   // the colour table cannot take the colours of the boot messages
   kLogoNotBitmap,      // logo data that does not start with a bitmap info header
-  kPictureUnreadable,  // a picture that cannot be decoded
+  kPictureUnreadable,  // a picture that cannot be decoded; value: why, where it is known
+                       // (PictureUnreadableWhy)
   kPictureTooLarge,    // value: the picture's size in pixels, size: the most that is taken
   kPictureKind,        // a file of a kind that the pictures are not read from
 
@@ -54,8 +55,15 @@ enum class ErrorCode : uint8_t {
   kCannotWrite,
   kVerifyFailed,     // a new image does not give back the logo data that was packed, or its
                      // 8-bit sum is not the old image's
-  kLogoDoesNotFit,   // size: the smallest member's length, value: the room
+  kLogoDoesNotFit,   // size: the last try's member length, value: the room, offset: the
+                     // last try's colour count where the fit chose colours
   kNoBitmapLogoCode  // the image's BIOS has no code that shows a bitmap logo
+};
+
+// Why a picture cannot be read (kPictureUnreadable's value), where the decoder knows it.
+enum class PictureUnreadableWhy : uint64_t {
+  kNotKnown = 0,
+  kCutShort = 1,  // the file ends before the picture does
 };
 
 // Whom an error is about: the step that knows which of its inputs failed says so (About), so

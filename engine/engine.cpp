@@ -85,6 +85,20 @@ std::vector<uint8_t> Frame::ToRgba() const {
   return rgba;
 }
 
+std::optional<PictureFacts> PictureFactsOf(ByteView logo_data) {
+  core::Result<preview::LogoHeader> h = preview::ReadLogoHeader(logo_data);
+  if (!h) return std::nullopt;
+  PictureFacts p;
+  p.width = static_cast<uint32_t>(h->width);
+  p.height = static_cast<uint32_t>(h->height);
+  p.bits_per_pixel = h->bit_count;
+  const core::Result<core::BitmapHeader> fields = core::ParseBitmapHeader(logo_data);
+  const uint32_t clr_used = fields ? fields->clr_used : 0;
+  p.colours = clr_used != 0 ? clr_used : (h->bit_count <= 8 ? 1u << h->bit_count : 0);
+  p.placement_word = h->placement;
+  return p;
+}
+
 core::Result<ImageFacts> InspectImage(ByteView image) {
   ImageFacts facts;
   facts.image_size = image.size();
@@ -105,18 +119,9 @@ core::Result<ImageFacts> InspectImage(ByteView image) {
     facts.logo_member_length = read.logo_record_length;
     core::Result<bios::ExtractedLogo> logo = bios::ExtractLogo(image, read);
     if (logo && !logo->unknown_method) {
-      core::Result<preview::LogoHeader> h = preview::ReadLogoHeader(logo->data);
-      if (h) {
-        PictureFacts p;
-        p.width = static_cast<uint32_t>(h->width);
-        p.height = static_cast<uint32_t>(h->height);
-        p.bits_per_pixel = h->bit_count;
-        const core::Result<core::BitmapHeader> fields = core::ParseBitmapHeader(logo->data);
-        const uint32_t clr_used = fields ? fields->clr_used : 0;
-        p.colours = clr_used != 0 ? clr_used : (h->bit_count <= 8 ? 1u << h->bit_count : 0);
-        p.placement_word = h->placement;
-        facts.picture = p;
-      }
+      facts.logo_decodes = true;
+      std::optional<PictureFacts> p = PictureFactsOf(logo->data);
+      if (p) facts.picture = *p;
     }
   }
   core::Result<bios::InsertionRoom> copy = bios::MeasureInsertionRoom(image);
@@ -127,6 +132,10 @@ core::Result<ImageFacts> InspectImage(ByteView image) {
     if (!facts.can_take_logo) {
       facts.problem = ErrorCode::kNoRoom;
       facts.problem_error = MakeError(ErrorCode::kNoRoom, copy->room);
+    } else if (facts.bitmap_logo == BitmapLogoSupport::kShowsNone) {
+      facts.can_take_logo = false;
+      facts.problem = ErrorCode::kNoBitmapLogoCode;
+      facts.problem_error = MakeError(ErrorCode::kNoBitmapLogoCode);
     }
   } else {
     facts.problem = copy.error().code;
@@ -157,6 +166,15 @@ core::Result<std::vector<MemberFacts>> ListMembers(ByteView image) {
     base = next;
   }
   return list;
+}
+
+core::Result<uint64_t> LogoMemberLength(ByteView bitmap, const InsertOptions& options) {
+  core::Result<Bytes> logo = StampedLogoData(bitmap, options);
+  if (!logo) return logo.error();
+  core::Result<lzh::PackedMember> member =
+      lzh::PackMember(*logo, options.member_name, options.observer);
+  if (!member) return member.error();
+  return uint64_t{member->bytes.size()};
 }
 
 core::Result<uint32_t> MergedMessageColours(ByteView bitmap, const InsertOptions& options) {

@@ -77,12 +77,15 @@ struct ImageFacts {
   // The logo member's whole length in the image: its header, its data and its trailer.
   uint64_t logo_member_length = 0;
   std::optional<PictureFacts> picture;  // when the logo decodes to logo data
+  bool logo_decodes = false;            // the logo member decodes, whatever its data's format
   // Where a new logo member goes and the 0xFF bytes it has there once the old logo is
   // erased, as the insertion measures them.
   uint32_t new_logo_offset = 0;
   uint32_t room = 0;
   bool resynced = false;
-  // Whether an insertion can work on the image, and why not.
+  // Whether an insertion can work on the image, and why not. An image whose BIOS shows no
+  // bitmap logo takes none either (kNoBitmapLogoCode): only an insertion without the BIOS
+  // check puts one in.
   bool can_take_logo = false;
   core::ErrorCode problem = core::ErrorCode::kNone;
   // The same problem with the numbers that its error carries (the offset of a logo that is
@@ -92,6 +95,9 @@ struct ImageFacts {
   uint8_t sum8 = 0;  // the 8-bit sum of every byte of the image; insert and clear keep it
 };
 
+// The picture facts of logo data (or of a bitmap file), or nothing when its headers are not
+// those of a picture the screen can read.
+std::optional<PictureFacts> PictureFactsOf(ByteView logo_data);
 // The facts `biostool info` shows. An image that is not a BIOS image of this kind gives an
 // error (kChainChecksum, kHeaderSizeZero ...).
 core::Result<ImageFacts> InspectImage(ByteView image);
@@ -130,6 +136,9 @@ struct InsertOptions {
 core::Result<Bytes> InsertLogo(ByteView image, ByteView bitmap, const InsertOptions& options,
                                uint64_t* member_length = nullptr,
                                ChangeObserver* observer = nullptr);
+// The length of the member file that InsertLogo makes of the bitmap with `options`, by
+// packing alone (the image is not looked at). Errors: those of InsertLogo about the bitmap.
+core::Result<uint64_t> LogoMemberLength(ByteView bitmap, const InsertOptions& options);
 // How many colours of the bitmap the insertion with `options` merges into another to make
 // room for the boot messages' black, white and gray (placements with the boot messages
 // only): the pixel values whose pixels it changes. 0 when it changes no pixel. Errors: those

@@ -52,7 +52,9 @@ class FitSearch {
 
   core::Result<FitResult> Run() {
     if (top_ == 0) return core::MakeError(core::ErrorCode::kPictureUnreadable);
-    if (core::Status s = TrySide(top_); !s) return s.error();
+    const uint32_t first =
+        request_.first_side != 0 ? std::clamp(request_.first_side, bottom_, top_) : top_;
+    if (core::Status s = TrySide(first); !s) return s.error();
     int slow_steps = 0;  // guesses in a row that did not halve the open range
     for (;;) {
       const uint32_t low = Low();
@@ -60,7 +62,7 @@ class FitSearch {
       if (low > high) break;  // a fit and a miss side by side, or a miss at the bottom
       const uint32_t open = high - low + 1;
       const bool halving = slow_steps >= 2;
-      const uint32_t side = halving ? low + (high - low) / 2 : GuessedSide(low, high);
+      const uint32_t side = halving ? Halved(low, high) : GuessedSide(low, high);
       if (core::Status s = TrySide(side); !s) return s.error();
       const uint32_t left = miss_side_ > Low() ? miss_side_ - Low() : 0;
       slow_steps =
@@ -75,6 +77,13 @@ class FitSearch {
 
  private:
   uint32_t Low() const { return fit_side_ ? *fit_side_ + 1 : bottom_; }
+
+  // The middle of the open range by area: the geometric mean of its ends (a member's length
+  // grows with the pixels, the square of the side).
+  static uint32_t Halved(uint32_t low, uint32_t high) {
+    const double middle = std::sqrt(static_cast<double>(low) * static_cast<double>(high));
+    return std::clamp(static_cast<uint32_t>(middle), low, high);
+  }
 
   core::Status TrySide(uint32_t side) {
     const FitSize size = SizeWithLongerSide(request_.width, request_.height, side);
@@ -156,6 +165,80 @@ core::Result<FitResult> FindLargestFit(const FitRequest& request, const MakeBitm
                                        const MemberLength& member_length,
                                        const FitProgress& progress) {
   return FitSearch(request, make_bitmap, member_length, progress).Run();
+}
+
+namespace {
+
+uint64_t PixelsOf(const FitResult& r) {
+  return uint64_t{r.width} * r.height;
+}
+
+// The result with the most pixels; among those within a tenth of it, the one with the most
+// colours.
+FitResult& Kept(std::vector<FitResult>& found) {
+  uint64_t most = 0;
+  for (const FitResult& r : found) most = std::max(most, PixelsOf(r));
+  FitResult* kept = nullptr;
+  for (FitResult& r : found) {
+    if (PixelsOf(r) * 10 < most * 9) continue;
+    if (kept == nullptr || r.colours > kept->colours) kept = &r;
+  }
+  return *kept;
+}
+
+}  // namespace
+
+core::Result<FitResult> FindLargestFitInColours(const ColourFitRequest& request,
+                                                const MakeBitmapInColours& make_bitmap,
+                                                const MemberLength& member_length,
+                                                const FitProgress& progress) {
+  std::vector<int> counts;
+  if (request.colours != 0) {
+    counts.push_back(request.colours);
+  } else {
+    counts.push_back(256);
+    counts.insert(counts.end(), kColourSchedule.begin(), kColourSchedule.end());
+  }
+  const uint64_t box = uint64_t{request.size.width} * request.size.height;
+  const uint32_t top = std::max(request.size.width, request.size.height);
+  std::vector<FitResult> found;
+  int packs = 0;
+  core::Error last_miss = core::MakeError(core::ErrorCode::kLogoDoesNotFit, request.size.room);
+  FitRequest size = request.size;
+  for (const int colours : counts) {
+    auto make = [&](uint32_t w, uint32_t h) { return make_bitmap(w, h, colours); };
+    const int before = packs;
+    auto told = [&](const FitStep& step) {
+      packs = before + step.pack;
+      if (!progress) return;
+      FitStep seen = step;
+      seen.pack = packs;
+      seen.colours = colours;
+      progress(seen);
+    };
+    core::Result<FitResult> fit = FindLargestFit(size, make, member_length, told);
+    if (!fit) {
+      if (fit.error().code != core::ErrorCode::kLogoDoesNotFit) return fit.error();
+      last_miss = fit.error();
+      last_miss.offset = static_cast<uint64_t>(colours);
+      // Not even the smallest size fit: fewer colours start there.
+      size.first_side = size.min_longer_side;
+      continue;
+    }
+    fit->colours = colours;
+    const bool whole = std::max(fit->width, fit->height) >= top;
+    // 256 colours at a quarter of the box or more are kept as they are.
+    const bool kept_as_is = colours == 256 && request.colours == 0 && PixelsOf(*fit) * 4 >= box;
+    // The next count starts where this one ended: fewer colours fit at least as large.
+    size.first_side = std::max(fit->width, fit->height);
+    found.push_back(std::move(*fit));
+    // At the whole box, fewer colours could give no more pixels.
+    if (kept_as_is || whole) break;
+  }
+  if (found.empty()) return last_miss;
+  FitResult kept = std::move(Kept(found));
+  kept.packs = packs;
+  return kept;
 }
 
 }  // namespace bioslogo::engine

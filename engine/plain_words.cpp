@@ -41,8 +41,14 @@ std::string PlainReason(const core::Error& error) {
     case ErrorCode::kOverSizeLimit:
       return "the new logo needs " + GroupedNumber(error.size) + " bytes; " +
              LargestLogoWords(error.value);
-    case ErrorCode::kLogoDoesNotFit:
-      return "not even a small picture fits: " + LargestLogoWords(error.value);
+    case ErrorCode::kLogoDoesNotFit: {
+      // The fit's failure carries what its last try needed, and in how many colours.
+      if (error.size == 0) return "not even a small picture fits: " + LargestLogoWords(error.value);
+      const std::string colours =
+          error.offset != 0 ? ", in " + std::to_string(error.offset) + " colours," : "";
+      return "not even a small picture fits: the last try" + colours + " needs " +
+             GroupedNumber(error.size) + " bytes; " + LargestLogoWords(error.value);
+    }
     case ErrorCode::kUnknownMethod: {
       char method[8];
       std::snprintf(method, sizeof method, "%c", static_cast<char>(error.value));
@@ -58,6 +64,13 @@ std::string PlainReason(const core::Error& error) {
              " pixels wide; a logo has at most 640";
     case ErrorCode::kMemberTooLarge:
       return "the logo declares " + GroupedNumber(error.value) + " bytes: too large to be a logo";
+    case ErrorCode::kPictureUnreadable:
+      // A file of no kind that is read is kPictureKind, with words of its own.
+      if (static_cast<core::PictureUnreadableWhy>(error.value) ==
+          core::PictureUnreadableWhy::kCutShort) {
+        return std::string(core::ErrorText(error.code)) + ": the file ends before the picture";
+      }
+      return core::ErrorText(error.code);
     case ErrorCode::kPictureTooLarge:
       return std::string(core::ErrorText(error.code)) + " (" + GroupedNumber(error.value) +
              " pixels, at most " + GroupedNumber(error.size) + ")";
@@ -72,6 +85,28 @@ std::string PlainReason(const core::Error& error) {
     default:
       return core::ErrorText(error.code);
   }
+}
+
+std::string BoardWords(BitmapLogoSupport support) {
+  switch (support) {
+    case BitmapLogoSupport::kShows:
+      return "this BIOS shows bitmap logos";
+    case BitmapLogoSupport::kShowsNone:
+      return "this BIOS shows no bitmap logo: a logo put in would not be shown, and some boards "
+             "stop on it";
+    default:
+      return "whether this BIOS shows a bitmap logo is not known";
+  }
+}
+
+std::string NotKnownWarning() {
+  return "whether this BIOS shows a bitmap logo is not known; the logo is put in all the same";
+}
+
+std::optional<uint64_t> LogoInAnotherFormat(const ImageFacts& facts) {
+  if (!facts.logo) return std::nullopt;
+  if (facts.picture && facts.picture->bits_per_pixel == 8) return std::nullopt;
+  return facts.logo->original_size;
 }
 
 }  // namespace bioslogo::engine

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/result.h"
@@ -35,5 +36,14 @@ std::string RoomWords(const ImageFacts& facts);
 
 // The reason in words, with the numbers that the error carries.
 std::string PlainReason(const core::Error& error);
+
+// What the board will show, as `info` and the page say it: "this BIOS shows bitmap logos" ...
+std::string BoardWords(BitmapLogoSupport support);
+// The warning of a logo put into an image whose BIOS is not known to show one.
+std::string NotKnownWarning();
+// The decoded length of the old logo when it is one that cannot be saved as a picture (data
+// in another format, or a bitmap of another depth than 8): an insertion or a clear takes it
+// away, and the faces say how to keep it.
+std::optional<uint64_t> LogoInAnotherFormat(const ImageFacts& facts);
 
 }  // namespace bioslogo::engine

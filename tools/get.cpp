@@ -61,6 +61,11 @@ Exit RunGet(const GetArgs& args) {
       return Fail(image_name, "the logo has " + std::to_string(error.value) +
                                   " bits per pixel; only an 8-bit logo can be saved");
     }
+    core::Result<engine::Bytes> data = engine::GetLogoData(image);
+    if (error.code == ErrorCode::kLogoNotBitmap && data) {
+      return Fail(image_name,
+                  "the logo cannot be saved as a picture: it is " + OtherFormatWords(data->size()));
+    }
     if (error.code == ErrorCode::kLogoNotBitmap || error.code == ErrorCode::kBitmapDamaged) {
       return Fail(image_name,
                   std::string("the logo cannot be saved: ") + core::ErrorText(error.code));

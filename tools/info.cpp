@@ -22,19 +22,6 @@ struct InfoArgs {
   bool json = false;
 };
 
-// The board line of `info`: what the board will show.
-const char* BoardWords(engine::BitmapLogoSupport support) {
-  switch (support) {
-    case engine::BitmapLogoSupport::kShows:
-      return "this BIOS shows bitmap logos";
-    case engine::BitmapLogoSupport::kShowsNone:
-      return "this BIOS shows no bitmap logo: a logo put in would not be shown, and some boards "
-             "stop on it";
-    default:
-      return "whether this BIOS shows a bitmap logo is not known";
-  }
-}
-
 std::string Hex(uint64_t v) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(v));
@@ -69,7 +56,7 @@ Exit RunInfo(const InfoArgs& args) {
               engine::GroupedNumber(f.image_size).c_str());
   std::printf("sum:      0x%02X, the 8-bit sum of all its bytes (insert and clear keep it)\n",
               f.sum8);
-  std::printf("board:    %s\n", BoardWords(f.bitmap_logo));
+  std::printf("board:    %s\n", engine::BoardWords(f.bitmap_logo).c_str());
   if (f.logo) {
     const engine::MemberFacts& m = *f.logo;
     std::printf("logo:     at offset %s (%s), %s, %s bytes packed, %s bytes unpacked, named %s\n",
@@ -84,11 +71,16 @@ Exit RunInfo(const InfoArgs& args) {
     const engine::PictureFacts& p = *f.picture;
     std::printf("picture:  %u x %u, %u bits per pixel, %u colours, placement %s\n", p.width,
                 p.height, p.bits_per_pixel, p.colours, PlacementText(p.placement_word).c_str());
+  } else if (f.logo && f.logo_decodes) {
+    std::printf("picture:  %s\n", OtherFormatWords(f.logo->original_size).c_str());
   } else if (f.logo) {
     std::printf("picture:  cannot be read\n");
   }
-  if (f.problem == ErrorCode::kNone || f.problem == ErrorCode::kNoRoom) PrintRoom(f);
-  if (f.can_take_logo && f.bitmap_logo == engine::BitmapLogoSupport::kShowsNone) {
+  if (f.problem == ErrorCode::kNone || f.problem == ErrorCode::kNoRoom ||
+      f.problem == ErrorCode::kNoBitmapLogoCode) {
+    PrintRoom(f);
+  }
+  if (f.problem == ErrorCode::kNoBitmapLogoCode) {
     std::printf("new logo: refused, the board would not show it (--no-bios-check puts it in)\n");
   } else if (f.can_take_logo) {
     std::printf("new logo: can be put in\n");

@@ -11,16 +11,17 @@
 
 #include "convert/decode.h"
 #include "convert/picture.h"
-#include "core/bitmap_header.h"
 #include "core/format.h"
 #include "core/placement.h"
 #include "decoder/client.h"
 #include "engine/engine.h"
+#include "engine/insert_plan.h"
 #include "engine/plain_words.h"
 #include "files/file_util.h"
 #include "tools/command.h"
 #include "tools/modern.h"
 #include "tools/pictures/picture_input.h"
+#include "tools/usage_words.h"
 
 namespace bioslogo::tools {
 namespace {
@@ -38,6 +39,7 @@ struct InsertArgs {
   bool quiet = false;          // no progress line and no line of what was done
   bool no_bios_check = false;  // insert also where the BIOS shows no bitmap logo
   bool force = false;          // --output may replace an existing file
+  int colours = 0;             // --colours N: only the size is searched, in N colours
 };
 
 // The file an error of the insertion is about: the picture when it says so, else the image.
@@ -49,24 +51,33 @@ const std::string& Blamed(const InsertArgs& args, const core::Error& e) {
 constexpr size_t kProgressFromBytes = 128 * 1024;
 
 // A progress line on standard error while the logo is packed, when that is a terminal; it
-// is taken away again when the packing ends.
+// is taken away again when the packing ends. Without a known total (a picture converted and
+// fitted, whose size the fit chooses), the line counts what is packed, once that is as much
+// as a logo of kProgressFromBytes.
 class ProgressLine : public core::PackObserver {
  public:
-  ProgressLine(bool shown, uint64_t total_bytes)
-      : shown_(shown && total_bytes >= kProgressFromBytes && isatty(STDERR_FILENO) != 0),
-        total_kib_((total_bytes + 1023) / 1024) {}
+  ProgressLine(bool shown, std::optional<uint64_t> total_bytes)
+      : shown_(shown && total_bytes.value_or(kProgressFromBytes) >= kProgressFromBytes &&
+               isatty(STDERR_FILENO) != 0),
+        total_kib_(total_bytes ? std::optional<uint64_t>((*total_bytes + 1023) / 1024)
+                               : std::nullopt) {}
   ~ProgressLine() override { Clear(); }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
   void OnWindowStep() override {
     ++steps_;
-    if (!shown_) return;
+    const uint64_t packed = steps_ * core::kLh5WindowSize / 1024;
+    if (!shown_ || (!total_kib_ && packed < kProgressFromBytes / 1024)) return;
     drawn_ = true;
-    const uint64_t done = std::min<uint64_t>(steps_ * core::kLh5WindowSize / 1024, total_kib_);
-    std::fprintf(stderr, "\rpacking the logo: %llu of %llu KiB",
-                 static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(total_kib_));
+    if (total_kib_) {
+      const uint64_t total = *total_kib_;
+      const uint64_t done = packed < total ? packed : total;
+      std::fprintf(stderr, "\rpacking the logo: %llu of %llu KiB",
+                   static_cast<unsigned long long>(done), static_cast<unsigned long long>(total));
+    } else {
+      std::fprintf(stderr, "\rpacking the logo: %llu KiB", static_cast<unsigned long long>(packed));
+    }
     std::fflush(stderr);
   }
   void Clear() {
@@ -78,18 +89,10 @@ class ProgressLine : public core::PackObserver {
 
  private:
   bool shown_;
-  uint64_t total_kib_;
+  std::optional<uint64_t> total_kib_;
   uint64_t steps_ = 0;
   bool drawn_ = false;
 };
-
-// Whether a bitmap's sides are those of a logo: at most 640 x 480.
-bool FitsTheScreen(const engine::Bytes& bitmap) {
-  const core::BitmapHeader header = core::ReadBitmapHeaderZeroFilled(bitmap);
-  const int64_t height = header.signed_height;
-  return header.signed_width <= int64_t{core::kMaxBitmapWidth} &&
-         (height < 0 ? -height : height) <= core::kMaxBitmapHeight;
-}
 
 // What insert did: "bios.bin: logo photo.png in as 412 x 309 (converted from 1024 x 768),
 // 256 colours, f0 (centre); the logo takes 84,100 of 84,735 bytes", the room as info tells
@@ -109,10 +112,10 @@ std::string InsertDoneLine(const std::string& target, const std::string& picture
   return line;
 }
 
-// `insert PICTURE IMAGE`: the first file is a picture and no BIOS image, the second a BIOS
-// image.
+// `insert PICTURE IMAGE`: the first file, which is no BIOS image, is a picture, and the second
+// a BIOS image.
 bool SwappedArguments(const engine::Bytes& first, const engine::Bytes& second) {
-  if (engine::InspectImage(first) || !engine::InspectImage(second)) return false;
+  if (!engine::InspectImage(second)) return false;
   if (IsEightBitBitmap(first)) return true;
   // Any other picture: whether the picture decoder takes it (in its own process).
   decoder::DecoderProcess decoder;
@@ -140,73 +143,100 @@ std::string PlacementHelp() {
   return help;
 }
 
-// What the board does with a bitmap logo, told before a picture is converted: true after
-// the failure line when it shows none (and no --no-bios-check); a warning when that is not
-// known. An image that cannot take a logo at all says why further on.
-bool BoardRefuses(const InsertArgs& args, const core::Result<engine::ImageFacts>& facts) {
-  if (!facts || !facts->can_take_logo || args.no_bios_check) return false;
-  if (facts->bitmap_logo == engine::BitmapLogoSupport::kShowsNone) {
-    Fail(args.image, std::string(core::ErrorText(ErrorCode::kNoBitmapLogoCode)) +
-                         "; --no-bios-check puts it in anyway");
-    return true;
-  }
-  if (facts->bitmap_logo == engine::BitmapLogoSupport::kNotKnown) {
-    std::fprintf(stderr,
-                 "%s: warning: whether this BIOS shows a bitmap logo is not known; the logo "
-                 "is put in all the same\n",
-                 Shown(args.image).c_str());
-  }
-  return false;
+// The line of a board that shows no bitmap logo, before a picture is converted.
+Exit BoardRefuses(const InsertArgs& args) {
+  return Fail(args.image, std::string(core::ErrorText(ErrorCode::kNoBitmapLogoCode)) +
+                              "; --no-bios-check puts it in anyway");
 }
 
-// The bitmap that goes in, and the picture's own size when it was converted.
+// The warning of an image whose BIOS is not known to show a bitmap logo, once the logo is in.
+void WarnIfNotKnown(const InsertArgs& args, const engine::ImageFacts& facts) {
+  if (args.no_bios_check || facts.bitmap_logo != engine::BitmapLogoSupport::kNotKnown) return;
+  std::fprintf(stderr, "%s: warning: %s\n", Shown(args.image).c_str(),
+               engine::NotKnownWarning().c_str());
+}
+
+// The logo that went in: the new image, the bitmap, the picture's own size when it was
+// converted, and the length of its member.
 struct Logo {
+  engine::Bytes image;
   engine::Bytes bitmap;
   std::optional<convert::Size> converted_from;
-  bool as_it_is = false;
+  uint64_t member_length = 0;
 };
 
-// The logo made of `picture`; nothing, after the failure line, when it cannot be made.
-std::optional<Logo> LogoOf(const InsertArgs& args, engine::Bytes picture,
-                           const engine::Bytes& image, engine::InsertOptions& options) {
-  // An 8-bit bitmap that fits the screen goes in as it is, byte for byte as bioslogo puts it
-  // in; every other picture, and any picture with --fit, is converted to the largest size
-  // whose logo member fits the room.
-  Logo logo;
-  logo.as_it_is = !args.fit && IsEightBitBitmap(picture) && FitsTheScreen(picture);
-  if (logo.as_it_is) {
-    logo.bitmap = std::move(picture);
-  } else {
-    options.member_name = BitmapNameFor(options.member_name);
-    FitProgressLine line(!args.quiet);
-    std::string stopped;
-    convert::Size source;
-    core::Result<engine::Bytes> converted = ConvertToFit(
-        picture, image, options, [&](const engine::FitStep& step) { line.Show(step); }, stopped,
-        &source);
-    logo.converted_from = source;
-    line.Clear();
-    if (!stopped.empty()) {
-      Fail(args.picture, DecoderStoppedWords(stopped));
-      return std::nullopt;
-    }
-    if (!converted) {
-      Fail(Blamed(args, converted.error()), converted.error());
-      return std::nullopt;
-    }
-    logo.bitmap = std::move(*converted);
-  }
-  return logo;
-}
-
 // The failure line of an insertion that failed: about the picture or the image, with the way
-// to a size that fits for a bitmap put in as it is.
+// to a size that fits for a bitmap put in as it is, and to fewer colours where not even the
+// smallest try fits.
 Exit InsertFailed(const InsertArgs& args, const core::Error& e, bool as_it_is) {
   if (as_it_is && (e.code == ErrorCode::kNoRoom || e.code == ErrorCode::kOverSizeLimit)) {
     return Fail(args.image,
                 engine::PlainReason(e) + "; `--fit` converts the picture to a size that fits");
   }
+  // The fewest colours a table takes: 2, or 3 beside the boot messages.
+  const std::optional<uint16_t> word = engine::PlacementFromCode(args.placement);
+  const uint64_t fewest = word && core::IsWithBootMessages(*word)
+                              ? uint64_t{convert::kMinColoursWithMessages}
+                              : uint64_t{convert::kMinColours};
+  if (e.code == ErrorCode::kLogoDoesNotFit && e.offset > fewest) {
+    return Fail(args.image, engine::PlainReason(e) + "; `--colours` can go lower");
+  }
   return Fail(Blamed(args, e), e);
+}
+
+// The picture converted to the largest size and colours that fit, and put in; nothing, after
+// the failure line, when it cannot be.
+std::optional<Logo> Converted(const InsertArgs& args, const engine::Bytes& picture,
+                              const engine::Bytes& image, const engine::ImageFacts& facts,
+                              engine::InsertOptions& options) {
+  options.member_name = BitmapNameFor(options.member_name);
+  FitProgressLine line(!args.quiet);
+  // The one insertion at the end packs the logo with a progress line of its own.
+  ProgressLine packing(!args.quiet, std::nullopt);
+  options.observer = &packing;
+  std::string stopped;
+  convert::Size source;
+  core::Result<engine::FittedLogo> fitted = FitPictureInto(
+      picture, image, facts, options, args.colours,
+      [&](const engine::FitStep& step) { line.Show(step); }, stopped, &source);
+  options.observer = nullptr;
+  line.Clear();
+  packing.Clear();
+  if (!stopped.empty()) {
+    Fail(args.picture, DecoderStoppedWords(stopped));
+    return std::nullopt;
+  }
+  if (!fitted) {
+    InsertFailed(args, fitted.error(), false);
+    return std::nullopt;
+  }
+  Logo logo;
+  logo.image = std::move(fitted->image);
+  logo.bitmap = std::move(fitted->fit.bitmap);
+  logo.converted_from = source;
+  logo.member_length = fitted->fit.member_length;
+  return logo;
+}
+
+// An 8-bit bitmap put in as it is; nothing, after the failure line, when it cannot be.
+std::optional<Logo> AsItIs(const InsertArgs& args, engine::Bytes picture,
+                           const engine::Bytes& image, const engine::ImageFacts& facts,
+                           engine::InsertOptions& options) {
+  ProgressLine progress(!args.quiet, picture.size());
+  options.observer = &progress;
+  core::Result<engine::InsertedLogo> inserted =
+      engine::InsertAsItIs(image, facts, picture, options);
+  options.observer = nullptr;
+  progress.Clear();
+  if (!inserted) {
+    InsertFailed(args, inserted.error(), true);
+    return std::nullopt;
+  }
+  Logo logo;
+  logo.image = std::move(inserted->image);
+  logo.bitmap = std::move(picture);
+  logo.member_length = inserted->member_length;
+  return logo;
 }
 
 // An 8-bit bitmap put in as it is gives up colours to the boot messages' own; the user is
@@ -234,12 +264,20 @@ Exit RunInsert(const InsertArgs& args) {
                           KeepsExisting(args.output, args.force))) {
     return Exit::kFailure;
   }
+  if (args.colours != 0 && args.colours < convert::kMinColoursWithMessages &&
+      core::IsWithBootMessages(*word)) {
+    return static_cast<Exit>(UsageFailure(
+        "biostool insert", "--colours: the boot messages (a2, a3) need 3 colours or more"));
+  }
   files::InputFile held;
   if (!ReadImage(args.image, held, !args.has_output)) return Exit::kFailure;
   const engine::Bytes* image = &held.bytes();
   std::optional<engine::Bytes> picture = ReadInput(args.picture, InputKind::kPicture);
   if (!picture) return Exit::kFailure;
-  if (SwappedArguments(*image, *picture)) {
+
+  // The image is inspected once: the board's answer, the room and the old logo come from it.
+  core::Result<engine::ImageFacts> facts = engine::InspectImage(*image);
+  if (!facts && SwappedArguments(*image, *picture)) {
     std::fprintf(stderr,
                  "%s is a picture, not a BIOS image: the image comes first (biostool insert IMAGE "
                  "PICTURE)\n",
@@ -247,43 +285,45 @@ Exit RunInsert(const InsertArgs& args) {
     return Exit::kFailure;
   }
 
-  core::Result<engine::ImageFacts> facts = engine::InspectImage(*image);
-  if (BoardRefuses(args, facts)) return Exit::kFailure;
-
   engine::InsertOptions options;
   options.placement = *word;
   options.gray = args.gray;
   options.exact_info_header = true;
-  // The inspection has decoded the BIOS's code already: the insertion looks again only
-  // where its answer is a refusal (an image that cannot take a logo says so that way).
-  options.bios_check = !args.no_bios_check &&
-                       (!facts || facts->bitmap_logo == engine::BitmapLogoSupport::kShowsNone);
+  options.bios_check = !args.no_bios_check;
   // The member carries the picture's name without its directory, as the insertion's does;
   // a converted picture's name ends in ".bmp".
   options.member_name = args.picture == kStandardInput ? "logo.bmp" : files::BaseName(args.picture);
-  std::optional<Logo> logo = LogoOf(args, std::move(*picture), *image, options);
+  const engine::InsertPlan plan = engine::PlanInsert(*picture, args.fit || args.colours != 0);
+  if (!facts) {
+    // No BIOS image of this kind: a bitmap put in as it is tells its own faults first, as
+    // the insertion finds them.
+    if (plan.as_it_is) {
+      core::Result<engine::Bytes> tried = engine::InsertLogo(*image, *picture, options);
+      if (!tried) return InsertFailed(args, tried.error(), true);
+    }
+    return Fail(args.image, facts.error());
+  }
+  if (!engine::CheckBoard(*facts, options)) return BoardRefuses(args);
+
+  std::optional<Logo> logo = plan.as_it_is
+                                 ? AsItIs(args, std::move(*picture), *image, *facts, options)
+                                 : Converted(args, *picture, *image, *facts, options);
   if (!logo) return Exit::kFailure;
-  const engine::Bytes& bitmap = logo->bitmap;
-  const bool as_it_is = logo->as_it_is;
-  core::Result<engine::Bytes> inserted = [&] {
-    ProgressLine progress(!args.quiet, bitmap.size());
-    options.observer = &progress;
-    core::Result<engine::Bytes> result = engine::InsertLogo(*image, bitmap, options);
-    options.observer = nullptr;
-    return result;
-  }();
-  if (!inserted) return InsertFailed(args, inserted.error(), as_it_is);
-  if (as_it_is) TellMergedColours(args, bitmap, options);
-  const std::optional<uint64_t> old_logo = LogoInAnotherFormat(*image);
+  if (plan.as_it_is) TellMergedColours(args, logo->bitmap, options);
   const std::string& target = args.has_output ? args.output : args.image;
-  const Exit code = args.has_output ? WriteOut(target, *inserted, nullptr, args.force)
-                                    : WriteOut(target, *inserted, &held);
-  if (code == Exit::kSuccess) TellOldLogoGone(args.image, old_logo, "replaced");
-  if (code != Exit::kSuccess || !SaysWhatWasDone(args.quiet)) return code;
-  core::Result<engine::ImageFacts> after = engine::InspectImage(*inserted);
-  if (facts && after && after->picture) {
-    SayDone(InsertDoneLine(target, args.picture, *after->picture, logo->converted_from,
-                           engine::RoomWords(*after)),
+  const Exit code = args.has_output ? WriteOut(target, logo->image, nullptr, args.force)
+                                    : WriteOut(target, logo->image, &held);
+  if (code != Exit::kSuccess) return code;
+  WarnIfNotKnown(args, *facts);
+  TellOldLogoGone(target, engine::LogoInAnotherFormat(*facts), "replaced",
+                  args.has_output ? &args.image : nullptr);
+  if (!SaysWhatWasDone(args.quiet)) return code;
+  std::optional<engine::PictureFacts> made = engine::PictureFactsOf(logo->bitmap);
+  if (made) {
+    made->placement_word = *word;
+    SayDone(InsertDoneLine(
+                target, args.picture, *made, logo->converted_from,
+                engine::LogoTakesWords(logo->member_length, engine::LargestLogoMember(*facts))),
             true);
   }
   return code;
@@ -311,6 +351,9 @@ void AddInsertCommand(Context& context) {
       cmd->add_option("--output", args->output, "write the new image here, IMAGE stays"), "FILE",
       kFileTakes);
   output->each([args](const std::string&) { args->has_output = true; });
+  c.words.Takes(cmd->add_option("--colours,--colors", args->colours,
+                                "convert in at most N colours, 2 to 256 (default: as many as fit)"),
+                "N", "a number of colours from 2 to 256", ColoursCheck);
   cmd->add_flag("--quiet", args->quiet, "no progress line and no line of what was done");
   cmd->add_flag("--no-bios-check", args->no_bios_check,
                 "put the logo in also where the BIOS shows no bitmap logo");

@@ -119,17 +119,23 @@ Exit WriteOutAll(const std::vector<Output>& outputs, bool replace) {
 // an insertion or a clear takes it away, and the user is told how to keep it.
 std::optional<uint64_t> LogoInAnotherFormat(const engine::Bytes& image) {
   core::Result<engine::ImageFacts> facts = engine::InspectImage(image);
-  if (!facts || !facts->logo) return std::nullopt;
-  if (facts->picture && facts->picture->bits_per_pixel == 8) return std::nullopt;
-  return facts->logo->original_size;
+  if (!facts) return std::nullopt;
+  return engine::LogoInAnotherFormat(*facts);
 }
 
-void TellOldLogoGone(const std::string& image, std::optional<uint64_t> old_logo, const char* gone) {
+void TellOldLogoGone(const std::string& target, std::optional<uint64_t> old_logo, const char* gone,
+                     const std::string* kept_in) {
   if (!old_logo) return;
-  std::fprintf(stderr,
-               "%s: the old logo (%s bytes in another format) was %s; `biostool get --raw` on a "
-               "copy of the old image keeps it\n",
-               Shown(image).c_str(), engine::GroupedNumber(*old_logo).c_str(), gone);
+  const std::string keep =
+      kept_in != nullptr ? Shown(*kept_in) + " keeps its old logo (`biostool get --raw` saves it)"
+                         : "`biostool get --raw` on a copy of the old image keeps it";
+  std::fprintf(stderr, "%s: the old logo (%s bytes in another format) was %s; %s\n",
+               Shown(target).c_str(), engine::GroupedNumber(*old_logo).c_str(), gone, keep.c_str());
+}
+
+std::string OtherFormatWords(uint64_t data_length) {
+  return "in another format (" + engine::GroupedNumber(data_length) +
+         " bytes), not a bitmap; `biostool get --raw` saves it";
 }
 
 std::string PlacementText(uint16_t word) {

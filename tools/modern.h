@@ -84,7 +84,15 @@ Exit WriteOutAll(const std::vector<Output>& outputs, bool replace);
 // The old logo's size when it is one that `get` cannot save as a picture (another format):
 // an insertion or a clear takes it away, and the user is told how to keep it.
 std::optional<uint64_t> LogoInAnotherFormat(const std::vector<uint8_t>& image);
-void TellOldLogoGone(const std::string& image, std::optional<uint64_t> old_logo, const char* gone);
+// "TARGET: the old logo (N bytes in another format) was GONE; ..." and how to keep it: from a
+// copy of the old image, or, when the new image went to another file, from the old image
+// `kept_in`, which keeps it.
+void TellOldLogoGone(const std::string& target, std::optional<uint64_t> old_logo, const char* gone,
+                     const std::string* kept_in = nullptr);
+
+// A logo whose data is no bitmap, and how to keep it: "in another format (N bytes), not a
+// bitmap; `biostool get --raw` saves it".
+std::string OtherFormatWords(uint64_t data_length);
 
 // A logo to draw, from a file that holds a BIOS image or the logo data itself (a member
 // unpacked): the logo data (of an image, its logo member decoded) and the screen the preview

@@ -7,6 +7,8 @@
 #include <emscripten/val.h>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,7 +22,7 @@
 #include "engine/engine.h"
 #include "engine/engine_json.h"
 #include "engine/fit_search.h"
-#include "engine/fit_target.h"
+#include "engine/insert_plan.h"
 #include "engine/plain_words.h"
 
 namespace bioslogo::web {
@@ -60,6 +62,35 @@ val BytesResult(const core::Result<engine::Bytes>& result) {
 std::string Info(const std::string& image, const std::string& file) {
   core::Result<engine::ImageFacts> facts = engine::InspectImage(View(image));
   return facts ? engine::ImageFactsJson(file, *facts) : engine::ErrorJson(file, facts.error());
+}
+
+// What the page tells of an image, from one inspection: {info} with `biostool info`'s JSON
+// (or the error's), and for an image the engine reads, `board` (info's board line),
+// `notKnown` (whether the BIOS is not known to show a bitmap logo) and `otherFormat` (the
+// decoded length of an old logo in another format, which a new logo replaces; or null).
+val Describe(const std::string& image, const std::string& file) {
+  core::Result<engine::ImageFacts> facts = engine::InspectImage(View(image));
+  val out = val::object();
+  out.set("info",
+          facts ? engine::ImageFactsJson(file, *facts) : engine::ErrorJson(file, facts.error()));
+  if (!facts) return out;
+  out.set("board", engine::BoardWords(facts->bitmap_logo));
+  out.set("notKnown", facts->bitmap_logo == engine::BitmapLogoSupport::kNotKnown);
+  std::optional<uint64_t> other = engine::LogoInAnotherFormat(*facts);
+  out.set("otherFormat", other ? val(static_cast<double>(*other)) : val::null());
+  return out;
+}
+
+// Whether a picture goes in as it is (an 8-bit bitmap that fits the screen), from its first
+// bytes (the bitmap headers): the engine's plan, biostool insert's.
+bool AsItIs(const std::string& head) {
+  return engine::PlanInsert(View(head)).as_it_is;
+}
+
+// The words of an insertion's warning, for an image whose BIOS is not known to show a
+// bitmap logo.
+std::string NotKnownWarning() {
+  return engine::NotKnownWarning();
 }
 
 // `biostool walk` as JSON, or the error as JSON.
@@ -106,7 +137,8 @@ engine::InsertOptions InsertOptionsOf(uint16_t word, bool gray, const std::strin
   return options;
 }
 
-// `bios_check`: refuse an image whose BIOS shows no bitmap logo (no_bitmap_logo_code).
+// An 8-bit bitmap put in as it is into an image inspected once. `bios_check`: refuse an
+// image whose BIOS shows no bitmap logo (no_bitmap_logo_code).
 val Insert(const std::string& image, const std::string& bitmap, const std::string& code, bool gray,
            const std::string& member_name, bool bios_check) {
   const std::optional<uint16_t> word = engine::PlacementFromCode(code);
@@ -118,12 +150,21 @@ val Insert(const std::string& image, const std::string& bitmap, const std::strin
     return out;
   }
   const engine::InsertOptions options = InsertOptionsOf(*word, gray, member_name, bios_check);
-  val out = BytesResult(engine::InsertLogo(View(image), View(bitmap), options));
-  // The colours that the boot messages' black, white and gray took, for the page to say.
-  if (out["ok"].as<bool>()) {
-    core::Result<uint32_t> merged = engine::MergedMessageColours(View(bitmap), options);
-    out.set("merged", merged ? static_cast<double>(*merged) : 0.0);
+  core::Result<engine::ImageFacts> facts = engine::InspectImage(View(image));
+  if (!facts) {
+    // No image this engine reads: the insertion tells the bitmap's faults first.
+    core::Result<engine::Bytes> tried = engine::InsertLogo(View(image), View(bitmap), options);
+    return Failure(tried ? facts.error() : tried.error());
   }
+  core::Result<engine::InsertedLogo> inserted =
+      engine::InsertAsItIs(View(image), *facts, View(bitmap), options);
+  if (!inserted) return Failure(inserted.error());
+  val out = val::object();
+  out.set("ok", true);
+  out.set("bytes", Copy(inserted->image));
+  // The colours that the boot messages' black, white and gray took, for the page to say.
+  core::Result<uint32_t> merged = engine::MergedMessageColours(View(bitmap), options);
+  out.set("merged", merged ? static_cast<double>(*merged) : 0.0);
   return out;
 }
 
@@ -206,13 +247,15 @@ val Quantise(const std::string& rgba, double width, double height, int colours, 
       convert::QuantiseToBitmap(*picture, OptionsOf(colours, dither, gray, message_colours)));
 }
 
-// The page's picture put into an image by the engine's fit search, as biostool insert puts a
-// picture in: the largest size of the picture (aspect kept, never enlarged, at most the screen)
-// whose logo member is shorter than the image's room. `pixels_at(width, height)` gives the
-// picture at a size as RGBA over black, top line first, there and then; the sizes go into the
-// colours chosen for the first, the largest (TableKeepingQuantiser). `on_step({pack, width,
-// height, fits})` hears of each size measured. Gives {ok, bytes, width, height, packs} or a failure
-// (logo_does_not_fit with the room as its value when not even a small size goes in).
+// The page's picture put into an image by the engine's fit and insertion, biostool insert's:
+// the largest size of the picture (aspect kept, never enlarged, at most the screen) and the
+// number of colours whose logo member is shorter than the image's room, searched together.
+// `pixels_at(width, height)` gives the picture at a size as RGBA over black, top line first,
+// there and then; each number of colours has its table chosen for the first size it tries
+// (TableKeepingQuantiser), and the later sizes in that number go into that table.
+// `on_step({pack, width, height, colours, fits})` hears of each size measured. Gives {ok,
+// bytes, width, height, colours, packs} or a failure (logo_does_not_fit with the room as its
+// value, what the last try needed as its size, when not even a small size goes in).
 val Fit(const std::string& image, double width, double height, const std::string& code, bool gray,
         const std::string& member_name, bool bios_check, val pixels_at, val on_step) {
   const std::optional<uint16_t> word = engine::PlacementFromCode(code);
@@ -221,41 +264,45 @@ val Fit(const std::string& image, double width, double height, const std::string
     return Failure(core::MakeError(core::ErrorCode::kPictureUnreadable));
   }
   const engine::InsertOptions options = InsertOptionsOf(*word, gray, member_name, bios_check);
-  core::Result<engine::FitTarget> target =
-      engine::FitTargetOf(engine::Bytes(image.begin(), image.end()), options);
-  if (!target) return Failure(target.error());
-
+  core::Result<engine::ImageFacts> facts = engine::InspectImage(View(image));
+  if (!facts) return Failure(facts.error());
   const convert::Size box = convert::FitInBox(shape->width, shape->height, convert::Box{});
-  engine::FitRequest request;
-  request.width = box.width;
-  request.height = box.height;
-  request.room = target->room;
-  convert::TableKeepingQuantiser quantiser(
-      OptionsOf(convert::kMaxColours, true, false, core::IsWithBootMessages(*word)));
-  auto make_bitmap = [&](uint32_t w, uint32_t h) -> core::Result<engine::Bytes> {
+  std::map<int, std::unique_ptr<convert::TableKeepingQuantiser>> quantisers;
+  auto make_bitmap = [&](uint32_t w, uint32_t h, int colours) -> core::Result<engine::Bytes> {
+    std::unique_ptr<convert::TableKeepingQuantiser>& quantiser = quantisers[colours];
+    if (!quantiser) {
+      quantiser = std::make_unique<convert::TableKeepingQuantiser>(
+          OptionsOf(colours, true, false, core::IsWithBootMessages(*word)));
+    }
     convert::RgbaPicture picture;
     picture.width = w;
     picture.height = h;
     picture.rgba = emscripten::convertJSArrayToNumberVector<uint8_t>(pixels_at(w, h));
-    return quantiser.Bitmap(picture);
+    return quantiser->Bitmap(picture);
   };
   auto progress = [&](const engine::FitStep& step) {
     val seen = val::object();
     seen.set("pack", step.pack);
     seen.set("width", step.width);
     seen.set("height", step.height);
+    seen.set("colours", step.colours);
     seen.set("fits", step.fits);
     on_step(seen);
   };
-  core::Result<engine::FitResult> found =
-      engine::FindLargestFit(request, make_bitmap, target->member_length, progress);
-  if (!found) return Failure(found.error());
-  val out = BytesResult(engine::InsertLogo(View(image), found->bitmap, options));
-  if (out["ok"].as<bool>()) {
-    out.set("width", found->width);
-    out.set("height", found->height);
-    out.set("packs", found->packs);
-  }
+  engine::FitAndInsertRequest request;
+  request.width = box.width;
+  request.height = box.height;
+  core::Result<engine::FittedLogo> fitted =
+      engine::FitAndInsert(View(image), *facts, request, options, make_bitmap, progress);
+  if (!fitted) return Failure(fitted.error());
+  val out = val::object();
+  out.set("ok", true);
+  out.set("bytes", Copy(fitted->image));
+  out.set("width", fitted->fit.width);
+  out.set("height", fitted->fit.height);
+  std::optional<engine::PictureFacts> made = engine::PictureFactsOf(fitted->fit.bitmap);
+  out.set("colours", made ? made->colours : static_cast<uint32_t>(fitted->fit.colours));
+  out.set("packs", fitted->fit.packs);
   return out;
 }
 
@@ -279,6 +326,9 @@ std::string Message(const std::string& name, double value, double size, double o
 EMSCRIPTEN_BINDINGS(bioslogo) {
   using namespace bioslogo::web;
   emscripten::function("info", &Info);
+  emscripten::function("describe", &Describe);
+  emscripten::function("asItIs", &AsItIs);
+  emscripten::function("notKnownWarning", &NotKnownWarning);
   emscripten::function("walk", &Walk);
   emscripten::function("placements", &Placements);
   emscripten::function("insert", &Insert);

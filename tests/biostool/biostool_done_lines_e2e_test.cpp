@@ -85,6 +85,11 @@ TEST(BiostoolDoneLines, InsertClearAndConvertSayWhatTheyDidOnATerminal) {
       {"insert a converted picture", " insert bios.bin wide.png",
        "bios\\.bin: logo wide\\.png in as 640 x 240 \\(converted from 1280 x 480\\), [0-9]+ "
        "colours, f0 \\(centre\\); the logo takes [0-9,]+ of 84,735 bytes, sum kept"},
+      // In little room the fit takes fewer colours, and the line names them.
+      {"insert a converted picture into little room", " insert small.bin wide.png",
+       "small\\.bin: logo wide\\.png in as [0-9]+ x [0-9]+ \\(converted from 1280 x 480\\), "
+       "([0-9]{1,2}|1[0-9]{2}|2[0-4][0-9]|25[0-5]) colours, f0 \\(centre\\); the logo takes "
+       "[0-9,]+ of 2,999 bytes, sum kept"},
       {"insert --quiet", " insert bios.bin logo.bmp --quiet", ""},
       {"insert, standard error into a file", " insert bios.bin logo.bmp 2>err.txt", ""},
       {"clear a logo", " clear with.bin", "with\\.bin: logo taken out, sum kept"},

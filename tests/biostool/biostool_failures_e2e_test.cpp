@@ -96,7 +96,9 @@ TEST(BiostoolFailures, ExitCodeOneLineOnStandardErrorAndNoChange) {
        1,
        "bios\\.bin: the new logo needs [0-9]{2,3},[0-9]{3} bytes; the largest logo this image "
        "takes is 84,735 bytes; `--fit` converts the picture to a size that fits\n"},
-      {{"insert", "bios.bin", "cut.bmp"}, 1, "cut\\.bmp: the picture cannot be read\n"},
+      {{"insert", "bios.bin", "cut.bmp"},
+       1,
+       "cut\\.bmp: the picture cannot be read: the file ends before the picture\n"},
       {{"insert", "bios.bin", "notes.txt"},
        1,
        "notes\\.txt: the file is not a picture of a kind that is read \\(JPEG, PNG, WebP, GIF, "

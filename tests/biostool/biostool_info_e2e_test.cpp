@@ -263,7 +263,7 @@ TEST(BiostoolInfo, TellsEveryFactInWords) {
         "boards stop on it",
         "logo:     at offset 339 (0x00000153), -lh0-, 500 bytes packed, 500 bytes unpacked, "
         "named LOGO.BMP",
-        "picture:  cannot be read",
+        "picture:  in another format (500 bytes), not a bitmap; `biostool get --raw` saves it",
         "new logo: cannot be put in: the logo is not the last member of the image (at offset "
         "339), so a new one cannot be put in"}},
   };

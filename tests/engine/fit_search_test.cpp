@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "convert/quantise.h"
 #include "convert/resize.h"
@@ -202,6 +203,107 @@ TEST(FitSearchTest, WorksOnRealBitmaps) {
   core::Result<std::vector<uint8_t>> larger = make(next.width, next.height);
   ASSERT_TRUE(larger);
   EXPECT_GE(larger->size(), room);
+}
+
+// The member of a w x h candidate in c colours: a fixed part plus, per pixel, the bytes that
+// the case gives each colour count.
+struct ColourFake {
+  std::map<int, double> bytes_per_pixel;
+  uint64_t overhead = 200;
+  std::vector<int> tried;  // each colour count asked for, once
+
+  uint64_t LengthOf(uint32_t w, uint32_t h, int c) const {
+    return overhead + static_cast<uint64_t>(bytes_per_pixel.at(c) * w * h);
+  }
+  core::Result<std::vector<uint8_t>> Make(uint32_t w, uint32_t h, int c) {
+    if (tried.empty() || tried.back() != c) tried.push_back(c);
+    const uint64_t length = LengthOf(w, h, c);
+    std::vector<uint8_t> b(12);
+    for (int i = 0; i < 4; ++i) {
+      b[static_cast<size_t>(i)] = static_cast<uint8_t>(w >> (8 * i));
+      b[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(length >> (8 * i));
+    }
+    return b;
+  }
+  static core::Result<uint64_t> Length(const std::vector<uint8_t>& b) {
+    uint64_t length = 0;
+    for (int i = 0; i < 4; ++i) length |= uint64_t{b[static_cast<size_t>(4 + i)]} << (8 * i);
+    return length;
+  }
+};
+
+// The rule of the fit by size and colours: 256 colours when they fit at a quarter of the box
+// or more; otherwise the count of the schedule with the most pixels, among those within a
+// tenth of it the one with the most colours; with a count given, that count alone.
+TEST(FitSearchTest, SizeAndColoursTogether) {
+  const std::map<int, double> photo = {{256, 0.8}, {128, 0.7}, {64, 0.6},
+                                       {32, 0.5},  {16, 0.4},  {8, 0.3}};
+  const std::map<int, double> flat = {{256, 0.66}, {128, 0.64}, {64, 0.62}, {32, 0.60}, {16, 0.58}};
+  const std::map<int, double> costly_256 = {{256, 4.0}, {128, 0.1}, {64, 0.1}};
+  struct Case {
+    const char* what;
+    std::map<int, double> bytes_per_pixel;
+    uint64_t overhead;
+    uint64_t room;
+    int colours;  // given, or 0
+    int kept;     // 0: nothing fits
+    std::vector<int> tried;
+  };
+  const Case cases[] = {
+      {"256 at a quarter of the box or more", photo, 200, 30000, 0, 256, {256}},
+      {"256 below a quarter: the most pixels, 16",
+       photo,
+       200,
+       20000,
+       0,
+       16,
+       {256, 128, 64, 32, 16}},
+      {"within a tenth of the most pixels: the most colours",
+       flat,
+       200,
+       15000,
+       0,
+       128,
+       {256, 128, 64, 32, 16}},
+      {"256 not at all: fewer colours", photo, 1200, 3000, 0, 16, {256, 128, 64, 32, 16}},
+      {"the whole box at 128: no fewer colours tried", costly_256, 200, 30000, 0, 128, {256, 128}},
+      {"a count given: that count alone, below 16 too", photo, 1200, 3000, 8, 8, {8}},
+      {"nothing fits", photo, 1200, 1000, 0, 0, {256, 128, 64, 32, 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ColourFake fake;
+    fake.bytes_per_pixel = c.bytes_per_pixel;
+    fake.overhead = c.overhead;
+    engine::ColourFitRequest request;
+    request.size = {400, 300, c.room};
+    request.colours = c.colours;
+    int steps = 0;
+    core::Result<FitResult> r = engine::FindLargestFitInColours(
+        request, [&](uint32_t w, uint32_t h, int n) { return fake.Make(w, h, n); },
+        ColourFake::Length, [&](const FitStep& step) { EXPECT_EQ(step.pack, ++steps); });
+    EXPECT_EQ(fake.tried, c.tried);
+    if (c.kept == 0) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().code, ErrorCode::kLogoDoesNotFit);
+      EXPECT_EQ(r.error().value, c.room);
+      // What the last try, the smallest size in the fewest colours, needed.
+      EXPECT_EQ(r.error().offset, 16u);
+      EXPECT_EQ(r.error().size, fake.LengthOf(64, 48, 16));
+      continue;
+    }
+    ASSERT_TRUE(r) << core::ErrorName(r.error().code);
+    EXPECT_EQ(r->colours, c.kept);
+    EXPECT_EQ(r->packs, steps);
+    // The largest size of the kept count whose member fits.
+    uint32_t best = 0;
+    for (uint32_t side = 1; side <= 400; ++side) {
+      const engine::FitSize size = SizeWithLongerSide(400, 300, side);
+      if (fake.LengthOf(size.width, size.height, c.kept) < c.room) best = side;
+    }
+    EXPECT_EQ(r->width, best);
+    EXPECT_EQ(r->member_length, fake.LengthOf(r->width, r->height, c.kept));
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // other names of an image are told about, existing outputs are kept unless --force, and a
 // logo in another format can be saved first and is not taken away without a word.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -163,11 +164,21 @@ TEST(OtherFormatLogo, GetRawSavesItAndAnEditSaysItIsGone) {
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(ReadBytes(dir / "old.logo"), Bytes(300, kMemberFill));
+  // info and get say what the logo is and how to keep it.
+  const std::string other =
+      "in another format (300 bytes), not a bitmap; `biostool get --raw` saves it";
+  ProcessResult info = RunProgram("biostool", {"info", "bios.bin"}, dir.path());
+  EXPECT_NE(info.out.find("\npicture:  " + other + "\n"), std::string::npos) << info.out;
+  ProcessResult as_picture = RunProgram("biostool", {"get", "bios.bin", "old.bmp"}, dir.path());
+  EXPECT_EQ(as_picture.exit_code, 1);
+  EXPECT_EQ(as_picture.err,
+            "bios.bin: the logo cannot be saved as a picture: it is " + other + "\n");
 
   struct Case {
     std::vector<std::string> args;
     bool other_format;  // the image's logo is one `get` cannot save as a picture
     std::string err;
+    uint16_t bits = 0;  // the old logo: a bitmap of this depth instead of other data
   };
   const std::string gone =
       " (300 bytes in another format) was %s; `biostool get --raw` on a copy of the old image "
@@ -179,17 +190,34 @@ TEST(OtherFormatLogo, GetRawSavesItAndAnEditSaysItIsGone) {
   };
   const std::vector<Case> cases = {
       {{"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, true, told("bios.bin", "replaced")},
+      // With --output, the new image is named, and the image keeps its old logo.
       {{"insert", "bios.bin", "logo.bmp", "--no-bios-check", "--output", "new.bin"},
        true,
-       told("bios.bin", "replaced")},
+       "new.bin: the old logo (300 bytes in another format) was replaced; bios.bin keeps its old "
+       "logo (`biostool get --raw` saves it)\n"},
       {{"clear", "bios.bin"}, true, told("bios.bin", "removed")},
+      // A bitmap of another depth is a logo that `get` cannot save as a picture either.
+      {{"insert", "bios.bin", "logo.bmp", "--no-bios-check"},
+       true,
+       told("bios.bin", "replaced"),
+       4},
+      {{"clear", "bios.bin"}, true, told("bios.bin", "removed"), 24},
       {{"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, false, ""},
       {{"clear", "bios.bin"}, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args) + (c.other_format ? "" : ", 8-bit logo"));
     ScratchDir d;
-    WriteInputs(d, ImageWithOtherLogo(300));
+    Bytes image = ImageWithOtherLogo(300);
+    if (c.bits != 0) {
+      // The logo's stored data (its 300 bytes of fill) begins with a bitmap's headers.
+      TestBitmap deep;
+      deep.bits = c.bits;
+      const Bytes headers = deep.Bytes();
+      const auto data = std::search_n(image.begin() + 240, image.end(), 300, kMemberFill);
+      std::copy(headers.begin(), headers.begin() + 54, data);
+    }
+    WriteInputs(d, image);
     if (!c.other_format) {
       ASSERT_EQ(
           RunProgram("biostool", {"insert", "bios.bin", "logo.bmp", "--no-bios-check"}, d.path())
@@ -200,6 +228,9 @@ TEST(OtherFormatLogo, GetRawSavesItAndAnEditSaysItIsGone) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
+    if (c.args.back() == "new.bin") {
+      EXPECT_EQ(ReadBytes(d / "bios.bin"), image);
+    }
   }
 }
 

@@ -60,8 +60,8 @@ check _biostool 'info|insert' biostool in
 check _biostool '--help|--version' biostool --
 check _biostool '' biostool nosuch x ''
 # each command's options, less those already given
-check _biostool '--fit|--force|--gray|--help|--no-bios-check|--output|--placement|--quiet' biostool insert bios.bin logo.bmp --
-check _biostool '--fit|--force|--help|--no-bios-check|--output|--quiet' biostool insert bios.bin --gray --placement a2 --
+check _biostool '--colours|--fit|--force|--gray|--help|--no-bios-check|--output|--placement|--quiet' biostool insert bios.bin logo.bmp --
+check _biostool '--colours|--fit|--force|--help|--no-bios-check|--output|--quiet' biostool insert bios.bin --gray --placement a2 --
 check _biostool '--force|--help|--output|--quiet' biostool clear bios.bin --
 check _biostool '--force|--help|--raw' biostool get bios.bin out.bmp --
 check _biostool '--help|--insertion|--json' biostool walk bios.bin --

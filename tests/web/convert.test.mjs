@@ -137,7 +137,7 @@ for (const mode of MODES) describe(`pictures through the page (${mode})`, () => 
     ['bmp24', 'image', 'a2', true, [300, 200]],
   ];
   for (const [picture, image, code, gray, [maxW, maxH]] of cases) {
-    test(`a ${picture} into the ${image} image with /${code}${gray ? ' /s' : ''} is fitted, turned into 256 colours and inserted`, async () => {
+    test(`a ${picture} into the ${image} image with /${code}${gray ? ' /s' : ''} is fitted by size and colours and inserted as biostool insert does it`, async () => {
       const { page } = p;
       assert.equal((await pick(page, 'image', files[image]))[0], 'ok');
       const [pictureState, pictureText] = await pick(page, 'picture', files[picture]);
@@ -146,18 +146,23 @@ for (const mode of MODES) describe(`pictures through the page (${mode})`, () => 
       await page.setChecked('#gray', gray);
       const [state, text] = await press(page, 'insert');
       assert.equal(state, 'ok', text);
-      const [, w, h] = /is in as (\d+) × (\d+) in 256 colours/.exec(text).map(Number);
+      const [, w, h, colours] = /is in as (\d+) × (\d+) in (\d+) colours/.exec(text).map(Number);
       assert.ok(w <= maxW && h <= maxH && Math.abs(w / h - maxW / maxH) < 2 / Math.min(w, h), text);
       if (image === 'tight') assert.ok(w < maxW, 'a tight room takes a smaller picture');
-      // biostool fits the same picture into the same room with the same quantiser; the page's
-      // scaling is the browser's, so the size may differ by a few pixels of the longer side.
-      const fitted = dir.path(`fitted-${picture}-${image}-${code}.bmp`);
-      const native = run(BIOSTOOL, ['convert', files[picture], fitted, '--fit', files[image], '--placement', code,
-        '--quiet'], dir.dir);
+      // biostool insert fits the same picture into the same room by the same search; the
+      // page's scaling is the browser's, so the size may differ by a few pixels of the longer
+      // side, and the colours by their table's unused entries: the number of the schedule
+      // (16, 32, 64, 128, 256) that each table fills is the same.
+      const inserted = dir.path(`inserted-${picture}-${image}-${code}.bin`);
+      const native = run(BIOSTOOL, ['insert', files[image], files[picture], '--output', inserted, '--force',
+        '--placement', code, '--quiet', ...(gray ? ['--gray'] : [])], dir.dir);
       assert.equal(native.code, 0, native.err);
-      const nativeInfo = bitmapInfo(readFileSync(fitted));
+      const nativeInfo = JSON.parse(run(BIOSTOOL, ['info', inserted, '--json'], dir.dir).out).picture;
       assert.ok(Math.abs(w - nativeInfo.width) <= Math.max(2, nativeInfo.width * 0.05),
         `the page ${w} × ${h}, biostool ${nativeInfo.width} × ${nativeInfo.height}`);
+      const schedule = (n) => [16, 32, 64, 128, 256].find((c) => n <= c);
+      assert.equal(schedule(colours), schedule(nativeInfo.colours), `the page ${colours} colours, biostool ${nativeInfo.colours}`);
+      if (image === 'tight') assert.ok(colours < 256, 'a tight room takes fewer colours');
       if (picture === 'bmp24') assert.deepEqual([w, h], [maxW, maxH], 'flat colours take the whole picture');
 
       const saved = await pressForDownload(page, 'save');
@@ -201,7 +206,7 @@ for (const mode of MODES) describe(`pictures through the page (${mode})`, () => 
       assert.deepEqual([nativeInfo.width, nativeInfo.height], [wantW, wantH], 'biostool');
 
       const text = await insertInColour(page, files.image, png);
-      const [, pw, ph] = /is in as (\d+) × (\d+) in 256 colours/.exec(text).map(Number);
+      const [, pw, ph] = /is in as (\d+) × (\d+) in \d+ colours/.exec(text).map(Number);
       assert.deepEqual([pw, ph], [wantW, wantH], 'the page');
     });
   }

@@ -307,16 +307,6 @@ std::string ConvertPlacementCheck(const std::string& text) {
          core::PlacementCodeList(false);
 }
 
-std::string ColoursCheck(const std::string& text) {
-  const bool digits =
-      !text.empty() && text.size() <= 3 &&
-      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const int n = digits ? std::stoi(text) : 0;
-  return n >= convert::kMinColours && n <= convert::kMaxColours
-             ? std::string()
-             : text + " is not a number of colours; the table takes 2 to 256";
-}
-
 // Declares the command's arguments and options on `app` (a subcommand of a larger front end
 // takes them the same way), filling `args` when it parses; `words` learns what each takes.
 void AddConvertOptions(CLI::App& app, CommandWords& words, ConvertArgs& args) {

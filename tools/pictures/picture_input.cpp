@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -41,25 +42,51 @@ core::Result<engine::FitResult> FitPicture(decoder::DecoderProcess& decoder, con
   return engine::FindLargestFit(request, make_bitmap, target.member_length, progress);
 }
 
-core::Result<engine::Bytes> ConvertToFit(const engine::Bytes& picture, const engine::Bytes& image,
-                                         const engine::InsertOptions& options,
-                                         const engine::FitProgress& progress, std::string& stopped,
-                                         convert::Size* source) {
-  core::Result<engine::FitTarget> target = engine::FitTargetOf(image, options);
-  if (!target) return core::About(core::Subject::kImage, target.error());
+core::Result<engine::FittedLogo> FitPictureInto(const engine::Bytes& picture,
+                                                const engine::Bytes& image,
+                                                const engine::ImageFacts& facts,
+                                                const engine::InsertOptions& options, int colours,
+                                                const engine::FitProgress& progress,
+                                                std::string& stopped, convert::Size* source) {
+  // An image that takes no converted picture says so before the picture is decoded.
+  if (core::Status takes = engine::CheckConvertible(facts, options); !takes) {
+    return core::About(core::Subject::kImage, takes.error());
+  }
+  const engine::InsertPlan plan = engine::PlanInsert(picture, true);
   decoder::DecoderProcess decoder;
-  core::Result<decoder::PictureFacts> opened =
-      decoder.Open(picture, {convert::Box{}, convert::kMaxSourcePixels});
+  core::Result<decoder::PictureFacts> opened = decoder.Open(
+      picture, {convert::Box{plan.box_width, plan.box_height}, convert::kMaxSourcePixels});
   stopped = decoder.stopped();
   if (!opened) return core::About(core::Subject::kPicture, opened.error());
   if (source != nullptr) *source = opened->source;
   convert::QuantiseOptions quantise;
   quantise.message_colours = core::IsWithBootMessages(options.placement);
-  core::Result<engine::FitResult> found =
-      FitPicture(decoder, opened->size, *target, quantise, progress);
+  auto make_bitmap = [&](uint32_t w, uint32_t h, int in_colours) -> core::Result<engine::Bytes> {
+    convert::QuantiseOptions each = quantise;
+    each.colours = in_colours;
+    core::Result<engine::Bytes> bitmap = decoder.Bitmap({{w, h}, each});
+    if (!bitmap) return core::About(core::Subject::kPicture, bitmap.error());
+    return bitmap;
+  };
+  engine::FitAndInsertRequest request;
+  request.width = opened->size.width;
+  request.height = opened->size.height;
+  request.colours = colours;
+  core::Result<engine::FittedLogo> fitted =
+      engine::FitAndInsert(image, facts, request, options, make_bitmap, progress);
   stopped = decoder.stopped();
-  if (!found) return core::About(core::Subject::kImage, found.error());
-  return std::move(found->bitmap);
+  if (!fitted) return core::About(core::Subject::kImage, fitted.error());
+  return fitted;
+}
+
+std::string ColoursCheck(const std::string& text) {
+  const bool digits =
+      !text.empty() && text.size() <= 3 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const int n = digits ? std::stoi(text) : 0;
+  return n >= convert::kMinColours && n <= convert::kMaxColours
+             ? std::string()
+             : text + " is not a number of colours; the table takes 2 to 256";
 }
 
 std::string DecoderStoppedWords(const std::string& why) {
@@ -91,8 +118,10 @@ FitProgressLine::~FitProgressLine() {
 void FitProgressLine::Show(const engine::FitStep& step) {
   if (!shown_) return;
   // A member fits when it is shorter than step.room: the largest that fits is one byte less.
-  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u, logo member %s bytes, largest %s",
-               step.pack, step.width, step.height,
+  const std::string colours =
+      step.colours != 0 ? " in " + std::to_string(step.colours) + " colours" : std::string();
+  std::fprintf(stderr, "\r\033[Kfitting: try %d, %u x %u%s, logo member %s bytes, largest %s",
+               step.pack, step.width, step.height, colours.c_str(),
                engine::GroupedNumber(step.member_length).c_str(),
                engine::GroupedNumber(step.room > 0 ? step.room - 1 : 0).c_str());
   std::fflush(stderr);

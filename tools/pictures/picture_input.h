@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "engine/fit_search.h"
 #include "engine/fit_target.h"
+#include "engine/insert_plan.h"
 
 namespace bioslogo::tools {
 
@@ -28,15 +29,20 @@ core::Result<engine::FitResult> FitPicture(decoder::DecoderProcess& decoder, con
                                            const convert::QuantiseOptions& quantise,
                                            const engine::FitProgress& progress = {});
 
-// The picture converted into an 8-bit bitmap whose logo member fits `image`, as
-// `biostool convert --fit IMAGE --placement CODE` makes it (the message colours kept for
-// the codes that show the boot messages). `progress` shows each candidate. When the
-// decoder stops, the error is kPictureUnreadable and `stopped` says why. `source`, when
-// given, receives the picture's own size.
-core::Result<engine::Bytes> ConvertToFit(const engine::Bytes& picture, const engine::Bytes& image,
-                                         const engine::InsertOptions& options,
-                                         const engine::FitProgress& progress, std::string& stopped,
-                                         convert::Size* source = nullptr);
+// The picture fitted into the inspected image and put in, as `biostool insert` does it: the
+// picture decoded into the screen's box by the picture decoder, then engine::FitAndInsert
+// with the decoder making each candidate (the message colours kept for the codes that show
+// the boot messages); `colours` 0 searches the colours too. `progress` shows each
+// candidate. When the decoder stops, the error is kPictureUnreadable and `stopped` says
+// why. `source`, when given, receives the picture's own size.
+core::Result<engine::FittedLogo> FitPictureInto(
+    const engine::Bytes& picture, const engine::Bytes& image, const engine::ImageFacts& facts,
+    const engine::InsertOptions& options, int colours, const engine::FitProgress& progress,
+    std::string& stopped, convert::Size* source = nullptr);
+
+// Why a number of colours is not one ("" for 2 to 256), for convert's and insert's
+// --colours.
+std::string ColoursCheck(const std::string& text);
 
 // The words of a picture whose decoder stopped for `why`: "the picture cannot be read (its
 // decoder stopped: WHY)".

@@ -31,14 +31,20 @@ export function insert() {
     takeImage(image.name, image.file, answer.bytes, answer, true);
     const room = answer.info.room_message ? `; ${answer.info.room_message}` : '';
     const fitted = picture.kind === 'picture'
-      ? ` as ${answer.width} × ${answer.height} in 256 colours${gray ? ', gray' : ''}`
+      ? ` as ${answer.width} × ${answer.height} in ${answer.colours} colours${gray ? ', gray' : ''}`
       : gray ? ', turned gray' : '';
+    // As biostool insert tells them once the logo is in: the old logo in another format that
+    // went, and a BIOS not known to show a bitmap logo.
+    const old = image.otherFormat != null
+      ? ` The old logo (${bytesText(image.otherFormat)} in another format) was replaced; ${image.name} as you chose it keeps it.`
+      : '';
+    const warning = image.notKnown && state.notKnownWarning ? ` Warning: ${state.notKnownWarning}.` : '';
     // The boot messages' colours took some of the bitmap's own, as bioslogo's insertion does.
     const merged = answer.merged > 0
       ? ` ${picture.name}: ${answer.merged} colours were merged to make room for the boot messages' black, ` +
         'white and gray; `--fit` keeps them apart.'
       : '';
-    return ['ok', `${picture.name} is in${fitted}: ${where}${room}. Save the image to keep it.${merged}`];
+    return ['ok', `${picture.name} is in${fitted}: ${where}${room}. Save the image to keep it.${merged}${old}${warning}`];
   });
 }
 

@@ -10,7 +10,7 @@ import { $, el, state } from './state.js';
 export const offReasons = {
   insert: [
     () => (state.image ? null : 'Choose a BIOS image first.'),
-    () => (state.image && !state.image.info.can_take_logo
+    () => (state.image && !takesLogo(state.image.info)
       ? `This image cannot take a logo: ${state.image.info.problem_message || state.image.info.problem_text}.`
       : null),
     // A BIOS that shows no bitmap logo: off until "insert anyway" (shown only then) is ticked.
@@ -43,8 +43,19 @@ function shownAsPicture(image) {
   return Boolean(image.info.picture && !image.frameError);
 }
 
+// Whether an image takes a logo, the BIOS's refusal aside (which "insert anyway" overrides).
+export function takesLogo(info) {
+  return info.can_take_logo || info.problem === 'no_bitmap_logo_code';
+}
+
+// The BIOS shows no bitmap logo and nothing else stands in the way: "insert anyway" is shown.
 function biosRefuses() {
-  return !!state.image && state.image.info.bios_shows_bitmap_logo === false;
+  return !!state.image && state.image.info.problem === 'no_bitmap_logo_code';
+}
+
+// Why Insert is off now (the page's work aside), or null when it is on.
+export function insertOffReason() {
+  return reasonOff('insert');
 }
 
 function reasonOff(button) {

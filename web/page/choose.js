@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing the files: the BIOS image and the picture, from their inputs or dropped onto the
 // page, each read and told about; and whether the current 8-bit bitmap goes into the image.
+import { insertOffReason, takesLogo } from './buttons.js';
 import { looksLikePicture } from './files.js';
 import { showNoImage, takeImage } from './facts.js';
 import { el, state } from './state.js';
@@ -26,6 +27,11 @@ function loadImage(file) {
     if (!answer.ok) {
       state.image = null;
       el.image.value = '';
+      // A picture chosen as the image: the two were swapped, as biostool insert notices.
+      if (await isPicture(file, bytes)) {
+        showNoImage(`${file.name} was refused: it is a picture.`);
+        return ['error', `${file.name} is a picture, not a BIOS image: the image comes first. Choose it as the picture, and a BIOS image as the image.`];
+      }
       showNoImage(`${file.name} was refused: nothing can be changed or saved from it.`);
       return ['error', `${file.name} is not a BIOS image this page can work on: ${answer.message}.`];
     }
@@ -45,35 +51,54 @@ function loadPicture(file) {
     state.picture = null;
     state.noRoom = null;
     const bytes = new Uint8Array(await file.arrayBuffer());
-    // The headers are the first 54 bytes; only they go to the engine.
-    const { header } = await engine('bitmapFacts', { bytes: bytes.slice(0, 54) });
-    if (header && header.bitsPerPixel === 8) {
+    // The headers are the first 54 bytes; only they go to the engine, which says whether the
+    // file goes in as it is (an 8-bit bitmap that fits the screen) or is converted.
+    const { header, asItIs } = await engine('bitmapFacts', { bytes: bytes.slice(0, 54) });
+    if (header && asItIs) {
       state.picture = { name: file.name, file, kind: 'bitmap', bytes, width: header.width, height: Math.abs(header.height) };
       const noRoom = await checkRoom();
       const size = `${header.width} × ${Math.abs(header.height)}`;
       if (noRoom) return ['error', `${file.name} is an 8-bit bitmap of ${size}, but it does not go into ${state.image.name}: ${noRoom}.`];
-      return ['ok', `${file.name} is an 8-bit bitmap of ${size}: Insert puts it in as it is.`];
+      return ['ok', `${file.name} is an 8-bit bitmap of ${size}${whenInsertIsOn(': Insert puts it in as it is.')}`];
     }
     const answer = await engine('picture', { blob: file });
     if (!answer.ok) {
       el.picture.value = '';
+      // A BIOS image chosen as the picture: the two were swapped.
+      const image = await engine('load', { image: bytes, name: file.name });
+      if (image.ok) return ['error', `${file.name} is a BIOS image, not a picture: the image comes first. Choose it as the image, and a picture as the picture.`];
       return ['error', `${file.name} cannot be used: ${answer.message}.`];
     }
     state.picture = { name: file.name, file, kind: 'picture', width: answer.width, height: answer.height };
-    return ['ok', `${file.name} is a picture of ${answer.width} × ${answer.height}: Insert fits it into ` +
-      'the room of the image and turns it into 256 colours.'];
+    return ['ok', `${file.name} is a picture of ${answer.width} × ${answer.height}` +
+      whenInsertIsOn(': Insert fits it into the room of the image, in as many colours as fit.')];
   });
+}
+
+// What a status says of Insert's work: only while Insert is on ("." otherwise; the reason
+// stands beside the button).
+function whenInsertIsOn(words) {
+  return insertOffReason() ? '.' : words;
+}
+
+// Whether a file chosen as the image is a picture: an 8-bit bitmap, or one the browser
+// decodes.
+async function isPicture(file, bytes) {
+  const { header } = await engine('bitmapFacts', { bytes: bytes.slice(0, 54) });
+  if (header) return true;
+  return (await engine('picture', { blob: file })).ok;
 }
 
 // Whether the current 8-bit bitmap goes into the current image: a trial insertion, whose
 // refusal for the room (too little; a member over the image's limit) turns Insert off with
-// the engine's words. Gives the refusal's words or null.
+// the engine's words. The trial looks at the room alone, not at the BIOS ("insert anyway"
+// turns Insert on only for a bitmap that fits). Gives the refusal's words or null.
 async function checkRoom() {
   const image = state.image;
   const picture = state.picture;
   state.noRoom = null;
-  if (!image || !picture || picture.kind !== 'bitmap' || !image.info.can_take_logo) return null;
-  const answer = await engine('insert', { image: image.bytes, bitmap: picture.bytes, code: el.placement.value, gray: el.gray.checked, name: picture.name, imageName: image.name, trial: true });
+  if (!image || !picture || picture.kind !== 'bitmap' || !takesLogo(image.info)) return null;
+  const answer = await engine('insert', { image: image.bytes, bitmap: picture.bytes, code: el.placement.value, gray: el.gray.checked, name: picture.name, imageName: image.name, biosCheck: false, trial: true });
   if (!answer.ok && ['no_room', 'over_size_limit'].includes(answer.error)) state.noRoom = answer.message;
   return state.noRoom;
 }
@@ -83,7 +108,9 @@ export function recheckRoom() {
   if (!state.image || !state.picture || state.picture.kind !== 'bitmap') return;
   act('Checking that the picture fits…', async () => {
     const noRoom = await checkRoom();
-    return noRoom ? ['error', `${state.picture.name} does not go in: ${noRoom}.`] : ['ok', `${state.picture.name} fits: press Insert.`];
+    if (noRoom) return ['error', `${state.picture.name} does not go in: ${noRoom}.`];
+    const off = insertOffReason();
+    return ['ok', off ? `${state.picture.name} has room in the image; Insert is off: ${off}` : `${state.picture.name} fits: press Insert.`];
   });
 }
 

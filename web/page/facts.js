@@ -39,10 +39,16 @@ function offsetText(n) {
   return `offset ${grouped(n)} (${hex(n)})`;
 }
 
-function showFacts(name, info, members, frameError) {
+// An old logo that a new one replaces and that cannot be saved as a picture: how to keep it.
+const KEEP_OLD = 'a new logo replaces it; "Save the logo\'s data as it is" keeps it';
+
+function showFacts(name, answer) {
+  const { info, members, frameError, otherFormat } = answer;
   el.info.replaceChildren();
   const dl = document.createElement('dl');
   row(dl, 'Image', `${name}, ${bytesText(info.image_size)}`);
+  // The board line of `biostool info`, in the engine's words.
+  row(dl, 'Board', answer.board);
   if (info.logo) {
     const l = info.logo;
     row(dl, 'Logo', `at ${offsetText(l.offset)}: ${bytesText(l.packed_size)} packed, ` +
@@ -54,7 +60,9 @@ function showFacts(name, info, members, frameError) {
     const p = info.picture;
     const where = p.placement_code ? `${p.placement} (${p.placement_code})` : `placement word ${hex(p.placement_word)}`;
     row(dl, 'Picture', `${p.width} × ${p.height}, ${p.bits_per_pixel} bits per pixel, ` +
-      `${p.colours} colours; ${where}`);
+      `${p.colours} colours; ${where}` + (otherFormat != null ? `; ${KEEP_OLD}` : ''));
+  } else if (info.logo && otherFormat != null) {
+    row(dl, 'Picture', `in another format (${bytesText(otherFormat)}), not a bitmap; ${KEEP_OLD}`);
   } else if (info.logo) {
     row(dl, 'Picture', `the screen cannot show the logo: ${frameError || 'it is not a picture'}`);
   }
@@ -63,7 +71,7 @@ function showFacts(name, info, members, frameError) {
     row(dl, 'Room', `${info.room_message}, at ${offsetText(info.new_logo_offset)}` +
       (info.resynced ? ', found after skipping damaged headers' : ''));
   }
-  if (!info.can_take_logo) {
+  if (!info.can_take_logo && info.problem !== 'no_bitmap_logo_code') {
     row(dl, 'A new logo', `cannot go in: ${info.problem_message || info.problem_text || 'the image cannot take one'}`);
   }
   el.info.append(dl);
@@ -110,8 +118,11 @@ export function showNoImage(text) {
 
 // The engine's answer about a new current image.
 export function takeImage(name, file, bytes, answer, changed = false) {
-  state.image = { name, file, bytes, info: answer.info, frameError: answer.frameError, changed };
+  state.image = {
+    name, file, bytes, info: answer.info, frameError: answer.frameError, changed,
+    notKnown: answer.notKnown, otherFormat: answer.otherFormat,
+  };
   state.noRoom = null;
-  showFacts(name, answer.info, answer.members, answer.frameError);
+  showFacts(name, answer);
   drawFrame(answer.frame);
 }

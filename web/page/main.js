@@ -32,6 +32,7 @@ act('Loading the engine…', async () => {
     return ['error', el.status.textContent];
   }
   state.engineReady = true;
+  state.notKnownWarning = answer.notKnownWarning;
   document.documentElement.dataset.engine = 'ready';
   // The placement list as the engine has it: its groups, each placement once, in its words;
   // the first (the logo alone, centred) is chosen.

@@ -27,6 +27,8 @@ export const state = {
   pending: 0,
   engineFailed: false,
   engineReady: false,
+  // The engine's words for an insertion into a BIOS not known to show a bitmap logo.
+  notKnownWarning: null,
   // What a trial insertion of the current picture (an 8-bit bitmap) into the current image
   // found: null, or the reason that it cannot go in.
   noRoom: null,

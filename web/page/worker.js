@@ -26,15 +26,21 @@ async function loadEngine() {
   return engine;
 }
 
-// The facts the page shows about an image: `biostool info`, the members, the screen.
+// The facts the page shows about an image: `biostool info` and its board line, whether the
+// BIOS is not known to show a bitmap logo, an old logo in another format, the members, the
+// screen.
 function describe(m, image, name) {
-  const info = JSON.parse(m.info(image, name));
+  const described = m.describe(image, name);
+  const info = JSON.parse(described.info);
   if (info.error) return { ok: false, error: info.error, message: info.message };
   const walk = JSON.parse(m.walk(image, name));
   const frame = m.preview(image);
   return {
     ok: true,
     info,
+    board: described.board,
+    notKnown: described.notKnown,
+    otherFormat: described.otherFormat,
     members: walk.error ? null : walk.members,
     frame: frame.ok ? frame.rgba : null,
     frameError: frame.ok ? null : frame.message,
@@ -58,7 +64,7 @@ const ops = {
       console.warn('the engine could not be loaded:', error);
       return { ok: false, error: 'engine_load', message: 'its WebAssembly could not be loaded' };
     }
-    return { ok: true, placements: JSON.parse(m.placements()) };
+    return { ok: true, placements: JSON.parse(m.placements()), notKnownWarning: m.notKnownWarning() };
   },
 
   async load({ image, name }) {
@@ -66,6 +72,8 @@ const ops = {
   },
 
   // A trial (`trial`) only asks whether the bitmap goes in: the new image is not described.
+  // Unless asked otherwise (biosCheck: false), an image whose BIOS shows no bitmap logo is
+  // refused here, whatever the page's buttons say.
   async insert({ image, bitmap, code, gray, name, imageName, biosCheck = true, trial = false }) {
     const m = await loadEngine();
     const r = m.insert(image, bitmap, code, gray, name, biosCheck);
@@ -88,9 +96,12 @@ const ops = {
     return (await loadEngine()).logoData(image);
   },
 
-  // What a file's bitmap headers say, or {ok: true, header: null} when it is no bitmap file.
+  // What a file's bitmap headers say, or {ok: true, header: null} when it is no bitmap file,
+  // and whether the engine puts the file in as it is (asItIs: an 8-bit bitmap that fits the
+  // screen) or converts it.
   async bitmapFacts({ bytes }) {
-    return { ok: true, header: (await loadEngine()).bitmapFacts(bytes) };
+    const m = await loadEngine();
+    return { ok: true, header: m.bitmapFacts(bytes), asItIs: m.asItIs(bytes) };
   },
 
   async picture({ blob }) {
@@ -109,16 +120,16 @@ const ops = {
     return bitmapOf(await loadEngine(), rgba, width, height, { messageColours });
   },
 
-  // Fits the last decoded picture into the image by the engine's fit search, biostool
-  // insert's, and inserts it.
+  // Fits the last decoded picture into the image by the engine's fit, biostool insert's (size
+  // and colours together), and inserts it; the BIOS check as for insert.
   async fit({ id, image, code, gray, name, imageName, biosCheck = true }) {
     const m = await loadEngine();
     if (!picture) return { ok: false, error: 'picture_unreadable', message: 'choose the picture again' };
     const r = m.fit(image, picture.width, picture.height, code, gray, name, biosCheck,
       (width, height) => pixelsNow(picture, width, height),
-      (step) => postMessage({ id, progress: `tried ${step.width} × ${step.height} (try ${step.pack})` }));
+      (step) => postMessage({ id, progress: `tried ${step.width} × ${step.height} in ${step.colours} colours (try ${step.pack})` }));
     if (!r.ok) return r;
-    return { ...describe(m, r.bytes, imageName), bytes: r.bytes, width: r.width, height: r.height };
+    return { ...describe(m, r.bytes, imageName), bytes: r.bytes, width: r.width, height: r.height, colours: r.colours };
   },
 };
 

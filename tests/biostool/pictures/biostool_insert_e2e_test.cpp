@@ -260,14 +260,15 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
     std::string file;                 // FORMAT:name
     uint32_t room;                    // 0: the sample's own
     std::string code;
+    std::string colours;  // insert's and convert's --colours, where it is given
   };
   const std::vector<std::string> gradient = {"-size", "400x300", "gradient:navy-gold"};
   const std::vector<std::string> photo = {"-seed", "7", "-size", "400x300", "plasma:fractal"};
   const std::vector<Case> cases = {
-      {"PNG", gradient, "PNG24:in.png", 0, "f0"},
-      {"PNG with the boot messages", gradient, "PNG24:in.png", 0, "a3"},
-      {"JPEG in little room", photo, "JPG:photo.jpg", 12000, "f41"},
-      {"24-bit bitmap in little room", photo, "BMP3:deep.bmp", 9000, "a2"},
+      {"PNG", gradient, "PNG24:in.png", 0, "f0", ""},
+      {"PNG with the boot messages", gradient, "PNG24:in.png", 0, "a3", ""},
+      {"JPEG in little room, in 256 colours", photo, "JPG:photo.jpg", 12000, "f41", "256"},
+      {"24-bit bitmap in little room, in 32 colours", photo, "BMP3:deep.bmp", 9000, "a2", "32"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -285,9 +286,16 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
     WriteBytes(by_hand / name, picture);
     const std::string bitmap = name.substr(0, name.rfind('.')) + ".bmp";
     fs::create_directory(by_hand / "conv");
-    ProcessResult converted = RunBiostool(
-        {"convert", name, "conv/" + bitmap, "--quiet", "--fit", "bios.bin", "--placement", c.code},
-        by_hand.path());
+    std::vector<std::string> convert_args = {"convert", name,       "conv/" + bitmap, "--quiet",
+                                             "--fit",   "bios.bin", "--placement",    c.code};
+    std::vector<std::string> insert_args = {"insert", "bios.bin", name, "--placement", c.code};
+    if (!c.colours.empty()) {
+      for (auto* each : {&convert_args, &insert_args}) {
+        each->push_back("--colours");
+        each->push_back(c.colours);
+      }
+    }
+    ProcessResult converted = RunBiostool(convert_args, by_hand.path());
     ASSERT_EQ(converted.exit_code, 0) << converted.err;
     ProcessResult legacy =
         RunBioslogo({"bios.bin", "conv/" + bitmap, "/" + c.code}, by_hand.path());
@@ -296,8 +304,7 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
     ScratchDir tool_dir;
     WriteBytes(tool_dir / "bios.bin", image);
     WriteBytes(tool_dir / name, picture);
-    ProcessResult r =
-        RunBiostool({"insert", "bios.bin", name, "--placement", c.code}, tool_dir.path());
+    ProcessResult r = RunBiostool(insert_args, tool_dir.path());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -311,19 +318,106 @@ TEST(BiostoolInsert, ConvertsOtherPicturesAsConvertFitDoes) {
 
 TEST(BiostoolInsert, APictureOfWhichNotEvenASmallOneFitsNamesTheImageAndItsRoom) {
   BIOSLOGO_REQUIRE_IMAGEMAGICK();
-  // Not even a small picture fits: the image is named, with its room.
-  ScratchDir dir;
-  WriteBytes(dir / "bios.bin", WithRoom(SampleImage(), 400));
+  // Not even a small picture fits: the image is named, with its room and what the last try
+  // (the smallest size in the fewest colours) needed; `--colours` can go lower where the
+  // table can take fewer colours.
+  ScratchDir source;
   ASSERT_TRUE(RunImageMagick({"-seed", "7", "-size", "200x150", "plasma:fractal",
-                              "PNG24:" + (dir / "photo.png").string()}));
-  ProcessResult r = RunBiostool({"insert", "bios.bin", "photo.png"}, dir.path());
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "bios.bin: not even a small picture fits: the largest logo this image takes is 399 "
-            "bytes\n");
-  EXPECT_TRUE(ReadBytes(dir / "bios.bin") == WithRoom(SampleImage(), 400));
-  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "photo.png"}));
+                              "PNG24:" + (source / "photo.png").string()}));
+  const std::string largest = " bytes; the largest logo this image takes is 359 bytes";
+  const struct {
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {{},
+       "bios.bin: not even a small picture fits: the last try, in 16 colours, needs 1,086" +
+           largest + "; `--colours` can go lower\n"},
+      {{"--colours", "8"},
+       "bios.bin: not even a small picture fits: the last try, in 8 colours, needs 814" + largest +
+           "; `--colours` can go lower\n"},
+      {{"--colours", "2"},
+       "bios.bin: not even a small picture fits: the last try, in 2 colours, needs 395" + largest +
+           "\n"},
+      // Beside the boot messages a table takes 3 colours at least.
+      {{"--colours", "3", "--placement", "a2"},
+       "bios.bin: not even a small picture fits: the last try, in 3 colours, needs 445" + largest +
+           "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", WithRoom(SampleImage(), 360));
+    WriteBytes(dir / "photo.png", ReadBytes(source / "photo.png"));
+    std::vector<std::string> args = {"insert", "bios.bin", "photo.png"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessResult r = RunBiostool(args, dir.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(ReadBytes(dir / "bios.bin") == WithRoom(SampleImage(), 360));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bios.bin", "photo.png"}));
+  }
+}
+
+// A photo into an image with room for about 1,750 bytes: 256 colours do not fit, fewer do;
+// the image is the one that `convert --fit --colours N` and bioslogo make of it in the
+// colours insert chose. `--colours` given searches that count alone.
+TEST(BiostoolInsert, APhotoInLittleRoomGoesInWithFewerColours) {
+  BIOSLOGO_REQUIRE_IMAGEMAGICK();
+  const Bytes image = WithRoom(SampleImage(), 1751);
+  ScratchDir source;
+  ASSERT_TRUE(RunImageMagick({"-seed", "7", "-size", "640x427", "plasma:fractal", "-blur", "0x2",
+                              "JPG:" + (source / "photo.jpg").string()}));
+  const Bytes photo = ReadBytes(source / "photo.jpg");
+  struct Case {
+    std::vector<std::string> options;
+    bool fewer;   // the colours chosen are fewer than 256 and at least 16
+    int colours;  // given: the table has at most this many
+  };
+  const Case cases[] = {{{}, true, 0}, {{"--colors", "8"}, false, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    ScratchDir dir;
+    WriteBytes(dir / "bios.bin", image);
+    WriteBytes(dir / "photo.jpg", photo);
+    std::vector<std::string> args = {"insert", "bios.bin", "photo.jpg", "--placement", "a2"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ProcessResult r = RunBiostool(args, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ProcessResult info = RunBiostool({"info", "bios.bin", "--json"}, dir.path());
+    const json facts = json::parse(info.out);
+    const json picture = facts["picture"];
+    ASSERT_TRUE(picture.is_object()) << info.out;
+    const int colours = picture["colours"].get<int>();
+    if (c.fewer) {
+      EXPECT_LT(colours, 256);
+      EXPECT_GE(colours, 9);
+    } else {
+      EXPECT_LE(colours, c.colours);
+    }
+    EXPECT_GE(picture["width"].get<int>(), 64);
+    EXPECT_LT(facts["logo"]["packed_size"].get<int>(), 1751);
+
+    // By hand, in the colours chosen (a table of fewer entries than asked, where the
+    // picture has fewer, is made the same way from the count of the schedule).
+    const int asked = c.colours != 0  ? c.colours
+                      : colours <= 16 ? 16
+                      : colours <= 32 ? 32
+                      : colours <= 64 ? 64
+                                      : 128;
+    ScratchDir by_hand;
+    WriteBytes(by_hand / "bios.bin", image);
+    WriteBytes(by_hand / "photo.jpg", photo);
+    ProcessResult converted =
+        RunBiostool({"convert", "photo.jpg", "photo.bmp", "--quiet", "--fit", "bios.bin",
+                     "--placement", "a2", "--colours", std::to_string(asked)},
+                    by_hand.path());
+    ASSERT_EQ(converted.exit_code, 0) << converted.err;
+    ASSERT_TRUE(
+        SaysSuccessfully(RunBioslogo({"bios.bin", "photo.bmp", "/a2"}, by_hand.path()).out));
+    EXPECT_TRUE(ReadBytes(dir / "bios.bin") == ReadBytes(by_hand / "bios.bin"));
+  }
 }
 
 // An 8-bit bitmap larger than the screen, and any 8-bit bitmap with --fit, is converted as

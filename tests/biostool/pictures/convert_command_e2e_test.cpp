@@ -64,10 +64,13 @@ TEST_P(ConvertBrokenE2eTest, FailsWithAMessageAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Broken, ConvertBrokenE2eTest,
-    ::testing::Values(BrokenCase{"truncated_jpeg", "truncated.jpg", "the picture cannot be read"},
+    ::testing::Values(BrokenCase{"truncated_jpeg", "truncated.jpg",
+                                 "the picture cannot be read: the file ends before the "
+                                 "picture"},
                       BrokenCase{"text", "notes.txt", kForeignKind},
                       BrokenCase{"svg", "drawing.svg", kForeignKind},
-                      BrokenCase{"damaged_bmp", "damaged.bmp", "the picture cannot be read"},
+                      BrokenCase{"damaged_bmp", "damaged.bmp",
+                                 "the picture cannot be read: the file ends before the picture"},
                       BrokenCase{
                           "giant_bmp", "giant.bmp",
                           "the picture is too large (400,000,000 pixels, at most 100,000,000)"},
