@@ -33,13 +33,14 @@ bioslogo_layer_rule(engine    USES core lzh bios picture preview             NOT
 bioslogo_layer_rule(files     USES core                                      NOT console)
 bioslogo_layer_rule(png       USES core                                      NOT console files)
 bioslogo_layer_rule(terminal  USES core preview)
-bioslogo_layer_rule(bioslogo  USES engine files terminal)
+bioslogo_layer_rule(classic   USES engine files terminal)
 # The picture decoder: the client biostool links, and the boxed program (which links convert
 # itself) in the same folder.
 bioslogo_layer_rule(decoder   USES core picture           HEADERS convert)
 # biostool stands on the layers and links nothing of the classic program.
-bioslogo_layer_rule(tools     USES engine files terminal decoder png   HEADERS convert)
-bioslogo_layer_rule(programs  USES bioslogo)
+bioslogo_layer_rule(biostool  USES engine files terminal decoder png   HEADERS convert)
+# The two mains, each on its own program's folder.
+bioslogo_layer_rule(programs  USES classic biostool)
 bioslogo_layer_rule(web       USES engine convert                            NOT console files)
 
 # The layers `name` may include: itself and every layer it reaches, in the list's order.
@@ -70,6 +71,8 @@ endfunction()
 # Gives `target` the include root of layer `name` (a folder of the build, made here, of links
 # to the folders the layer may include) and links it to the libraries of the layers it uses,
 # `prefix` followed by the layer's name (a layer without a library of that name links none).
+# With an empty `prefix` it links nothing: a target of a layer that uses several (the two
+# mains in programs/) links the one it stands on itself.
 function(bioslogo_layer_target target name prefix)
   get_property(layers GLOBAL PROPERTY BIOSLOGO_LAYERS)
   if(NOT name IN_LIST layers)
@@ -91,6 +94,9 @@ function(bioslogo_layer_target target name prefix)
     endif()
   endforeach()
   target_include_directories(${target} PRIVATE ${root})
+  if(prefix STREQUAL "")
+    return()
+  endif()
   get_property(uses GLOBAL PROPERTY BIOSLOGO_LAYER_USES_${name})
   foreach(layer IN LISTS uses)
     get_property(library GLOBAL PROPERTY BIOSLOGO_LAYER_LIBRARY_${layer})

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Results of the libraries: a value, or an error made of one code and the few numbers a
 // message about it needs. The libraries never print; each face turns a code into its own
-// words (bioslogo's messages live in bioslogo/, biostool's and the page's plain words start from
+// words (bioslogo's messages live in classic/, biostool's and the page's plain words start from
 // ErrorText).
 #pragma once
 

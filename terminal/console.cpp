@@ -11,7 +11,7 @@
 #include <cstdarg>
 #include <string>
 
-namespace bioslogo::app {
+namespace bioslogo::terminal {
 namespace {
 
 FILE* g_out = nullptr;
@@ -204,4 +204,4 @@ void RestoreTerminalFromSignal() {
   }
 }
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::terminal

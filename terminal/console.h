@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-namespace bioslogo::app {
+namespace bioslogo::terminal {
 
 constexpr int kEscKey = 27;
 // What a key read gives at the end of a non-terminal input: not Esc, not an answer.
@@ -53,4 +53,4 @@ void RestoreTerminal();
 // The same, using only async-signal-safe calls.
 void RestoreTerminalFromSignal();
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::terminal

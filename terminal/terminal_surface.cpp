@@ -12,7 +12,7 @@
 #include "core/format.h"
 #include "terminal/console.h"
 
-namespace bioslogo::app {
+namespace bioslogo::terminal {
 namespace {
 
 using core::kScreenHeight;
@@ -169,7 +169,7 @@ class TerminalSurface final : public ConsoleScreen {
   int ReadKey() override {
     RecordOperation("key");
     Show();
-    return app::ReadKey();
+    return terminal::ReadKey();
   }
   void Pause(int milliseconds) override {
     RecordOperation("pause:" + std::to_string(milliseconds));
@@ -210,4 +210,4 @@ std::unique_ptr<ConsoleScreen> MakeConsoleSurface() {
   return std::make_unique<TerminalSurface>();
 }
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::terminal

@@ -16,7 +16,7 @@
 
 #include "preview/memory_surface.h"
 
-namespace bioslogo::app {
+namespace bioslogo::terminal {
 
 // The screen that the runs show logos on: the preview's memory screen, which the runs also
 // wait at. The terminal's (MakeConsoleSurface) shows its frame while it waits.
@@ -39,4 +39,4 @@ std::string RenderForTerminalAtCursor(const std::vector<uint8_t>& rgb, int colum
 // The screen that the get and display runs show logos on.
 std::unique_ptr<ConsoleScreen> MakeConsoleSurface();
 
-}  // namespace bioslogo::app
+}  // namespace bioslogo::terminal

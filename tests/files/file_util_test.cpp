@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/file_util.h"
-#include "bioslogo/run_files.h"
+#include "classic/run_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -2,8 +2,8 @@
 // The temporary-file registry: a file it cannot keep is not left behind, and the signal
 // cleanup finds every registered file while the table changes under it.
 #include "files/temp_files.h"
-#include "bioslogo/run_end.h"
-#include "bioslogo/run_files.h"
+#include "classic/run_end.h"
+#include "classic/run_files.h"
 
 #include <signal.h>
 #include <sys/wait.h>

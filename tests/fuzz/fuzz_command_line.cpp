@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FILE* sink = std::fopen("/dev/null", "w");
-  bioslogo::app::SetConsoleStreams(sink, sink);
+  bioslogo::terminal::SetConsoleStreams(sink, sink);
   bioslogo::fuzz::FuzzCommandLine(data, size);
   return 0;
 }

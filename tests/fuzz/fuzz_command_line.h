@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "bioslogo/options.h"
-#include "bioslogo/run_end.h"
+#include "classic/options.h"
+#include "classic/run_end.h"
 
 namespace bioslogo::fuzz {
 
-using namespace app;  // NOLINT(google-build-using-namespace)
+using namespace classic;  // NOLINT(google-build-using-namespace)
 
 inline void FuzzCommandLine(const uint8_t* data, size_t size) {
   std::vector<std::string> args{"bioslogo"};

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "bioslogo/change_files.h"
+#include "classic/change_files.h"
 #include "core/byte_order.h"
 #include "files/temp_files.h"
 #include "picture/bitmap_check.h"
@@ -48,7 +48,7 @@ CheckRun RunCheck(const ScratchDir& dir, const std::string& path, const RunOptio
   CheckRun run;
   WorkingDirectory in(dir.path());
   run.captured =
-      testing::Capture([&] { run.logo_name = OrEndRun(app::CheckBitmapFile(path, options)); });
+      testing::Capture([&] { run.logo_name = OrEndRun(classic::CheckBitmapFile(path, options)); });
   for (const std::string& e : dir.Entries()) {
     if (e != "logo.bmp") run.leftover.push_back(e);
   }

@@ -3,7 +3,7 @@
 // memory and on the run's files.
 #include <gtest/gtest.h>
 
-#include "bioslogo/logo_files.h"
+#include "classic/logo_files.h"
 #include "core/byte_order.h"
 #include "picture/logo_data.h"
 #include "support/picture_test_bitmaps.h"
@@ -125,7 +125,7 @@ TEST(LogoFiles, StampPlacementReturnsTheOldWord) {
   testing::WriteBytes(dir / "logo", logo);
   uint16_t old = 0;
   Captured c = testing::Capture(
-      [&] { old = OrEndRun(app::StampLogoFile((dir / "logo").string(), 0x0120)); });
+      [&] { old = OrEndRun(classic::StampLogoFile((dir / "logo").string(), 0x0120)); });
   EXPECT_EQ(old, 0x4D42);
   EXPECT_EQ(c.out, "");
   std::vector<uint8_t> stamped = testing::ReadBytes(dir / "logo");
@@ -135,7 +135,7 @@ TEST(LogoFiles, StampPlacementReturnsTheOldWord) {
   EXPECT_TRUE(std::equal(stamped.begin() + 2, stamped.end(), logo.begin() + 2));
 
   std::string absent = (dir / "absent").string();
-  c = testing::Capture([&] { OrEndRun(app::StampLogoFile(absent, 0x0120)); });
+  c = testing::Capture([&] { OrEndRun(classic::StampLogoFile(absent, 0x0120)); });
   EXPECT_EQ(c.out, "Not open file " + absent + "\n");
   EXPECT_EQ(c.exit_code, 1);
 }
@@ -147,7 +147,7 @@ TEST(LogoFiles, RestoreSignatureChangesOnlyTheFirstWord) {
   testing::WriteBytes(dir / "logo", logo);
   int result = 1;
   Captured c =
-      testing::Capture([&] { result = app::RestoreSignatureFile((dir / "logo").string()); });
+      testing::Capture([&] { result = classic::RestoreSignatureFile((dir / "logo").string()); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(c.out, "");
   std::vector<uint8_t> restored = logo;
@@ -156,7 +156,7 @@ TEST(LogoFiles, RestoreSignatureChangesOnlyTheFirstWord) {
   EXPECT_EQ(testing::ReadBytes(dir / "logo"), restored);
 
   std::string absent = (dir / "absent").string();
-  c = testing::Capture([&] { result = app::RestoreSignatureFile(absent); });
+  c = testing::Capture([&] { result = classic::RestoreSignatureFile(absent); });
   EXPECT_EQ(result, -1);
   EXPECT_EQ(c.out, "Not open file " + absent + "\n");
   EXPECT_FALSE(c.exit_code.has_value());

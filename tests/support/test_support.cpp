@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "bioslogo/run_end.h"
+#include "classic/run_end.h"
 #include "terminal/console.h"
 
 namespace bioslogo::testing {

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
-namespace bioslogo::app {}
+namespace bioslogo::classic {}
+namespace bioslogo::terminal {}
 namespace bioslogo {
-// The tests reach the app's functions as the programs do.
-using namespace app;  // NOLINT(google-build-using-namespace)
+// The tests reach the classic program's and the console's functions as the programs do.
+using namespace classic;   // NOLINT(google-build-using-namespace)
+using namespace terminal;  // NOLINT(google-build-using-namespace)
 }  // namespace bioslogo
 
 namespace bioslogo::testing {

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "classic/logo_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+
+#include "classic/messages.h"
+#include "classic/run_end.h"
+#include "classic/run_files.h"
+#include "core/result.h"
+#include "engine/engine.h"
+#include "files/file_util.h"
+#include "files/temp_files.h"
+#include "picture/logo_data.h"
+#include "terminal/console.h"
+
+namespace bioslogo::classic {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Writes `bytes` at the stream's position and closes the stream. False when a write, the
+// flush or the close fails: a short logo file must never be taken for a good one.
+bool WriteAndClose(files::FilePtr stream, const engine::Bytes& bytes) {
+  bool ok = WriteAll(stream.get(), bytes);
+  ok = std::fflush(stream.get()) == 0 && ok;
+  return std::fclose(stream.release()) == 0 && ok;
+}
+
+// Writes `word` over the first two bytes of the file.
+bool WriteFirstWord(files::FilePtr file, const engine::Bytes& word) {
+  std::rewind(file.get());
+  return WriteAndClose(std::move(file), word);
+}
+
+}  // namespace
+
+RunStep<uint16_t> StampLogoFile(const std::string& name, uint16_t placement) {
+  files::FilePtr f(std::fopen(name.c_str(), "r+b"));
+  if (!f) {
+    PrintFileNotOpenForUpdate(name);
+    return RunStop{1};
+  }
+  engine::Bytes word(2, 0);
+  size_t got = std::fread(word.data(), 1, word.size(), f.get());
+  (void)got;  // a file shorter than a word reads as zero
+  const uint16_t old_word = picture::StampPlacement(word, placement);
+  if (!WriteFirstWord(std::move(f), word)) {
+    PrintFileNotOpenForUpdate(name);
+    return RunStop{1};
+  }
+  return old_word;
+}
+
+SignatureRestore RestoreSignatureFile(const std::string& name) {
+  files::FilePtr f(std::fopen(name.c_str(), "r+b"));
+  if (!f) {
+    PrintFileNotOpenForUpdate(name);
+    return kSignatureNotRestored;
+  }
+  engine::Bytes word;
+  picture::RestoreSignature(word);
+  if (!WriteFirstWord(std::move(f), word)) {
+    PrintFileNotOpenForUpdate(name);
+    return kSignatureNotRestored;
+  }
+  return kSignatureRestored;
+}
+
+std::optional<std::vector<uint8_t>> LoadLogoData(const std::string& name) {
+  files::FilePtr f(std::fopen(name.c_str(), "rb"));
+  if (!f) {
+    PrintFileNotOpen(name);
+    return std::nullopt;
+  }
+  engine::Bytes data;
+  switch (ReadRestOfStream(f.get(), data)) {
+    case ReadOutcome::kRead:
+      return data;
+    case ReadOutcome::kOutOfMemory:
+      PrintOutOfMemory();
+      return std::nullopt;
+    case ReadOutcome::kFailed:
+      break;
+  }
+  PrintFileNotOpen(name);
+  return std::nullopt;
+}
+
+}  // namespace bioslogo::classic
