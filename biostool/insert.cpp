@@ -170,7 +170,7 @@ struct Logo {
 // smallest try fits.
 Exit InsertFailed(const InsertArgs& args, const core::Error& e, bool as_it_is) {
   if (as_it_is && (e.code == ErrorCode::kNoRoom || e.code == ErrorCode::kOverSizeLimit)) {
-    return Fail(args.image,
+    return Fail(Blamed(args, e),
                 engine::PlainReason(e) + "; `--fit` converts the picture to a size that fits");
   }
   // The fewest colours a table takes: 2, or 3 beside the boot messages.
@@ -179,7 +179,7 @@ Exit InsertFailed(const InsertArgs& args, const core::Error& e, bool as_it_is) {
                               ? uint64_t{convert::kMinColoursWithMessages}
                               : uint64_t{convert::kMinColours};
   if (e.code == ErrorCode::kLogoDoesNotFit && e.offset > fewest) {
-    return Fail(args.image, engine::PlainReason(e) + "; `--colours` can go lower");
+    return Fail(Blamed(args, e), engine::PlainReason(e) + "; `--colours` can go lower");
   }
   return Fail(Blamed(args, e), e);
 }
@@ -194,18 +194,13 @@ std::optional<Logo> Converted(const InsertArgs& args, const engine::Bytes& pictu
   // The one insertion at the end packs the logo with a progress line of its own.
   ProgressLine packing(!args.quiet, std::nullopt);
   options.observer = &packing;
-  std::string stopped;
   convert::Size source;
   core::Result<engine::FittedLogo> fitted = FitPictureInto(
       picture, image, facts, options, args.colours,
-      [&](const engine::FitStep& step) { line.Show(step); }, stopped, &source);
+      [&](const engine::FitStep& step) { line.Show(step); }, &source);
   options.observer = nullptr;
   line.Clear();
   packing.Clear();
-  if (!stopped.empty()) {
-    Fail(args.picture, DecoderStoppedWords(stopped));
-    return std::nullopt;
-  }
   if (!fitted) {
     InsertFailed(args, fitted.error(), false);
     return std::nullopt;

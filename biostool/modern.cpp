@@ -51,24 +51,12 @@ std::string SystemReason(int error) {
 // Reads the image whole into `input` (locked while `input` lives when it is to be edited in
 // place); false after the failure line.
 bool ReadImage(const std::string& name, files::InputFile& input, bool edit) {
-  std::optional<files::ReadFailure> failure = input.Read(name, files::kMaxImageFileBytes, edit);
-  if (failure) Fail(name, ReadFailureWords(*failure, InputKind::kImage));
-  return !failure;
+  const core::Status read = input.Read(name, files::kMaxImageFileBytes, edit);
+  if (!read) Fail(name, ReadFailureWords(core::About(core::Subject::kImage, read.error())));
+  return read.ok();
 }
 
 namespace {
-
-// The failure line of a replacement that did not happen.
-Exit ReplaceFailed(const std::string& target, const files::ReplaceFailure& failure, bool existed,
-                   bool replace) {
-  if (failure.changed) {
-    return Fail(target, "the image changed while it was being edited; nothing was written");
-  }
-  if (!replace && failure.error == EEXIST) return TellExists(target);
-  return Fail(target, std::string("cannot be written (") + failure.what + ": " +
-                          SystemReason(failure.error) + "); " +
-                          (existed ? "it is unchanged" : "nothing was written"));
-}
 
 void TellOtherNames(const std::string& target, const files::PendingReplacement& pending) {
   if (pending.OtherNames() == 1) {
@@ -89,9 +77,9 @@ Exit WriteOut(const std::string& target, const engine::Bytes& bytes, const files
               bool replace) {
   const bool existed = files::NameExists(target);
   files::PendingReplacement pending;
-  std::optional<files::ReplaceFailure> failure = pending.Prepare(target, bytes, replace);
-  if (!failure) failure = pending.Commit(edited);
-  if (failure) return ReplaceFailed(target, *failure, existed, replace);
+  core::Status written = pending.Prepare(target, bytes, replace);
+  if (written) written = pending.Commit(edited);
+  if (!written) return WriteFailed(target, written.error(), existed, replace);
   TellOtherNames(target, pending);
   return Exit::kSuccess;
 }
@@ -101,14 +89,14 @@ Exit WriteOutAll(const std::vector<Output>& outputs, bool replace) {
   std::vector<bool> existed;
   for (size_t i = 0; i < outputs.size(); ++i) {
     existed.push_back(files::NameExists(outputs[i].target));
-    if (std::optional<files::ReplaceFailure> failure =
-            pending[i].Prepare(outputs[i].target, *outputs[i].bytes, replace)) {
-      return ReplaceFailed(outputs[i].target, *failure, existed[i], replace);
+    if (core::Status prepared = pending[i].Prepare(outputs[i].target, *outputs[i].bytes, replace);
+        !prepared) {
+      return WriteFailed(outputs[i].target, prepared.error(), existed[i], replace);
     }
   }
   for (size_t i = 0; i < outputs.size(); ++i) {
-    if (std::optional<files::ReplaceFailure> failure = pending[i].Commit()) {
-      return ReplaceFailed(outputs[i].target, *failure, existed[i], replace);
+    if (core::Status committed = pending[i].Commit(); !committed) {
+      return WriteFailed(outputs[i].target, committed.error(), existed[i], replace);
     }
     TellOtherNames(outputs[i].target, pending[i]);
   }
@@ -244,16 +232,17 @@ Exit TellExists(const std::string& out) {
 namespace {
 
 // convert's words: the system's error as it is.
-std::string SystemWords(const files::ReadFailure& failure, InputKind kind) {
-  switch (failure.kind) {
-    case files::ReadFailure::Kind::kOpen:
+std::string SystemWords(const core::Error& error) {
+  switch (error.code) {
+    case core::ErrorCode::kCannotOpen:
       return std::string(core::ErrorText(core::ErrorCode::kCannotOpen)) + " (" +
-             std::strerror(failure.error) + ")";
-    case files::ReadFailure::Kind::kNotRegular:
-    case files::ReadFailure::Kind::kTooLarge:
-      return ReadFailureWords(failure, kind);
+             std::strerror(error.system_error) + ")";
+    case core::ErrorCode::kNotRegularFile:
+    case core::ErrorCode::kFileTooLarge:
+      return ReadFailureWords(error);
     default:  // a directory reads as a read that fails
-      return std::string("the file cannot be read (") + std::strerror(failure.error) + ")";
+      return std::string(core::ErrorText(core::ErrorCode::kCannotRead)) + " (" +
+             std::strerror(error.system_error) + ")";
   }
 }
 
@@ -323,46 +312,72 @@ std::optional<std::vector<uint8_t>> ReadInput(const std::string& name, InputKind
   const uint64_t limit = LimitOf(kind);
   if (kind == InputKind::kPicture && name == kStandardInput) {
     std::vector<uint8_t> bytes;
-    std::optional<files::ReadFailure> failure = files::ReadStandardInput(limit, bytes);
-    if (!failure) return bytes;
-    Fail(name, failure->error == ENOTTY ? "standard input is a terminal; pipe the picture in"
-                                        : ReadFailureWords(*failure, kind, words));
+    const core::Status read = files::ReadStandardInput(limit, bytes);
+    if (read) return bytes;
+    Fail(name, read.error().system_error == ENOTTY
+                   ? "standard input is a terminal; pipe the picture in"
+                   : ReadFailureWords(core::About(SubjectOf(kind), read.error()), words));
     return std::nullopt;
   }
   files::InputFile input;
-  std::optional<files::ReadFailure> failure = input.Read(name, limit, false);
-  if (!failure) return input.TakeBytes();
-  Fail(name, ReadFailureWords(*failure, kind, words));
+  const core::Status read = input.Read(name, limit, false);
+  if (read) return input.TakeBytes();
+  Fail(name, ReadFailureWords(core::About(SubjectOf(kind), read.error()), words));
   return std::nullopt;
 }
 
-std::string ReadFailureWords(const files::ReadFailure& failure, InputKind kind, ReadWords words) {
-  if (words == ReadWords::kSystem) return SystemWords(failure, kind);
-  switch (failure.kind) {
-    case files::ReadFailure::Kind::kDirectory:
+core::Subject SubjectOf(InputKind kind) {
+  switch (kind) {
+    case InputKind::kImage:
+      return core::Subject::kImage;
+    case InputKind::kPicture:
+      return core::Subject::kPicture;
+    default:
+      return core::Subject::kMember;
+  }
+}
+
+std::string ReadFailureWords(const core::Error& error, ReadWords words) {
+  if (words == ReadWords::kSystem) return SystemWords(error);
+  switch (error.code) {
+    case core::ErrorCode::kIsDirectory:
       return "is a directory, not a file";
-    case files::ReadFailure::Kind::kOpen:
-      return failure.error == ENOENT ? std::string("there is no such file")
-                                     : "cannot be read: " + SystemReason(failure.error);
-    case files::ReadFailure::Kind::kNotRegular:
+    case core::ErrorCode::kCannotOpen:
+      return error.system_error == ENOENT ? std::string("there is no such file")
+                                          : "cannot be read: " + SystemReason(error.system_error);
+    case core::ErrorCode::kNotRegularFile:
       return "not a regular file";
-    case files::ReadFailure::Kind::kInUse:
+    case core::ErrorCode::kFileInUse:
       return "the image is in use by another program";
-    case files::ReadFailure::Kind::kTooLarge:
-      switch (kind) {
-        case InputKind::kImage:
-          return engine::GroupedNumber(failure.size) +
-                 " bytes is larger than any BIOS image (64 MiB at most)";
-        case InputKind::kPicture:
-          return engine::GroupedNumber(failure.size) +
+    case core::ErrorCode::kFileTooLarge:
+      switch (error.subject) {
+        case core::Subject::kPicture:
+          return engine::GroupedNumber(error.size) +
                  " bytes is larger than any picture (256 MiB at most)";
-        default:
-          return engine::GroupedNumber(failure.size) + " bytes is too large to be a logo " +
+        case core::Subject::kMember:
+          return engine::GroupedNumber(error.size) + " bytes is too large to be a logo " +
                  kMemberDataBound;
+        default:
+          return engine::GroupedNumber(error.size) +
+                 " bytes is larger than any BIOS image (64 MiB at most)";
       }
     default:
-      return "cannot be read: " + SystemReason(failure.error);
+      return "cannot be read: " + SystemReason(error.system_error);
   }
+}
+
+Exit WriteFailed(const std::string& target, const core::Error& error, bool existed, bool replace,
+                 ReadWords words) {
+  if (error.code == core::ErrorCode::kFileChanged) {
+    return Fail(target, "the image changed while it was being edited; nothing was written");
+  }
+  if (!replace && error.system_error == EEXIST) return TellExists(target);
+  if (words == ReadWords::kSystem) {
+    return Fail(target, error.detail + " (" + std::strerror(error.system_error) + ")");
+  }
+  return Fail(target, "cannot be written (" + error.detail + ": " +
+                          SystemReason(error.system_error) + "); " +
+                          (existed ? "it is unchanged" : "nothing was written"));
 }
 
 }  // namespace bioslogo::biostool

@@ -52,8 +52,17 @@ bool OutputsAreOne(const std::string& first, const std::string& second);
 // convert, which names the system's error as it is ("the file cannot be opened (No such file
 // or directory)").
 enum class ReadWords { kPlain, kSystem };
-std::string ReadFailureWords(const files::ReadFailure& failure, InputKind kind,
-                             ReadWords words = ReadWords::kPlain);
+// Whom an input of `kind` is: the image, the picture, or a member's data.
+core::Subject SubjectOf(InputKind kind);
+// Why an input could not be read (an error of files/), in the words of a failure line; the
+// error's subject says which bound it went beyond.
+std::string ReadFailureWords(const core::Error& error, ReadWords words = ReadWords::kPlain);
+// A replacement's failure (an error of files/): "TARGET exists; --force replaces it" when
+// `replace` is off and the name was taken meanwhile, else the failure line, in the words of
+// `words` ("cannot be written (it is read-only: permission denied); it is unchanged", or
+// convert's "it is read-only (Permission denied)"; `existed`: whether the target existed).
+Exit WriteFailed(const std::string& target, const core::Error& error, bool existed, bool replace,
+                 ReadWords words = ReadWords::kPlain);
 
 // The name of a picture read from standard input.
 inline constexpr char kStandardInput[] = "-";

@@ -38,9 +38,8 @@ struct Turn {
 Turn TurnOf(const std::string& name) {
   Turn turn{name, std::nullopt, {}, {}};
   files::InputFile input;
-  if (std::optional<files::ReadFailure> failure =
-          input.Read(name, files::kMaxImageFileBytes, false)) {
-    turn.reason = ReadFailureWords(*failure, InputKind::kImage);
+  if (core::Status read = input.Read(name, files::kMaxImageFileBytes, false); !read) {
+    turn.reason = ReadFailureWords(core::About(core::Subject::kImage, read.error()));
     return turn;
   }
   const engine::Bytes& image = input.bytes();

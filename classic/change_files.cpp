@@ -172,13 +172,13 @@ bool ChangeFiles::Stop(RunStop stop) {
 RunStatus ChangeFiles::OpenImage() {
   std::string actual = files::ResolveExistingName(options_.bios_name);
   if (actual.empty()) actual = options_.bios_name;
-  if (std::optional<files::ReadFailure> failure = held_.Read(actual, UINT64_MAX, true)) {
+  if (core::Status read = held_.Read(actual, UINT64_MAX, true); !read) {
     files::RemoveTempFile(logo_name_);
-    if (failure->kind != files::ReadFailure::Kind::kRead) {
+    if (read.error().code != core::ErrorCode::kCannotRead) {
       PrintNotOpen(options_.bios_name);
       ShowUsage(options_.program_path, false);
     } else {
-      PrintImageReadFailure(options_.bios_name, failure->error);
+      PrintImageReadFailure(options_.bios_name, read.error().system_error);
     }
     return RunStop{1};
   }

@@ -18,16 +18,17 @@ RunStatus RegisterTempFile(const std::string& name) {
 }
 
 RunStep<std::string> NewTempName() {
-  std::variant<std::string, files::ReserveFailure> reserved = files::ReserveUniqueName("", "bl");
-  if (const auto* failure = std::get_if<files::ReserveFailure>(&reserved)) {
-    if (failure->registry_full) {
-      terminal::Print("Too many temporary files, cannot keep %s!\n", failure->name.c_str());
+  core::Result<std::string> reserved = files::ReserveUniqueName("", "bl");
+  if (!reserved) {
+    if (reserved.error().code == core::ErrorCode::kTooManyTempFiles) {
+      terminal::Print("Too many temporary files, cannot keep %s!\n",
+                      reserved.error().detail.c_str());
     } else {
       terminal::Print("Created file failed!\n");
     }
     return RunStop{1};
   }
-  return std::get<std::string>(std::move(reserved));
+  return std::move(reserved).value();
 }
 
 OverwriteAnswer AskOverwrite(const std::string& name) {
@@ -94,16 +95,15 @@ RunStep<std::vector<uint8_t>> LoadWholeFile(const std::string& name) {
 
 bool ReplaceFile(const std::string& target, const std::string& source,
                  const files::InputFile* unchanged) {
-  std::optional<files::ReplaceFailure> failure =
-      files::ReplaceFileWithFile(target, source, unchanged);
-  if (failure && failure->changed) {
+  const core::Status replaced = files::ReplaceFileWithFile(target, source, unchanged);
+  if (!replaced && replaced.error().code == core::ErrorCode::kFileChanged) {
     terminal::Print("%s: the image changed while it was being edited; nothing was written\n",
                     target.c_str());
     return false;
   }
-  if (failure) {
+  if (!replaced) {
     terminal::Print("Could not replace %s (%s: %s); it is unchanged.\n", target.c_str(),
-                    failure->what, std::strerror(failure->error));
+                    replaced.error().detail.c_str(), std::strerror(replaced.error().system_error));
     return false;
   }
   files::RemoveTempFile(source);

@@ -51,6 +51,15 @@ constexpr CodeWords kWords[] = {
     {ErrorCode::kNoBitmapLogoCode, "no_bitmap_logo_code",
      "this BIOS has no code that shows a bitmap logo: the board would not show it, and some "
      "boards stop on it"},
+    {ErrorCode::kDecoderStopped, "decoder_stopped", "the picture's decoder stopped"},
+    {ErrorCode::kCannotRead, "cannot_read", "the file cannot be read"},
+    {ErrorCode::kIsDirectory, "is_directory", "the file is a directory"},
+    {ErrorCode::kNotRegularFile, "not_regular_file", "the file is not a regular file"},
+    {ErrorCode::kFileTooLarge, "file_too_large", "the file is too large"},
+    {ErrorCode::kFileInUse, "file_in_use", "the file is in use by another program"},
+    {ErrorCode::kFileChanged, "file_changed", "the file changed while it was being edited"},
+    {ErrorCode::kCannotCreate, "cannot_create", "no new file can be made"},
+    {ErrorCode::kTooManyTempFiles, "too_many_temp_files", "too many temporary files"},
 };
 
 const CodeWords* Find(ErrorCode code) {

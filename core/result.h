@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Results of the libraries: a value, or an error made of one code and the few numbers a
-// message about it needs. The libraries never print; each face turns a code into its own
-// words (bioslogo's messages live in classic/, biostool's and the page's plain words start from
-// ErrorText).
+// Results of the libraries: a value, or an error made of one code, the few numbers a
+// message about it needs, whom it is about, the system's errno and a detail. The libraries
+// never print; each face turns an error into its own words in one place (bioslogo's
+// messages live in classic/, biostool's failure lines in biostool/modern.cpp over
+// engine::PlainReason, the page's plain words start from ErrorText).
 #pragma once
 
 #include <cstdint>
@@ -53,11 +54,25 @@ enum class ErrorCode : uint8_t {
   // ---- operations over files and the checks of the faces ----
   kCannotOpen,
   kCannotWrite,
-  kVerifyFailed,     // a new image does not give back the logo data that was packed, or its
-                     // 8-bit sum is not the old image's
-  kLogoDoesNotFit,   // size: the last try's member length, value: the room, offset: the
-                     // last try's colour count where the fit chose colours
-  kNoBitmapLogoCode  // the image's BIOS has no code that shows a bitmap logo
+  kVerifyFailed,      // a new image does not give back the logo data that was packed, or its
+                      // 8-bit sum is not the old image's
+  kLogoDoesNotFit,    // size: the last try's member length, value: the room, offset: the
+                      // last try's colour count where the fit chose colours
+  kNoBitmapLogoCode,  // the image's BIOS has no code that shows a bitmap logo
+
+  // ---- the picture decoder ----
+  kDecoderStopped,  // the picture decoder stopped; detail: why, in words, escaped
+
+  // ---- files (system_error: the system's errno; detail: what failed, where it is not
+  // the code alone) ----
+  kCannotRead,        // a file that was opened cannot be read (or locked)
+  kIsDirectory,       // a directory where a file is read
+  kNotRegularFile,    // a device, a FIFO or (ENOTTY) a terminal where a file is read
+  kFileTooLarge,      // size: the file's length, or the bound it grew beyond
+  kFileInUse,         // another program holds the file's lock
+  kFileChanged,       // the file being edited is no longer the one that was read
+  kCannotCreate,      // no new file could be made
+  kTooManyTempFiles,  // the temporary-file registry is full; detail: the file, removed again
 };
 
 // Why a picture cannot be read (kPictureUnreadable's value), where the decoder knows it.
@@ -92,6 +107,15 @@ inline Error MakeError(ErrorCode code, uint64_t value = 0, uint64_t size = 0, ui
   error.value = value;
   error.size = size;
   error.offset = offset;
+  return error;
+}
+
+// An error of a call of the system: its errno, and what failed in words ("" for none).
+inline Error SystemError(ErrorCode code, int system_error, std::string detail = std::string()) {
+  Error error;
+  error.code = code;
+  error.system_error = system_error;
+  error.detail = std::move(detail);
   return error;
 }
 

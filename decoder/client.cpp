@@ -279,9 +279,12 @@ std::optional<Frame> DecoderProcess::Receive(Tag want) {
 }
 
 core::Error DecoderProcess::Stop(const std::string& reason) {
-  if (stopped_.empty()) stopped_ = reason;
+  if (!Stopped()) {
+    stop_ = core::About(core::Subject::kPicture, core::MakeError(ErrorCode::kDecoderStopped));
+    stop_.detail = reason;
+  }
   End();
-  return core::MakeError(ErrorCode::kPictureUnreadable);
+  return stop_;
 }
 
 core::Error DecoderProcess::Ended(const char* broken) {
@@ -312,10 +315,11 @@ core::Error DecoderProcess::Ended(const char* broken) {
 }
 
 core::Result<Frame> DecoderProcess::Ask(Tag tag, std::span<const uint8_t> payload, Tag want) {
-  if (!stopped_.empty() || pid_ <= 0) return core::MakeError(ErrorCode::kPictureUnreadable);
-  if (!Send(tag, payload)) return core::MakeError(ErrorCode::kPictureUnreadable);
+  if (Stopped()) return stop_;
+  if (pid_ <= 0) return core::MakeError(ErrorCode::kPictureUnreadable);
+  if (!Send(tag, payload)) return stop_;
   std::optional<Frame> answer = Receive(want);
-  if (!answer) return core::MakeError(ErrorCode::kPictureUnreadable);
+  if (!answer) return stop_;
   if (answer->tag == want) return std::move(*answer);
   if (answer->tag == Tag::kError) {
     std::optional<core::Error> error = ParseError(answer->payload);
@@ -329,12 +333,10 @@ core::Result<Frame> DecoderProcess::Ask(Tag tag, std::span<const uint8_t> payloa
 
 core::Result<PictureFacts> DecoderProcess::Open(std::span<const uint8_t> picture,
                                                 const DecodeRequest& request) {
-  if (pid_ <= 0 && stopped_.empty() && !Start()) {
-    return core::MakeError(ErrorCode::kPictureUnreadable);
-  }
+  if (pid_ <= 0 && !Stopped() && !Start()) return stop_;
   if (picture.size() > kMaxPayload) return core::MakeError(ErrorCode::kPictureUnreadable);
-  if (!stopped_.empty()) return core::MakeError(ErrorCode::kPictureUnreadable);
-  if (!Send(Tag::kPicture, picture)) return core::MakeError(ErrorCode::kPictureUnreadable);
+  if (Stopped()) return stop_;
+  if (!Send(Tag::kPicture, picture)) return stop_;
   core::Result<Frame> answer = Ask(Tag::kDecode, EncodeDecodeRequest(request), Tag::kSize);
   if (!answer) return answer.error();
   std::optional<PictureFacts> facts = ParsePictureFacts(answer->payload);

@@ -6,7 +6,8 @@
 // the same user can take its descriptors or read its memory), and at its end the decoder's
 // whole process group is killed. A decoder that crashes, is killed, breaks the protocol,
 // answers more than an answer of its kind holds, or takes longer than kWallSeconds in all
-// is ended, and the requests fail with the reason in stopped().
+// is ended, and the requests fail with kDecoderStopped, about the picture, the reason in
+// words as the error's detail.
 #pragma once
 
 #include <sys/types.h>
@@ -45,15 +46,14 @@ class DecoderProcess {
 
   // Starts the decoder, hands it the picture and has it decoded into the request's box.
   // Errors: the decoder's own (kPictureUnreadable, kPictureTooLarge, kOutOfMemory), or
-  // kPictureUnreadable with stopped() saying why the decoder stopped.
+  // kDecoderStopped (subject kPicture) with the words of why the decoder stopped as its
+  // detail; once stopped, every request gives that error again.
   core::Result<PictureFacts> Open(std::span<const uint8_t> picture, const DecodeRequest& request);
   // The decoded picture as an 8-bit bitmap file at the request's size.
   core::Result<std::vector<uint8_t>> Bitmap(const BitmapRequest& request);
   // The box's test: what the decoder's attempts to open a file and a socket gave.
   core::Result<TryAnswer> Try();
 
-  // Why the decoder stopped, in words; empty while it works.
-  const std::string& stopped() const { return stopped_; }
   // The decoder's process while it runs, else -1 (the tests look at it).
   pid_t pid() const { return pid_; }
 
@@ -73,6 +73,7 @@ class DecoderProcess {
   // Waits for the ended decoder and says how it ended (`broken` when it ended well).
   core::Error Ended(const char* broken);
   int MillisecondsLeft() const;
+  bool Stopped() const { return stop_.code != core::ErrorCode::kNone; }
 
   std::string program_;
   std::chrono::milliseconds time_limit_;
@@ -80,7 +81,7 @@ class DecoderProcess {
   int to_ = -1;
   int from_ = -1;
   std::chrono::steady_clock::time_point deadline_;
-  std::string stopped_;
+  core::Error stop_;  // kDecoderStopped once the decoder has stopped
 };
 
 }  // namespace bioslogo::decoder

@@ -69,7 +69,9 @@ class FitSearch {
           halving || static_cast<double>(left) <= kCloseInFactor * open ? 0 : slow_steps + 1;
     }
     if (!best_) {
-      return core::MakeError(core::ErrorCode::kLogoDoesNotFit, request_.room, smallest_length_);
+      // Not even the smallest size fits the room of the image: the miss is the image's.
+      return core::About(core::Subject::kImage, core::MakeError(core::ErrorCode::kLogoDoesNotFit,
+                                                                request_.room, smallest_length_));
     }
     best_->packs = packs_;
     return std::move(*best_);
@@ -203,7 +205,8 @@ core::Result<FitResult> FindLargestFitInColours(const ColourFitRequest& request,
   const uint32_t top = std::max(request.size.width, request.size.height);
   std::vector<FitResult> found;
   int packs = 0;
-  core::Error last_miss = core::MakeError(core::ErrorCode::kLogoDoesNotFit, request.size.room);
+  core::Error last_miss = core::About(
+      core::Subject::kImage, core::MakeError(core::ErrorCode::kLogoDoesNotFit, request.size.room));
   FitRequest size = request.size;
   for (const int colours : counts) {
     auto make = [&](uint32_t w, uint32_t h) { return make_bitmap(w, h, colours); };

@@ -71,6 +71,10 @@ std::string PlainReason(const core::Error& error) {
         return std::string(core::ErrorText(error.code)) + ": the file ends before the picture";
       }
       return core::ErrorText(error.code);
+    case ErrorCode::kDecoderStopped:
+      // The picture decoder's reason, its control bytes and backslashes escaped.
+      return std::string(core::ErrorText(ErrorCode::kPictureUnreadable)) +
+             " (its decoder stopped: " + error.detail + ")";
     case ErrorCode::kPictureTooLarge:
       return std::string(core::ErrorText(error.code)) + " (" + GroupedNumber(error.value) +
              " pixels, at most " + GroupedNumber(error.size) + ")";

@@ -48,8 +48,7 @@ FilePtr OpenRegular(const std::string& name, const char* mode) {
 
 }  // namespace
 
-std::variant<std::string, ReserveFailure> ReserveUniqueName(const std::string& directory,
-                                                            const char* stem) {
+core::Result<std::string> ReserveUniqueName(const std::string& directory, const char* stem) {
   int error = 0;
   for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
     std::string name = (directory.empty() ? std::string("./") : directory) + stem + "XXXXXX";
@@ -61,12 +60,14 @@ std::variant<std::string, ReserveFailure> ReserveUniqueName(const std::string& d
     if (fd >= 0) {
       close(fd);
       std::string reserved(buffer.data());
-      if (!KeepTempFile(reserved)) return ReserveFailure{true, reserved, EMFILE};
+      if (!KeepTempFile(reserved)) {
+        return core::SystemError(core::ErrorCode::kTooManyTempFiles, EMFILE, reserved);
+      }
       return reserved;
     }
     error = errno;
   }
-  return ReserveFailure{false, std::string(), error};
+  return core::SystemError(core::ErrorCode::kCannotCreate, error);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -158,7 +159,8 @@ int64_t FileLength(FILE* stream) {
 
 namespace {
 
-using Kind = ReadFailure::Kind;
+using core::ErrorCode;
+using core::SystemError;
 
 template <typename Identity>
 Identity IdentityOf(const struct stat& st) {
@@ -166,16 +168,23 @@ Identity IdentityOf(const struct stat& st) {
           static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
-// Reads at most `limit` bytes of `fd` from its start into `bytes`; more is kTooLarge.
-std::optional<ReadFailure> ReadBounded(int fd, uint64_t limit, std::vector<uint8_t>& bytes) {
+// A file longer than the bound: its length (or the length it grew to) as the error's size.
+core::Error TooLarge(uint64_t length) {
+  core::Error error = SystemError(ErrorCode::kFileTooLarge, EFBIG);
+  error.size = length;
+  return error;
+}
+
+// Reads at most `limit` bytes of `fd` from its start into `bytes`; more is kFileTooLarge.
+core::Status ReadBounded(int fd, uint64_t limit, std::vector<uint8_t>& bytes) {
   uint8_t block[1 << 16];
   for (;;) {
     ssize_t n = read(fd, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ReadFailure{Kind::kRead, errno};
-    if (n == 0) return std::nullopt;
+    if (n < 0) return SystemError(ErrorCode::kCannotRead, errno);
+    if (n == 0) return {};
     if (static_cast<uint64_t>(n) > limit - bytes.size()) {
-      return ReadFailure{Kind::kTooLarge, EFBIG, bytes.size() + static_cast<uint64_t>(n)};
+      return TooLarge(bytes.size() + static_cast<uint64_t>(n));
     }
     bytes.insert(bytes.end(), block, block + n);
   }
@@ -187,28 +196,27 @@ InputFile::~InputFile() {
   if (fd_ >= 0) close(fd_);  // the lock goes with the descriptor
 }
 
-std::optional<ReadFailure> InputFile::Read(const std::string& name, uint64_t limit, bool lock) {
+core::Status InputFile::Read(const std::string& name, uint64_t limit, bool lock) {
   name_ = name;
   bytes_.clear();
   fd_ = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return ReadFailure{Kind::kOpen, errno};
+  if (fd_ < 0) return SystemError(ErrorCode::kCannotOpen, errno);
   struct stat st;
-  if (fstat(fd_, &st) != 0) return ReadFailure{Kind::kRead, errno};
-  if (S_ISDIR(st.st_mode)) return ReadFailure{Kind::kDirectory, EISDIR};
-  if (!S_ISREG(st.st_mode)) return ReadFailure{Kind::kNotRegular, EINVAL};
-  if (static_cast<uint64_t>(st.st_size) > limit) {
-    return ReadFailure{Kind::kTooLarge, EFBIG, static_cast<uint64_t>(st.st_size)};
-  }
+  if (fstat(fd_, &st) != 0) return SystemError(ErrorCode::kCannotRead, errno);
+  if (S_ISDIR(st.st_mode)) return SystemError(ErrorCode::kIsDirectory, EISDIR);
+  if (!S_ISREG(st.st_mode)) return SystemError(ErrorCode::kNotRegularFile, EINVAL);
+  if (static_cast<uint64_t>(st.st_size) > limit) return TooLarge(static_cast<uint64_t>(st.st_size));
   if (lock && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    return ReadFailure{errno == EWOULDBLOCK ? Kind::kInUse : Kind::kRead, errno};
+    return SystemError(errno == EWOULDBLOCK ? ErrorCode::kFileInUse : ErrorCode::kCannotRead,
+                       errno);
   }
   fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   // The length is only a hint: the file may change while it is read.
   bytes_.reserve(static_cast<size_t>(st.st_size));
-  if (std::optional<ReadFailure> failure = ReadBounded(fd_, limit, bytes_)) return failure;
-  if (fstat(fd_, &st) != 0) return ReadFailure{Kind::kRead, errno};
+  if (core::Status read = ReadBounded(fd_, limit, bytes_); !read) return read;
+  if (fstat(fd_, &st) != 0) return SystemError(ErrorCode::kCannotRead, errno);
   identity_ = IdentityOf<Identity>(st);
-  return std::nullopt;
+  return {};
 }
 
 bool InputFile::StillTheSame() const {
@@ -217,13 +225,13 @@ bool InputFile::StillTheSame() const {
   if (IdentityOf<Identity>(st) != identity_ || identity_.size != bytes_.size()) return false;
   // The same bytes: a write within the same tick of the clock leaves the time as it was.
   std::vector<uint8_t> again;
-  if (lseek(fd_, 0, SEEK_SET) != 0 || ReadBounded(fd_, bytes_.size(), again)) return false;
+  if (lseek(fd_, 0, SEEK_SET) != 0 || !ReadBounded(fd_, bytes_.size(), again)) return false;
   return again == bytes_;
 }
 
-std::optional<ReadFailure> ReadStandardInput(uint64_t limit, std::vector<uint8_t>& bytes) {
+core::Status ReadStandardInput(uint64_t limit, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  if (isatty(STDIN_FILENO)) return ReadFailure{Kind::kNotRegular, ENOTTY};
+  if (isatty(STDIN_FILENO)) return SystemError(ErrorCode::kNotRegularFile, ENOTTY);
   return ReadBounded(STDIN_FILENO, limit, bytes);
 }
 

@@ -11,8 +11,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "core/result.h"
 
 namespace bioslogo::files {
 
@@ -23,19 +24,13 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// Why no temporary file could be reserved: none could be made (`error` says why), or the
-// registry could not keep the one made (`registry_full`; `name` is that file, removed again).
-struct ReserveFailure {
-  bool registry_full = false;
-  std::string name;
-  int error = 0;
-};
 // A fresh name in `directory` ("" for the current one, else ending in '/'): `stem` and a
 // unique ending. The name is reserved by creating the file exclusively (mode 0600); it stays
 // until its user opens (and truncates) it, so no other process can take the name in between.
-// The file is registered with the temporary-file registry. 255 attempts at most.
-std::variant<std::string, ReserveFailure> ReserveUniqueName(const std::string& directory,
-                                                            const char* stem);
+// The file is registered with the temporary-file registry. 255 attempts at most. Errors:
+// kCannotCreate (system_error: why the last attempt failed), or kTooManyTempFiles when the
+// registry could not keep the file made (detail: that file, removed again).
+core::Result<std::string> ReserveUniqueName(const std::string& directory, const char* stem);
 
 // The name of the existing file that `name` stands for: `name` itself when a file of that
 // exact name exists, otherwise the one entry of its directory that equals it without regard
@@ -68,18 +63,15 @@ std::string BaseName(const std::string& name);
 // The stream's length; its position is unchanged. -1 when the stream cannot seek.
 int64_t FileLength(FILE* stream);
 
-// Why a whole file could not be read: what happened, and the system's error number.
-struct ReadFailure {
-  enum class Kind { kDirectory, kOpen, kRead, kTooLarge, kNotRegular, kInUse } kind;
-  int error;
-  uint64_t size = 0;  // kTooLarge: the file's length (or the bound it grew beyond)
-};
-
 // An input read whole: opened without blocking (a FIFO without a writer does not hang the
 // run), refused unless it is a regular file, refused before it is read when it is longer
 // than the bound, and read no further than the bound. An input that is to be edited is
 // also locked (flock, exclusive, not waiting) while this object lives, and it can tell
-// whether the file at its name is still the one that was read.
+// whether the file at its name is still the one that was read. Its errors carry the
+// system's errno and no subject (the caller knows what the file is to it): kCannotOpen,
+// kIsDirectory (EISDIR), kNotRegularFile (EINVAL), kFileTooLarge (EFBIG; size: the file's
+// length, or the bound it grew beyond), kFileInUse (the lock is another program's) and
+// kCannotRead.
 class InputFile {
  public:
   InputFile() = default;
@@ -88,7 +80,7 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   // `name` is taken as written. Nothing is printed.
-  std::optional<ReadFailure> Read(const std::string& name, uint64_t limit, bool lock);
+  core::Status Read(const std::string& name, uint64_t limit, bool lock);
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   std::vector<uint8_t> TakeBytes() { return std::move(bytes_); }
   // Whether the name still names the file that was read, with the same length, the same
@@ -112,8 +104,8 @@ constexpr uint64_t kMaxImageFileBytes = uint64_t{64} << 20;
 constexpr uint64_t kMaxPictureFileBytes = uint64_t{256} << 20;
 
 // Reads standard input whole into `bytes`, at most `limit` bytes: a picture piped in. A
-// terminal is refused (kNotRegular, ENOTTY): nothing would come but what is typed.
-std::optional<ReadFailure> ReadStandardInput(uint64_t limit, std::vector<uint8_t>& bytes);
+// terminal is refused (kNotRegularFile, ENOTTY): nothing would come but what is typed.
+core::Status ReadStandardInput(uint64_t limit, std::vector<uint8_t>& bytes);
 
 // Whether anything (a file, a directory, a link, even one that points nowhere) has `name`.
 bool NameExists(const std::string& name);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "files/temp_files.h"
@@ -67,8 +68,14 @@ std::string Resolved(const std::string& name) {
   return name;
 }
 
-ReplaceFailure Failure(const char* what) {
-  return ReplaceFailure{what, errno};
+// What could not be done to the file that is written, and the system's errno.
+core::Error Failure(const char* what, int error = errno) {
+  return core::About(core::Subject::kOutput,
+                     core::SystemError(core::ErrorCode::kCannotWrite, error, what));
+}
+
+core::Status Outcome(const std::optional<core::Error>& failure) {
+  return failure ? core::Status(*failure) : core::Status();
 }
 
 }  // namespace
@@ -77,16 +84,14 @@ PendingReplacement::~PendingReplacement() {
   if (!fresh_.empty()) RemoveTempFile(fresh_);
 }
 
-std::optional<ReplaceFailure> PendingReplacement::Prepare(const std::string& target,
-                                                          std::span<const uint8_t> content,
-                                                          bool replace) {
+core::Status PendingReplacement::Prepare(const std::string& target,
+                                         std::span<const uint8_t> content, bool replace) {
   bytes_ = content;
   return Prepare(target, WriteBytes, &bytes_, replace);
 }
 
-std::optional<ReplaceFailure> PendingReplacement::Prepare(const std::string& target,
-                                                          ContentWriter writer, const void* context,
-                                                          bool replace) {
+core::Status PendingReplacement::Prepare(const std::string& target, ContentWriter writer,
+                                         const void* context, bool replace) {
   writer_ = writer;
   context_ = context;
   replace_ = replace;
@@ -94,7 +99,7 @@ std::optional<ReplaceFailure> PendingReplacement::Prepare(const std::string& tar
   if (!replace) {
     // Whatever has the name now came after the caller found it free: a file, a FIFO, a
     // device or a link to anything. It is neither followed nor written to, and it stays.
-    if (lstat(target.c_str(), &st) == 0) return ReplaceFailure{"it exists", EEXIST};
+    if (lstat(target.c_str(), &st) == 0) return Failure("it exists", EEXIST);
     target_ = target;
   } else {
     target_ = Resolved(target);
@@ -106,29 +111,26 @@ std::optional<ReplaceFailure> PendingReplacement::Prepare(const std::string& tar
     mode_ = 0666 & ~mask;
     return WriteNewFile();
   }
-  if (S_ISDIR(st.st_mode)) return ReplaceFailure{"it is a directory", EISDIR};
+  if (S_ISDIR(st.st_mode)) return Failure("it is a directory", EISDIR);
   through_ = !S_ISREG(st.st_mode);
-  if (through_) return std::nullopt;  // written at the commit, once everything is ready
+  if (through_) return {};  // written at the commit, once everything is ready
   mode_ = st.st_mode & 07777;
   uid_ = st.st_uid;
   gid_ = st.st_gid;
   other_names_ = st.st_nlink > 1 ? st.st_nlink - 1 : 0;
   // A file its owner made read-only is not replaced behind the owner's back, whoever runs
   // the program: the permission bits decide, not the caller's privileges.
-  if ((mode_ & S_IWUSR) == 0) return ReplaceFailure{"it is read-only", EACCES};
+  if ((mode_ & S_IWUSR) == 0) return Failure("it is read-only", EACCES);
   if (access(target_.c_str(), W_OK) != 0) return Failure("it is not writable");
   return WriteNewFile();
 }
 
-std::optional<ReplaceFailure> PendingReplacement::WriteNewFile() {
-  std::variant<std::string, ReserveFailure> reserved =
-      ReserveUniqueName(DirectoryOf(target_), ".bl");
-  if (const auto* no_name = std::get_if<ReserveFailure>(&reserved)) {
-    return ReplaceFailure{"cannot create a file beside it", no_name->error};
-  }
-  fresh_ = std::get<std::string>(std::move(reserved));
+core::Status PendingReplacement::WriteNewFile() {
+  core::Result<std::string> reserved = ReserveUniqueName(DirectoryOf(target_), ".bl");
+  if (!reserved) return Failure("cannot create a file beside it", reserved.error().system_error);
+  fresh_ = std::move(reserved).value();
   int out = open(fresh_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  std::optional<ReplaceFailure> failure;
+  std::optional<core::Error> failure;
   mode_t mode = mode_;
   // The owner and group first (a change of owner clears the setuid and setgid bits), then
   // the permission bits; bits that would go to another owner are dropped.
@@ -146,29 +148,29 @@ std::optional<ReplaceFailure> PendingReplacement::WriteNewFile() {
     RemoveTempFile(fresh_);
     fresh_.clear();
   }
-  return failure;
+  return Outcome(failure);
 }
 
-std::optional<ReplaceFailure> PendingReplacement::Commit(const InputFile* unchanged) {
+core::Status PendingReplacement::Commit(const InputFile* unchanged) {
   if (unchanged != nullptr && !unchanged->StillTheSame()) {
-    return ReplaceFailure{"it changed while it was being edited", 0, true};
+    return core::About(core::Subject::kOutput, core::MakeError(core::ErrorCode::kFileChanged));
   }
   return through_ ? WriteThrough() : PutInPlace();
 }
 
-std::optional<ReplaceFailure> PendingReplacement::WriteThrough() {
+core::Status PendingReplacement::WriteThrough() {
   // No waiting for a reader of a FIFO, no terminal taken over.
   int out = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (out < 0) return Failure("cannot open it for writing");
   fcntl(out, F_SETFL, fcntl(out, F_GETFL) & ~O_NONBLOCK);
-  std::optional<ReplaceFailure> failure;
+  std::optional<core::Error> failure;
   if (!writer_(out, context_)) failure = Failure("cannot write its new content");
   if (close(out) != 0 && !failure) failure = Failure("cannot write its new content");
-  return failure;
+  return Outcome(failure);
 }
 
-std::optional<ReplaceFailure> PendingReplacement::PutInPlace() {
-  if (fresh_.empty()) return ReplaceFailure{"cannot write its new content", EINVAL};
+core::Status PendingReplacement::PutInPlace() {
+  if (fresh_.empty()) return Failure("cannot write its new content", EINVAL);
   if (replace_ ? rename(fresh_.c_str(), target_.c_str()) != 0 : !PutInPlaceOnlyIfFree()) {
     return Failure("cannot put the new content in its place");
   }
@@ -181,7 +183,7 @@ std::optional<ReplaceFailure> PendingReplacement::PutInPlace() {
     fsync(dir_fd);
     close(dir_fd);
   }
-  return std::nullopt;
+  return {};
 }
 
 // The new file takes the name only while nothing has it: a file that appeared under the
@@ -210,21 +212,20 @@ bool PendingReplacement::PutInPlaceOnlyIfFree() {
   return true;
 }
 
-std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
-                                                   std::span<const uint8_t> content, bool replace) {
+core::Status ReplaceFileWithBytes(const std::string& target, std::span<const uint8_t> content,
+                                  bool replace) {
   PendingReplacement pending;
-  std::optional<ReplaceFailure> failure = pending.Prepare(target, content, replace);
-  return failure ? failure : pending.Commit();
+  core::Status prepared = pending.Prepare(target, content, replace);
+  return !prepared ? prepared : pending.Commit();
 }
 
-std::optional<ReplaceFailure> ReplaceFileWithFile(const std::string& target,
-                                                  const std::string& source,
-                                                  const InputFile* unchanged, bool replace) {
+core::Status ReplaceFileWithFile(const std::string& target, const std::string& source,
+                                 const InputFile* unchanged, bool replace) {
   std::string actual = replace ? ResolveExistingName(target) : std::string();
   if (actual.empty()) actual = target;
   PendingReplacement pending;
-  std::optional<ReplaceFailure> failure = pending.Prepare(actual, CopyFromFile, &source, replace);
-  return failure ? failure : pending.Commit(unchanged);
+  core::Status prepared = pending.Prepare(actual, CopyFromFile, &source, replace);
+  return !prepared ? prepared : pending.Commit(unchanged);
 }
 
 }  // namespace bioslogo::files

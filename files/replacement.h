@@ -4,21 +4,17 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
+#include "core/result.h"
 #include "files/file_util.h"
 
 namespace bioslogo::files {
 
-// Why a replacement failed: what could not be done, and the system's error number; or,
-// with `changed`, that the file being edited is no longer the one that was read.
-struct ReplaceFailure {
-  const char* what;
-  int error;
-  bool changed = false;
-};
+// A replacement's errors are about the file it writes (core::Subject::kOutput): kCannotWrite
+// with what could not be done in the detail ("it is read-only") and the system's errno, or
+// kFileChanged when the file being edited is no longer the one that was read.
 // The new content of a file, made complete before it takes the file's place, so that the
 // file is never lost: the content goes into a new file in the target's own directory, is
 // flushed to disk and renamed over the target in one step. The new file keeps the target's
@@ -45,20 +41,20 @@ class PendingReplacement {
   // followed nor written to, and the step fails with EEXIST. The new file then takes the
   // name only while it is free (renameat2 with RENAME_NOREPLACE, or an exclusive link; on a
   // file system with neither, the name is looked at just before the rename).
-  std::optional<ReplaceFailure> Prepare(const std::string& target, std::span<const uint8_t> content,
-                                        bool replace = true);
-  std::optional<ReplaceFailure> Prepare(const std::string& target, ContentWriter writer,
-                                        const void* context, bool replace = true);
+  core::Status Prepare(const std::string& target, std::span<const uint8_t> content,
+                       bool replace = true);
+  core::Status Prepare(const std::string& target, ContentWriter writer, const void* context,
+                       bool replace = true);
   // Puts the new content in place. With `unchanged`, the file it read is checked to be
   // still the same first; if it is not, nothing is written (`changed`).
-  std::optional<ReplaceFailure> Commit(const InputFile* unchanged = nullptr);
+  core::Status Commit(const InputFile* unchanged = nullptr);
   // The other names (hard links) of the replaced file, which keep its old content.
   uint64_t OtherNames() const { return other_names_; }
 
  private:
-  std::optional<ReplaceFailure> WriteNewFile();
-  std::optional<ReplaceFailure> WriteThrough();
-  std::optional<ReplaceFailure> PutInPlace();
+  core::Status WriteNewFile();
+  core::Status WriteThrough();
+  core::Status PutInPlace();
   bool PutInPlaceOnlyIfFree();
 
   std::string target_;  // the file replaced (a link resolved)
@@ -77,17 +73,14 @@ class PendingReplacement {
 // Puts `content` in the place of `target` as PendingReplacement does, printing nothing:
 // the modern faces say what went wrong in their own words. `target` is taken as written.
 // `replace`: false keeps a file that appears under the name meanwhile (EEXIST).
-std::optional<ReplaceFailure> ReplaceFileWithBytes(const std::string& target,
-                                                   std::span<const uint8_t> content,
-                                                   bool replace = true);
+core::Status ReplaceFileWithBytes(const std::string& target, std::span<const uint8_t> content,
+                                  bool replace = true);
 
 // Puts the complete content of `source` in the place of `target` as PendingReplacement
 // does, with the case-blind fallback of the DOS names; `source` stays. With `unchanged`, the
 // file that was read for the edit must still be the same (else `changed`). `replace`: false
 // for a target that was found free, as in Prepare (no case-blind fallback then).
-std::optional<ReplaceFailure> ReplaceFileWithFile(const std::string& target,
-                                                  const std::string& source,
-                                                  const InputFile* unchanged = nullptr,
-                                                  bool replace = true);
+core::Status ReplaceFileWithFile(const std::string& target, const std::string& source,
+                                 const InputFile* unchanged = nullptr, bool replace = true);
 
 }  // namespace bioslogo::files

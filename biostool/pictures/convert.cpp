@@ -109,11 +109,6 @@ std::string Words(const core::Error& e) {
   }
 }
 
-// The reason a replacement failed.
-std::string ReplaceWords(const files::ReplaceFailure& failure) {
-  return std::string(failure.what) + " (" + std::strerror(failure.error) + ")";
-}
-
 // ---- the command ----
 
 // What convert chose, on a terminal: "logo.bmp: photo.jpg of 1024 x 768 as 412 x 309, 256
@@ -157,29 +152,23 @@ Exit FilesOf(const ConvertArgs& args, const engine::Bytes& bitmap, uint16_t plac
 // Both files are complete before either takes its place.
 Exit WriteBoth(const ConvertArgs& args, const engine::Bytes& written,
                const std::optional<engine::Bytes>& preview) {
+  auto failed = [&](const std::string& target, const core::Error& error) {
+    return WriteFailed(target, error, true, args.force, ReadWords::kSystem);
+  };
   files::PendingReplacement out;
-  if (std::optional<files::ReplaceFailure> f = out.Prepare(args.output, written, args.force)) {
-    if (f->error == EEXIST && !args.force) return TellExists(args.output);
-    return Fail(args.output, ReplaceWords(*f));
+  if (core::Status f = out.Prepare(args.output, written, args.force); !f) {
+    return failed(args.output, f.error());
   }
   std::optional<files::PendingReplacement> shown;
   if (preview) {
     shown.emplace();
-    if (std::optional<files::ReplaceFailure> f =
-            shown->Prepare(args.preview, *preview, args.force)) {
-      if (f->error == EEXIST && !args.force) return TellExists(args.preview);
-      return Fail(args.preview, ReplaceWords(*f));
+    if (core::Status f = shown->Prepare(args.preview, *preview, args.force); !f) {
+      return failed(args.preview, f.error());
     }
   }
-  if (std::optional<files::ReplaceFailure> f = out.Commit()) {
-    if (f->error == EEXIST && !args.force) return TellExists(args.output);
-    return Fail(args.output, ReplaceWords(*f));
-  }
+  if (core::Status f = out.Commit(); !f) return failed(args.output, f.error());
   if (shown) {
-    if (std::optional<files::ReplaceFailure> f = shown->Commit()) {
-      if (f->error == EEXIST && !args.force) return TellExists(args.preview);
-      return Fail(args.preview, ReplaceWords(*f));
-    }
+    if (core::Status f = shown->Commit(); !f) return failed(args.preview, f.error());
   }
 
   return Exit::kSuccess;
@@ -261,12 +250,8 @@ Exit RunConvert(const ConvertArgs& args) {
   if (!args.fit_image.empty() && !FitTargetFor(args, placement, fit)) return Exit::kFailure;
 
   decoder::DecoderProcess decoder;
-  auto picture_failed = [&](const core::Error& e) {
-    if (!decoder.stopped().empty()) {
-      return Fail(args.input, DecoderStoppedWords(decoder.stopped()));
-    }
-    return Fail(args.input, Words(e));
-  };
+  // A stop of the decoder is the picture's too: its error carries the decoder's reason.
+  auto picture_failed = [&](const core::Error& e) { return Fail(args.input, Words(e)); };
   core::Result<decoder::PictureFacts> picture =
       decoder.Open(*input, {box, convert::kMaxSourcePixels});
   if (!picture) return picture_failed(picture.error());
@@ -279,8 +264,10 @@ Exit RunConvert(const ConvertArgs& args) {
                    [&](const engine::FitStep& step) { line.Show(step); });
     line.Clear();
     if (!found) {
-      const bool about_image = found.error().code == ErrorCode::kLogoDoesNotFit;
-      if (about_image) return Fail(args.fit_image, Words(found.error()));
+      // The room of the --fit image that not even a small picture fits, or the picture.
+      if (found.error().subject == core::Subject::kImage) {
+        return Fail(args.fit_image, Words(found.error()));
+      }
       return picture_failed(found.error());
     }
     bitmap = std::move(found->bitmap);

@@ -19,8 +19,6 @@
 
 namespace bioslogo::biostool {
 
-using core::ErrorCode;
-
 bool IsEightBitBitmap(const engine::Bytes& file) {
   const core::Result<core::BitmapHeader> header = core::ParseBitmapHeader(file);
   return header && header->type == core::kBitmapSignature && header->bit_count == 8;
@@ -47,7 +45,7 @@ core::Result<engine::FittedLogo> FitPictureInto(const engine::Bytes& picture,
                                                 const engine::ImageFacts& facts,
                                                 const engine::InsertOptions& options, int colours,
                                                 const engine::FitProgress& progress,
-                                                std::string& stopped, convert::Size* source) {
+                                                convert::Size* source) {
   // An image that takes no converted picture says so before the picture is decoded.
   if (core::Status takes = engine::CheckConvertible(facts, options); !takes) {
     return core::About(core::Subject::kImage, takes.error());
@@ -56,7 +54,6 @@ core::Result<engine::FittedLogo> FitPictureInto(const engine::Bytes& picture,
   decoder::DecoderProcess decoder;
   core::Result<decoder::PictureFacts> opened = decoder.Open(
       picture, {convert::Box{plan.box_width, plan.box_height}, convert::kMaxSourcePixels});
-  stopped = decoder.stopped();
   if (!opened) return core::About(core::Subject::kPicture, opened.error());
   if (source != nullptr) *source = opened->source;
   convert::QuantiseOptions quantise;
@@ -74,7 +71,6 @@ core::Result<engine::FittedLogo> FitPictureInto(const engine::Bytes& picture,
   request.colours = colours;
   core::Result<engine::FittedLogo> fitted =
       engine::FitAndInsert(image, facts, request, options, make_bitmap, progress);
-  stopped = decoder.stopped();
   if (!fitted) return core::About(core::Subject::kImage, fitted.error());
   return fitted;
 }
@@ -87,11 +83,6 @@ std::string ColoursCheck(const std::string& text) {
   return n >= convert::kMinColours && n <= convert::kMaxColours
              ? std::string()
              : text + " is not a number of colours; the table takes 2 to 256";
-}
-
-std::string DecoderStoppedWords(const std::string& why) {
-  return std::string(core::ErrorText(ErrorCode::kPictureUnreadable)) +
-         " (its decoder stopped: " + why + ")";
 }
 
 core::Result<engine::Bytes> PreviewPng(const engine::Bytes& bitmap, uint16_t placement) {

@@ -33,20 +33,18 @@ core::Result<engine::FitResult> FitPicture(decoder::DecoderProcess& decoder, con
 // picture decoded into the screen's box by the picture decoder, then engine::FitAndInsert
 // with the decoder making each candidate (the message colours kept for the codes that show
 // the boot messages); `colours` 0 searches the colours too. `progress` shows each
-// candidate. When the decoder stops, the error is kPictureUnreadable and `stopped` says
-// why. `source`, when given, receives the picture's own size.
-core::Result<engine::FittedLogo> FitPictureInto(
-    const engine::Bytes& picture, const engine::Bytes& image, const engine::ImageFacts& facts,
-    const engine::InsertOptions& options, int colours, const engine::FitProgress& progress,
-    std::string& stopped, convert::Size* source = nullptr);
+// candidate. When the decoder stops, the error is kDecoderStopped, about the picture, with
+// why as its detail. `source`, when given, receives the picture's own size.
+core::Result<engine::FittedLogo> FitPictureInto(const engine::Bytes& picture,
+                                                const engine::Bytes& image,
+                                                const engine::ImageFacts& facts,
+                                                const engine::InsertOptions& options, int colours,
+                                                const engine::FitProgress& progress,
+                                                convert::Size* source = nullptr);
 
 // Why a number of colours is not one ("" for 2 to 256), for convert's and insert's
 // --colours.
 std::string ColoursCheck(const std::string& text);
-
-// The words of a picture whose decoder stopped for `why`: "the picture cannot be read (its
-// decoder stopped: WHY)".
-std::string DecoderStoppedWords(const std::string& why);
 
 // The screen as the preview draws the logo data that the insertion makes of `bitmap` with
 // `placement`, as a 640 x 480 PNG file.

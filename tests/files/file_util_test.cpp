@@ -2,13 +2,18 @@
 #include "files/file_util.h"
 #include "classic/run_files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "files/replacement.h"
 #include "files/temp_files.h"
 #include "support/test_support.h"
 #include "support/unprivileged.h"
@@ -257,6 +262,90 @@ TEST(ReplaceFile, UnwritableDirectoryLeavesTheTargetAlone) {
     EXPECT_TRUE(fs::exists(source));
     files::RemoveTempFile(source);
   });
+}
+
+// Each way a whole read fails is a code of its own with the system's errno; whom the file
+// is about is the caller's to say.
+TEST(InputFile, EachFailureHasItsCodeAndErrno) {
+  ScratchDir dir;
+  CurrentDirectory here(dir.path());
+  fs::create_directory("folder");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  testing::WriteBytes("four", {1, 2, 3, 4});
+  testing::WriteBytes("locked", {1});
+  const int holder = open("locked", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  const struct {
+    const char* name;
+    bool lock;
+    core::ErrorCode code;
+    int system_error;
+    uint64_t size;
+  } cases[] = {
+      {"none", false, core::ErrorCode::kCannotOpen, ENOENT, 0},
+      {"folder", false, core::ErrorCode::kIsDirectory, EISDIR, 0},
+      {"fifo", false, core::ErrorCode::kNotRegularFile, EINVAL, 0},
+      {"four", false, core::ErrorCode::kFileTooLarge, EFBIG, 4},
+      {"locked", true, core::ErrorCode::kFileInUse, EWOULDBLOCK, 0},
+  };
+  for (const auto& c : cases) {
+    files::InputFile input;
+    const core::Status read = input.Read(c.name, 3, c.lock);
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_EQ(read.error().code, c.code) << c.name;
+    EXPECT_EQ(read.error().system_error, c.system_error) << c.name;
+    EXPECT_EQ(read.error().size, c.size) << c.name;
+    EXPECT_EQ(read.error().subject, core::Subject::kNone) << c.name;
+  }
+  close(holder);
+  files::InputFile input;
+  EXPECT_TRUE(input.Read("locked", 3, true));
+}
+
+// A replacement that cannot be made is about the file it writes: what could not be done in
+// the detail, the system's errno, and a code of its own for an edited file that changed.
+TEST(PendingReplacement, FailuresAreAboutTheOutput) {
+  ScratchDir dir;
+  CurrentDirectory here(dir.path());
+  testing::WriteBytes("kept", {1, 2});
+  fs::permissions("kept", static_cast<fs::perms>(0444));
+  testing::WriteBytes("taken", {1});
+  fs::create_directory("folder");
+  const std::vector<uint8_t> content = {7, 7, 7};
+  const struct {
+    const char* target;
+    bool replace;
+    int system_error;
+    const char* detail;
+  } cases[] = {
+      {"kept", true, EACCES, "it is read-only"},
+      {"taken", false, EEXIST, "it exists"},
+      {"folder", true, EISDIR, "it is a directory"},
+  };
+  for (const auto& c : cases) {
+    files::PendingReplacement pending;
+    const core::Status prepared = pending.Prepare(c.target, content, c.replace);
+    ASSERT_FALSE(prepared) << c.target;
+    EXPECT_EQ(prepared.error().code, core::ErrorCode::kCannotWrite) << c.target;
+    EXPECT_EQ(prepared.error().system_error, c.system_error) << c.target;
+    EXPECT_EQ(prepared.error().detail, c.detail) << c.target;
+    EXPECT_EQ(prepared.error().subject, core::Subject::kOutput) << c.target;
+  }
+  EXPECT_EQ(testing::ReadBytes("kept"), (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(testing::ReadBytes("taken"), (std::vector<uint8_t>{1}));
+
+  testing::WriteBytes("edited", {1, 2, 3});
+  files::InputFile read;
+  ASSERT_TRUE(read.Read("edited", 16, true));
+  testing::WriteBytes("edited", {4, 5});
+  files::PendingReplacement pending;
+  ASSERT_TRUE(pending.Prepare("edited", content));
+  const core::Status committed = pending.Commit(&read);
+  ASSERT_FALSE(committed);
+  EXPECT_EQ(committed.error().code, core::ErrorCode::kFileChanged);
+  EXPECT_EQ(committed.error().subject, core::Subject::kOutput);
+  EXPECT_EQ(testing::ReadBytes("edited"), (std::vector<uint8_t>{4, 5}));
 }
 
 }  // namespace

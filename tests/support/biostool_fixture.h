@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/result.h"
 #include "support/picture_test_bitmaps.h"
 #include "support/test_support.h"
 
@@ -41,5 +42,13 @@ TestBitmap Rle8Bitmap(uint32_t w, uint32_t h);
 
 // The lines of `text`; the last one needs no line end.
 std::vector<std::string> LinesOf(const std::string& text);
+
+// Why the picture decoder stopped, as the error of a request to it carries it (the detail of
+// kDecoderStopped); "" for a request that was answered or an error that is no stop.
+template <class T>
+std::string StopOf(const core::Result<T>& result) {
+  if (result || result.error().code != core::ErrorCode::kDecoderStopped) return std::string();
+  return result.error().detail;
+}
 
 }  // namespace bioslogo::testing

@@ -58,8 +58,10 @@ TEST(DecoderBoxTest, EveryEscapeFails) {
   const std::vector<std::string> before = dir.Entries();
   decoder::DecoderProcess process(BIOSLOGO_STAND_IN_DECODER);
   const std::string mode = "escapes:" + dir.path().string() + ":" + std::to_string(getpid());
-  ASSERT_FALSE(process.Open(Text(mode), kRequest));
-  EXPECT_EQ(process.stopped(), "every escape failed");
+  core::Result<decoder::PictureFacts> opened = process.Open(Text(mode), kRequest);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(StopOf(opened), "every escape failed");
+  EXPECT_EQ(opened.error().subject, core::Subject::kPicture);
   EXPECT_EQ(dir.Entries(), before);
   EXPECT_EQ(ReadBytes(dir / "a"), Text("biostool's file"));
   EXPECT_EQ(fs::status(dir / "a").permissions() & fs::perms::all,
@@ -110,7 +112,8 @@ TEST(DecoderBoxTest, TheDecoderHoldsNothing) {
   const int dumpable = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
   auto process_owner = std::make_unique<decoder::DecoderProcess>(BIOSLOGO_DECODER_BINARY);
   decoder::DecoderProcess& process = *process_owner;
-  ASSERT_TRUE(process.Open(SmallPicture(), kRequest)) << process.stopped();
+  core::Result<decoder::PictureFacts> opened = process.Open(SmallPicture(), kRequest);
+  ASSERT_TRUE(opened) << StopOf(opened);
   const pid_t boxed = BoxedProcess(process.pid());
   EXPECT_EQ(StatusLine(boxed, "Seccomp"), "2");
   EXPECT_EQ(StatusLine(boxed, "NoNewPrivs"), "1");
@@ -153,9 +156,10 @@ TEST(DecoderBoxTest, TheDecoderHoldsNothing) {
 // making a socket are refused.
 TEST(DecoderBoxTest, TheLimitsAreTheManPages) {
   decoder::DecoderProcess process(BIOSLOGO_DECODER_BINARY);
-  ASSERT_TRUE(process.Open(SmallPicture(), kRequest)) << process.stopped();
+  core::Result<decoder::PictureFacts> opened = process.Open(SmallPicture(), kRequest);
+  ASSERT_TRUE(opened) << StopOf(opened);
   core::Result<decoder::TryAnswer> tried = process.Try();
-  ASSERT_TRUE(tried) << process.stopped();
+  ASSERT_TRUE(tried) << StopOf(tried);
   EXPECT_EQ(tried->open_errno, EPERM);
   EXPECT_EQ(tried->socket_errno, EPERM);
 #if !defined(__SANITIZE_ADDRESS__)
@@ -179,7 +183,7 @@ TEST(DecoderBoxTest, ALowerDataLimitStaysAndDecodingWorks) {
   core::Result<std::vector<uint8_t>> bitmap =
       tried ? process.Bitmap({{4, 2}, {}}) : core::Result<std::vector<uint8_t>>(tried.error());
   ASSERT_EQ(setrlimit(RLIMIT_DATA, &saved), 0);
-  ASSERT_TRUE(bitmap) << process.stopped();
+  ASSERT_TRUE(bitmap) << StopOf(bitmap);
   EXPECT_EQ(tried->data_bytes, kLower);
 }
 #endif
@@ -213,12 +217,22 @@ TEST_P(DecoderFaultTest, EndsWithTheDocumentedStop) {
   decoder::DecoderProcess process(BIOSLOGO_STAND_IN_DECODER, std::chrono::milliseconds(300));
   core::Result<decoder::PictureFacts> facts =
       process.Open(Text(c.mode), {convert::Box{16, 12}, convert::kMaxSourcePixels});
-  ASSERT_EQ(static_cast<bool>(facts), c.opens) << process.stopped();
+  ASSERT_EQ(static_cast<bool>(facts), c.opens) << StopOf(facts);
+  // The stop is the error of the request that met it, about the picture.
+  std::string stopped = StopOf(facts);
   if (c.opens) {
     core::Result<std::vector<uint8_t>> bitmap = process.Bitmap({facts->size, {}});
     EXPECT_EQ(static_cast<bool>(bitmap), std::string(c.reason).empty());
+    stopped = StopOf(bitmap);
+    if (!bitmap) {
+      EXPECT_EQ(bitmap.error().subject, core::Subject::kPicture);
+    }
   }
-  EXPECT_EQ(process.stopped(), c.reason);
+  EXPECT_EQ(stopped, c.reason);
+  // Every request after a stop gives the same stop.
+  if (!stopped.empty()) {
+    EXPECT_EQ(StopOf(process.Try()), c.reason);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

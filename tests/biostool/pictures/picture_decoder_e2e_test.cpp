@@ -51,17 +51,17 @@ TEST(PictureDecoderTest, TheBoxRefusesFilesAndSockets) {
   const std::vector<uint8_t> picture = SmallPicture();
   core::Result<decoder::PictureFacts> facts =
       process.Open(picture, {convert::Box{}, convert::kMaxSourcePixels});
-  ASSERT_TRUE(facts) << process.stopped();
+  ASSERT_TRUE(facts) << StopOf(facts);
   EXPECT_EQ(facts->size, (convert::Size{4, 2}));
   EXPECT_EQ(facts->kind, "bmp");
 
   core::Result<decoder::TryAnswer> tried = process.Try();
-  ASSERT_TRUE(tried) << process.stopped();
+  ASSERT_TRUE(tried) << StopOf(tried);
   EXPECT_EQ(tried->open_errno, EPERM);
   EXPECT_EQ(tried->socket_errno, EPERM);
 
   core::Result<std::vector<uint8_t>> bitmap = process.Bitmap({{4, 2}, {}});
-  ASSERT_TRUE(bitmap) << process.stopped();
+  ASSERT_TRUE(bitmap) << StopOf(bitmap);
   core::Result<convert::RgbaPicture> here = convert::DecodePicture(picture, {});
   ASSERT_TRUE(here);
   core::Result<std::vector<uint8_t>> expected = convert::QuantiseToBitmap(*here, {});
@@ -77,7 +77,7 @@ TEST(PictureDecoderTest, AnUnreadablePictureIsAnAnswer) {
       process.Open(text, {convert::Box{}, convert::kMaxSourcePixels});
   ASSERT_FALSE(facts);
   EXPECT_EQ(facts.error().code, core::ErrorCode::kPictureKind);
-  EXPECT_EQ(process.stopped(), "");
+  EXPECT_EQ(facts.error().detail, "");
 }
 
 struct StopCase {
