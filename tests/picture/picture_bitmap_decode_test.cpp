@@ -18,7 +18,7 @@ namespace {
 using core::ErrorCode;
 using Bytes = std::vector<uint8_t>;
 
-struct Spec {
+struct Shape {
   int32_t width = 2;
   int32_t height = 2;
   uint16_t bits = 8;
@@ -38,7 +38,7 @@ void Put16(Bytes& b, uint16_t v) {
   b.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-Bytes Make(const Spec& s) {
+Bytes Make(const Shape& s) {
   Bytes info;
   if (s.info == 12) {
     Put32(info, 12);
@@ -93,7 +93,7 @@ constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite 
 
 struct LayoutCase {
   const char* label;
-  Spec spec;
+  Shape shape;
   std::vector<uint32_t> want;  // top line first
   bool alpha = false;
 };
@@ -102,7 +102,7 @@ class BitmapDecodeTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(BitmapDecodeTest, GivesTheStoredPixels) {
   const LayoutCase& c = GetParam();
-  core::Result<DecodedBitmap> b = DecodeBitmap(Make(c.spec), 1'000'000);
+  core::Result<DecodedBitmap> b = DecodeBitmap(Make(c.shape), 1'000'000);
   ASSERT_TRUE(b) << core::ErrorName(b.error().code);
   EXPECT_EQ(b->has_alpha, c.alpha);
   EXPECT_EQ(Pixels(*b), c.want);
@@ -208,30 +208,30 @@ Bytes With32(Bytes b, size_t at, uint32_t v) {
 }
 
 TEST(BitmapDecodeDamageTest, EveryLengthIsChecked) {
-  const Spec eight{2, 2, 8, 0, 40, {}, {kRed, kBlue}, 0xFFFFFFFF, {0, 1, 0, 0, 1, 0, 0, 0}};
+  const Shape eight{2, 2, 8, 0, 40, {}, {kRed, kBlue}, 0xFFFFFFFF, {0, 1, 0, 0, 1, 0, 0, 0}};
   const Bytes good = Make(eight);
-  Spec many = eight;
+  Shape many = eight;
   many.clr_used = 3;
-  Spec deep = eight;
+  Shape deep = eight;
   deep.bits = 4;
   deep.palette.assign(17, kWhite);  // a table of 17 entries, all of them there
-  Spec rle_top = eight;
+  Shape rle_top = eight;
   rle_top.compression = 1;
   rle_top.height = -2;
   rle_top.pixels = {0, 1};
-  Spec absolute = eight;
+  Shape absolute = eight;
   absolute.compression = 1;
   absolute.pixels = {0, 9, 1, 1};
-  Spec delta = eight;
+  Shape delta = eight;
   delta.compression = 1;
   delta.pixels = {0, 2, 1};
-  Spec mismatch = eight;
+  Shape mismatch = eight;
   mismatch.compression = 2;  // RLE4 with 8 bits
-  Spec fields = eight;
+  Shape fields = eight;
   fields.bits = 16;
   fields.compression = 3;
   fields.palette = {};
-  Spec info64 = eight;
+  Shape info64 = eight;
   info64.info = 64;
   const std::vector<DamageCase> cases = {
       {"no signature", With32(good, 0, 0x0000424E), ErrorCode::kNotBitmap},
@@ -259,7 +259,7 @@ TEST(BitmapDecodeDamageTest, EveryLengthIsChecked) {
 
 // The declared pixels decide before any pixel is read, and the bound is the caller's.
 TEST(BitmapDecodeDamageTest, TooManyPixelsAreRefusedByTheirCount) {
-  const Spec eight{2, 2, 8, 0, 40, {}, {kRed, kBlue}, 0xFFFFFFFF, {0, 1, 0, 0, 1, 0, 0, 0}};
+  const Shape eight{2, 2, 8, 0, 40, {}, {kRed, kBlue}, 0xFFFFFFFF, {0, 1, 0, 0, 1, 0, 0, 0}};
   const Bytes huge = With32(With32(Make(eight), 18, 60000), 22, 60000);
   core::Result<DecodedBitmap> b = DecodeBitmap(huge, 100'000'000);
   ASSERT_FALSE(b);
