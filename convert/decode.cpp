@@ -107,12 +107,10 @@ bool CutShort(std::span<const uint8_t> file) {
 }
 
 // A picture that cannot be read, and why where that is known: a file cut short.
-core::Error Unreadable(std::span<const uint8_t> file,
-                       core::PictureUnreadableWhy why = core::PictureUnreadableWhy::kNotKnown) {
+core::Error Unreadable(std::span<const uint8_t> file) {
   ClearVipsError();
-  if (why == core::PictureUnreadableWhy::kNotKnown && CutShort(file)) {
-    why = core::PictureUnreadableWhy::kCutShort;
-  }
+  const core::PictureUnreadableWhy why = CutShort(file) ? core::PictureUnreadableWhy::kCutShort
+                                                        : core::PictureUnreadableWhy::kNotKnown;
   return MakeError(ErrorCode::kPictureUnreadable, static_cast<uint64_t>(why));
 }
 

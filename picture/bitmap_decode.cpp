@@ -241,12 +241,6 @@ core::Status DecodeRle(std::span<const uint8_t> file, const Layout& l, DecodedBi
 
 }  // namespace
 
-core::Result<BitmapDimensions> ReadBitmapDimensions(std::span<const uint8_t> file) {
-  core::Result<Layout> l = ReadLayout(file);
-  if (!l) return l.error();
-  return BitmapDimensions{l->width, l->height};
-}
-
 core::Result<DecodedBitmap> DecodeBitmap(std::span<const uint8_t> file, uint64_t max_pixels) {
   core::Result<Layout> l = ReadLayout(file);
   if (!l) return l.error();
