@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <span>
 
 #include "bios/logo_extraction.h"
 #include "bios/module_chain.h"

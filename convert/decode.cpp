@@ -12,7 +12,6 @@
 
 #include "convert/vips_image.h"
 #include "convert/vips_runtime.h"
-#include "core/bitmap_header.h"
 #include "core/byte_order.h"
 #include "picture/bitmap_decode.h"
 
