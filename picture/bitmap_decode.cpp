@@ -57,8 +57,8 @@ core::Result<Layout> ReadLayout(std::span<const uint8_t> file) {
   l.header = *header;
   const core::BitmapHeader& h = l.header;
   if (!DepthGoesWith(h.bit_count, h.compression)) return Damaged();
-  const auto height = static_cast<int32_t>(h.height);
-  const auto width = static_cast<int32_t>(h.width);
+  const int32_t height = h.signed_height;
+  const int32_t width = h.signed_width;
   if (width <= 0 || height == 0 || height == INT32_MIN) return Damaged();
   l.width = static_cast<uint32_t>(width);
   l.top_down = height < 0;
