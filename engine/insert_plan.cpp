@@ -61,6 +61,12 @@ core::Result<InsertedLogo> InsertAsItIs(ByteView image, const ImageFacts& facts,
   return out;
 }
 
+core::Error AsItIsRefused(ByteView image, ByteView bitmap, const InsertOptions& options,
+                          core::Error refused) {
+  core::Result<Bytes> tried = InsertLogo(image, bitmap, options);
+  return tried ? std::move(refused) : tried.error();
+}
+
 core::Result<FittedLogo> FitAndInsert(ByteView image, const ImageFacts& facts,
                                       const FitAndInsertRequest& request,
                                       const InsertOptions& options,

@@ -147,9 +147,8 @@ val Insert(const std::string& image, const std::string& bitmap, const std::strin
   const engine::InsertOptions options = InsertOptionsOf(*word, gray, member_name, bios_check);
   core::Result<engine::ImageFacts> facts = engine::InspectImage(View(image));
   if (!facts) {
-    // No image this engine reads: the insertion tells the bitmap's faults first.
-    core::Result<engine::Bytes> tried = engine::InsertLogo(View(image), View(bitmap), options);
-    return Failure(tried ? facts.error() : tried.error());
+    // No image this engine reads: the bitmap's faults are told first.
+    return Failure(engine::AsItIsRefused(View(image), View(bitmap), options, facts.error()));
   }
   core::Result<engine::InsertedLogo> inserted =
       engine::InsertAsItIs(View(image), *facts, View(bitmap), options);
