@@ -51,14 +51,13 @@ Exit RunClear(const ClearArgs& args) {
   if (!ReadImage(image_name, held, output == nullptr)) return Exit::kFailure;
   core::Result<engine::Bytes> cleared = engine::ClearLogo(held.bytes());
   if (!cleared) return Fail(image_name, ClearReason(cleared.error()));
-  const std::optional<uint64_t> old_logo = LogoInAnotherFormat(held.bytes());
-  // Whether there was a logo, for the line of what was done (the image is read before it
-  // is replaced).
+  // The old logo, once: one in another format is told once it is gone, and whether there
+  // was one decides the line of what was done (the image is read before it is replaced).
+  const core::Result<engine::ImageFacts> facts = engine::InspectImage(held.bytes());
+  const std::optional<uint64_t> old_logo =
+      facts ? engine::LogoInAnotherFormat(*facts) : std::nullopt;
   const bool say = SaysWhatWasDone(quiet);
-  const bool had_logo = say && [&] {
-    core::Result<engine::ImageFacts> facts = engine::InspectImage(held.bytes());
-    return facts && facts->has_logo;
-  }();
+  const bool had_logo = say && facts && facts->has_logo;
   const std::string& target = output != nullptr ? *output : image_name;
   const Exit code = output != nullptr ? WriteOut(target, *cleared, nullptr, force)
                                       : WriteOut(target, *cleared, &held);

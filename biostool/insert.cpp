@@ -290,13 +290,10 @@ Exit RunInsert(const InsertArgs& args) {
   options.member_name = args.picture == kStandardInput ? "logo.bmp" : files::BaseName(args.picture);
   const engine::InsertPlan plan = engine::PlanInsert(*picture, args.fit || args.colours != 0);
   if (!facts) {
-    // No BIOS image of this kind: a bitmap put in as it is tells its own faults first, as
-    // the insertion finds them.
-    if (plan.as_it_is) {
-      core::Result<engine::Bytes> tried = engine::InsertLogo(*image, *picture, options);
-      if (!tried) return InsertFailed(args, tried.error(), true);
-    }
-    return Fail(args.image, facts.error());
+    // No BIOS image of this kind: a bitmap put in as it is tells its own faults first.
+    if (!plan.as_it_is) return Fail(args.image, facts.error());
+    return InsertFailed(args, engine::AsItIsRefused(*image, *picture, options, facts.error()),
+                        true);
   }
   if (!engine::CheckBoard(*facts, options)) return BoardRefuses(args);
 

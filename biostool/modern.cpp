@@ -103,14 +103,6 @@ Exit WriteOutAll(const std::vector<Output>& outputs, bool replace) {
   return Exit::kSuccess;
 }
 
-// The old logo's size when it is one that `get` cannot save as a picture (another format):
-// an insertion or a clear takes it away, and the user is told how to keep it.
-std::optional<uint64_t> LogoInAnotherFormat(const engine::Bytes& image) {
-  core::Result<engine::ImageFacts> facts = engine::InspectImage(image);
-  if (!facts) return std::nullopt;
-  return engine::LogoInAnotherFormat(*facts);
-}
-
 void TellOldLogoGone(const std::string& target, std::optional<uint64_t> old_logo, const char* gone,
                      const std::string* kept_in) {
   if (!old_logo) return;

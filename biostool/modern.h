@@ -90,9 +90,6 @@ struct Output {
 };
 Exit WriteOutAll(const std::vector<Output>& outputs, bool replace);
 
-// The old logo's size when it is one that `get` cannot save as a picture (another format):
-// an insertion or a clear takes it away, and the user is told how to keep it.
-std::optional<uint64_t> LogoInAnotherFormat(const std::vector<uint8_t>& image);
 // "TARGET: the old logo (N bytes in another format) was GONE; ..." and how to keep it: from a
 // copy of the old image, or, when the new image went to another file, from the old image
 // `kept_in`, which keeps it.

@@ -13,7 +13,6 @@
 #include "biostool/command.h"
 #include "biostool/modern.h"
 #include "core/progress.h"
-#include "engine/plain_words.h"
 #include "lzh/member_writer.h"
 
 namespace bioslogo::biostool {

@@ -22,6 +22,7 @@
 #include "biostool/modern.h"
 #include "engine/engine.h"
 #include "engine/engine_json.h"
+#include "engine/walk_words.h"
 #include "files/file_util.h"
 
 namespace bioslogo::biostool {
@@ -37,30 +38,12 @@ std::string MemberLine(const bios::ChainMember& m) {
          numbers + "\t" + engine::PrintableBytes(m.name) + "\n";
 }
 
-// The words of each walk finding around the image's name, as the classic walk has them.
-struct FindingWords {
-  core::ErrorCode code;
-  const char* before;
-  bool names_file;
-  const char* after;
-};
-constexpr FindingWords kFindingWords[] = {
-    {core::ErrorCode::kChainChecksum, "Checksum error,file ", true, " error!\n"},
-    {core::ErrorCode::kHeaderSizeZero, "Headersize=0,file ", true, " error!\n"},
-    {core::ErrorCode::kBadAttribute, "position 19 not be 20h, file ", true, " error!\n"},
-    {core::ErrorCode::kBadLevel, "position 20 not be 1, file ", true, " error!\n"},
-    {core::ErrorCode::kNoLogo, "The ", true, " bios has no added logo!\n"},
-    {core::ErrorCode::kLogoNotLast, "Bios Error:The placement of Logo is not at the last!", false,
-     "\n"},
-};
-
+// The walk's findings in the words of the classic walk; the one without a line end gets one.
 std::string FindingLines(const bios::WalkResult& walk, const std::string& image_name) {
   std::string text;
   for (const core::Error& finding : walk.findings) {
-    for (const FindingWords& words : kFindingWords) {
-      if (words.code != finding.code) continue;
-      text += std::string(words.before) + (words.names_file ? image_name : "") + words.after;
-    }
+    text += engine::WalkFindingText(finding, image_name);
+    if (finding.code == core::ErrorCode::kLogoNotLast) text += "\n";
   }
   return text;
 }

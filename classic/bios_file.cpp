@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <span>
 
 #include "bios/logo_extraction.h"
 #include "bios/module_chain.h"
@@ -25,25 +24,20 @@ RunStop ImageReadFailure(const std::string& bios_name, int error) {
 
 }  // namespace
 
-RunStep<std::vector<uint8_t>> ReadBiosImage(FILE* image, const std::string& bios_name, bool whole) {
+RunStep<std::vector<uint8_t>> ReadBiosImage(FILE* image, const std::string& bios_name) {
   const int64_t length = files::FileLength(image);
-  uint64_t limit = UINT64_MAX;
-  if (!whole) {
-    if (length <= 0) return std::vector<uint8_t>();
-    limit = static_cast<uint64_t>(length) < core::kMaxImageLength ? static_cast<uint64_t>(length)
-                                                                  : core::kMaxImageLength;
-  }
+  if (length <= 0) return std::vector<uint8_t>();
+  const uint64_t limit = std::min<uint64_t>(static_cast<uint64_t>(length), core::kMaxImageLength);
   std::vector<uint8_t> bytes;
   // The length is only a hint: the file may change while it is read.
-  if (length > 0)
-    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(length), limit)));
+  bytes.reserve(static_cast<size_t>(limit));
   if (fseeko(image, 0, SEEK_SET) != 0) return ImageReadFailure(bios_name, errno);
   if (!ReadInto(image, bytes, limit)) return ImageReadFailure(bios_name, errno);
   return bytes;
 }
 
 RunStep<Extraction> ExtractLogoFile(files::FilePtr image, const std::string& bios_name) {
-  RunStep<std::vector<uint8_t>> read = ReadBiosImage(image.get(), bios_name, false);
+  RunStep<std::vector<uint8_t>> read = ReadBiosImage(image.get(), bios_name);
   if (!read) return read.stop();
   const std::vector<uint8_t> bytes = std::move(read).value();
   image.reset();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The BIOS image file as the get and display runs read it (and biostool's walk): the image
-// is taken into memory, the library works on the bytes (bios/), and the extracted logo goes
-// into a temporary file. Messages and stops of the run are bioslogo's own. The insertion and
-// the clear keep their files in change_files.h.
+// The BIOS image file as the get and display runs read it: the image is taken into memory,
+// the library works on the bytes (bios/), and the extracted logo goes into a temporary file.
+// Messages and stops of the run are bioslogo's own. The insertion and the clear keep their files in
+// change_files.h.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,10 @@
 
 namespace bioslogo::classic {
 
-// The image's bytes from its first on. `whole`: up to its end, as the working copy takes
-// them; otherwise up to the length it had when opened, at most the 4 GiB that a walk looks
-// at (a stream that cannot seek then reads as empty). A failing read prints "Could not read
-// %s: %s\n" and stops the run with exit code 1.
-RunStep<std::vector<uint8_t>> ReadBiosImage(FILE* image, const std::string& bios_name, bool whole);
+// The image's bytes from its first on, up to the length it had when opened, at most the
+// 4 GiB that a walk looks at (a stream that cannot seek then reads as empty). A failing read
+// prints "Could not read %s: %s\n" and stops the run with exit code 1.
+RunStep<std::vector<uint8_t>> ReadBiosImage(FILE* image, const std::string& bios_name);
 
 enum class ExtractionOutcome {
   kExtracted,  // the logo's data is in the temporary file

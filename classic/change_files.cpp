@@ -20,14 +20,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Writes `bytes` at the stream's position and closes the stream. False when a write, the
-// flush or the close fails: a short file must never be taken for a good one.
-bool WriteAndClose(files::FilePtr stream, std::span<const uint8_t> bytes) {
-  bool ok = WriteAll(stream.get(), bytes);
-  ok = std::fflush(stream.get()) == 0 && ok;
-  return std::fclose(stream.release()) == 0 && ok;
-}
-
 // The files of the conversion: the expanded copy of an RLE8 bitmap and the logo data file,
 // each created before the step that fills it. A file that cannot be created or filled stops
 // the conversion; the run then says which.

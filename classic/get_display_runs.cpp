@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "bios/logo_extraction.h"
 #include "bios/module_chain.h"
 #include "classic/bios_file.h"
 #include "classic/driver.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Showing a logo to the user in the get and display runs (and biostool view): the preview
-// draws the logo data, then the run waits, for a key or with /t for a pause, and answers
-// Esc with the information line. The texts are those of classic/messages.
+// Showing a logo to the user in the get and display runs: the preview draws the logo data, then the
+// run waits, for a key or with /t for a pause, and answers Esc with the information line. The texts
+// are those of classic/messages.
 #pragma once
 
 #include <string>

@@ -1,32 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classic/logo_files.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <new>
 
 #include "classic/messages.h"
 #include "classic/run_end.h"
 #include "classic/run_files.h"
-#include "core/result.h"
 #include "engine/engine.h"
 #include "files/file_util.h"
-#include "files/temp_files.h"
 #include "picture/logo_data.h"
-#include "terminal/console.h"
 
 namespace bioslogo::classic {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Writes `bytes` at the stream's position and closes the stream. False when a write, the
-// flush or the close fails: a short logo file must never be taken for a good one.
-bool WriteAndClose(files::FilePtr stream, const engine::Bytes& bytes) {
-  bool ok = WriteAll(stream.get(), bytes);
-  ok = std::fflush(stream.get()) == 0 && ok;
-  return std::fclose(stream.release()) == 0 && ok;
-}
 
 // Writes `word` over the first two bytes of the file.
 bool WriteFirstWord(files::FilePtr file, const engine::Bytes& word) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "classic/options.h"
 #include "classic/run_end.h"
 
 namespace bioslogo::classic {

@@ -4,68 +4,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <new>
-#include <span>
-#include <vector>
 
 #include "classic/messages.h"
 #include "classic/run_end.h"
-#include "classic/run_files.h"
 #include "core/format.h"
-#include "core/progress.h"
-#include "files/file_util.h"
-#include "files/temp_files.h"
-#include "lzh/member_reader.h"
 #include "lzh/member_writer.h"
 #include "terminal/console.h"
 
 namespace bioslogo::classic {
 namespace {
-
-// Bytes read from a file, in a block that is not cleared before they go in.
-struct FileBytes {
-  std::unique_ptr<uint8_t[]> bytes;
-  size_t size = 0;
-  std::span<const uint8_t> view() const { return {bytes.get(), size}; }
-};
-
-// The rest of an open file from its position; `expected` is the number of bytes it should
-// hold (the file may have grown since). A read that fails counts as the file's end. False
-// when the bytes do not fit in memory.
-bool ReadRest(FILE* in, size_t expected, FileBytes& read) {
-  size_t capacity = expected + 1;  // one more: the end shows as a short read
-  read.bytes.reset(new (std::nothrow) uint8_t[capacity]);
-  read.size = 0;
-  if (!read.bytes) return false;
-  for (;;) {
-    read.size += std::fread(read.bytes.get() + read.size, 1, capacity - read.size, in);
-    if (read.size < capacity) return true;
-    const size_t larger = capacity * 2;
-    std::unique_ptr<uint8_t[]> more(new (std::nothrow) uint8_t[larger]);
-    if (!more) return false;
-    std::memcpy(more.get(), read.bytes.get(), read.size);
-    read.bytes = std::move(more);
-    capacity = larger;
-  }
-}
-
-// The image from `offset` to its end. Bytes that cannot be read count as lying past the end.
-RunStep<FileBytes> LoadImageFrom(const std::string& image_path, uint32_t offset) {
-  files::FilePtr image = files::OpenExisting(image_path, "rb");
-  if (!image) return StopReading(kCantReadText);
-  const int64_t length = files::FileLength(image.get());
-  if (length < 0 || offset >= static_cast<uint64_t>(length) ||
-      std::fseek(image.get(), static_cast<long>(offset), SEEK_SET) != 0) {
-    return StopReading(kCantReadText);
-  }
-  FileBytes loaded;
-  if (!ReadRest(image.get(), static_cast<size_t>(static_cast<uint64_t>(length) - offset), loaded)) {
-    throw std::bad_alloc();  // as anywhere else memory runs out
-  }
-  return loaded;
-}
 
 // The member writer has always written the compressed data as it came, in pieces of this
 // size, and stored data in pieces of the other.
@@ -105,21 +52,6 @@ RunStatus WriteMemberPieces(FILE* out, const lzh::PackedMember& m) {
   return {};
 }
 
-// Packs and writes the member of an open input; the member file stands at its start.
-RunStatus WriteMember(FILE* in, const std::string& stored_name, FILE* out) {
-  PrintAdding(stored_name);
-  FileBytes input;
-  const int64_t length = files::FileLength(in);
-  if (!ReadRest(in, length > 0 ? static_cast<size_t>(length) : 0, input)) {
-    return StopPacking(kOutOfMemoryText);
-  }
-  ConsoleProgress progress;
-  const core::Result<lzh::PackedMember> packed =
-      lzh::PackMember(input.view(), stored_name, &progress);
-  if (!packed) return StopPacking(CodecMessage(packed.error().code));
-  return WritePackedMember(out, *packed);
-}
-
 }  // namespace
 
 RunStop StopPacking(const char* text) {
@@ -151,55 +83,6 @@ RunStatus WritePackedMember(FILE* out, const lzh::PackedMember& packed) {
   if (std::fflush(out) != 0 || ftruncate(fileno(out), end) != 0 || std::ferror(out) != 0) {
     return StopPacking(kCantWriteText);
   }
-  return {};
-}
-
-RunStep<MemberFile> PackMemberFile(const std::string& input_path, const std::string& member_name) {
-  RunStep<std::string> reserved = NewTempName();
-  if (!reserved) return reserved.stop();
-  MemberFile packed{std::move(reserved).value(), PackOutcome::kPacked};
-  files::FilePtr out(std::fopen(packed.name.c_str(), "w+b"));
-  if (!out) {
-    files::RemoveTempFile(packed.name);
-    return StopPacking(kCantOpenTemporaryText);
-  }
-  files::FilePtr in = files::OpenExisting(input_path, "rb");
-  if (in) {
-    RunStatus written = WriteMember(in.get(), lzh::MemberNameForHeader(member_name), out.get());
-    if (!written) return written.stop();
-  } else {
-    terminal::PrintErr("Can't open %s\n", input_path.c_str());
-    packed.outcome = PackOutcome::kInputNotOpened;
-  }
-  in.reset();
-  if (std::fclose(out.release()) != 0) return StopPacking(kCantWriteText);
-  return packed;
-}
-
-RunStatus DecodeMemberToFile(const std::string& image_path, uint32_t offset,
-                             const std::string& output_path, bool only_new) {
-  RunStep<FileBytes> image = LoadImageFrom(image_path, offset);
-  if (!image) return image.stop();
-  // The one reader of the run; its state is fixed in size.
-  static lzh::MemberReader reader;
-  const core::Result<lzh::MemberStart> start = reader.Start(image->view(), 0);
-  if (!start) return StopReading(CodecMessage(start.error().code));
-
-  files::FilePtr output(only_new ? files::CreateNewFile(output_path)
-                                 : files::FilePtr(std::fopen(output_path.c_str(), "wb")));
-  if (!output) return StopReading(kUnableToWriteText);
-  if (start->unknown_method) {
-    terminal::PrintErr("Unknown method: %u\n", static_cast<unsigned>(start->method_byte));
-  }
-  for (;;) {
-    const core::Result<std::span<const uint8_t>> piece = reader.NextPiece();
-    if (!piece) return StopReading(CodecMessage(piece.error().code));
-    if (piece->empty()) break;
-    if (std::fwrite(piece->data(), 1, piece->size(), output.get()) < piece->size()) {
-      return StopReading(kUnableToWriteText);
-    }
-  }
-  if (std::fclose(output.release()) != 0) return StopReading(kUnableToWriteText);
   return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include "classic/run_end.h"
 #include "core/format.h"
+#include "engine/walk_words.h"
 #include "preview/logo_preview.h"
 #include "terminal/console.h"
 
@@ -119,38 +120,13 @@ RunStop StopReading(const char* text) {
 
 // ---- the module chain, the logo insertion and the logo extraction (bios/) ----
 
-namespace {
-
-// The words of each walk finding, around the BIOS file's name where it has it, and whether
-// the screen goes back to text mode first.
-struct FindingWords {
-  core::ErrorCode code;
-  const char* before;
-  bool names_file;
-  const char* after;
-  bool text_mode;
-};
-constexpr FindingWords kFindingWords[] = {
-    {core::ErrorCode::kChainChecksum, "Checksum error,file ", true, " error!\n", true},
-    {core::ErrorCode::kHeaderSizeZero, "Headersize=0,file ", true, " error!\n", true},
-    {core::ErrorCode::kBadAttribute, "position 19 not be 20h, file ", true, " error!\n", true},
-    {core::ErrorCode::kBadLevel, "position 20 not be 1, file ", true, " error!\n", true},
-    {core::ErrorCode::kNoLogo, "The ", true, " bios has no added logo!\n", true},
-    // No line end follows it.
-    {core::ErrorCode::kLogoNotLast, "Bios Error:The placement of Logo is not at the last!", false,
-     "", false},
-};
-
-}  // namespace
-
 void PrintWalkFindings(const bios::WalkResult& walk, const std::string& bios_name) {
   for (const core::Error& finding : walk.findings) {
-    for (const FindingWords& words : kFindingWords) {
-      if (words.code != finding.code) continue;
-      if (words.text_mode) terminal::RestoreTextMode();
-      terminal::Print("%s%s%s", words.before, words.names_file ? bios_name.c_str() : "",
-                      words.after);
-    }
+    const std::string text = engine::WalkFindingText(finding, bios_name);
+    if (text.empty()) continue;
+    // The screen goes back to text mode first, except for a logo that is not the last.
+    if (finding.code != core::ErrorCode::kLogoNotLast) terminal::RestoreTextMode();
+    terminal::Print("%s", text.c_str());
   }
 }
 

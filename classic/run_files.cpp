@@ -50,6 +50,12 @@ bool WriteAll(FILE* stream, std::span<const uint8_t> bytes) {
   return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
 }
 
+bool WriteAndClose(files::FilePtr stream, std::span<const uint8_t> bytes) {
+  bool ok = WriteAll(stream.get(), bytes);
+  ok = std::fflush(stream.get()) == 0 && ok;
+  return std::fclose(stream.release()) == 0 && ok;
+}
+
 bool ReadInto(FILE* stream, std::vector<uint8_t>& bytes, uint64_t limit) {
   uint8_t block[1 << 15];
   while (limit > 0) {

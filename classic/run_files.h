@@ -35,6 +35,9 @@ OverwriteAnswer AskOverwrite(const std::string& name);
 
 // Writes all of `bytes` at the stream's position; false on a short write.
 bool WriteAll(FILE* stream, std::span<const uint8_t> bytes);
+// Writes `bytes` at the stream's position and closes the stream. False when a write, the
+// flush or the close fails: a short file must never be taken for a good one.
+bool WriteAndClose(files::FilePtr stream, std::span<const uint8_t> bytes);
 
 // Appends up to `limit` bytes of the stream to `bytes`; false on a read error.
 bool ReadInto(FILE* stream, std::vector<uint8_t>& bytes, uint64_t limit);

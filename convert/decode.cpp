@@ -12,7 +12,6 @@
 
 #include "convert/vips_image.h"
 #include "convert/vips_runtime.h"
-#include "core/bitmap_header.h"
 #include "core/byte_order.h"
 #include "picture/bitmap_decode.h"
 
@@ -89,17 +88,14 @@ const Kind* AdmittedKind(std::span<const uint8_t> file) {
 // Whether a file ends before its format's end mark: a PNG without its IEND chunk, a JPEG
 // without its end of image, a GIF without its trailer, a BMP shorter than its header says.
 bool CutShort(std::span<const uint8_t> file) {
-  auto starts = [&](std::initializer_list<uint8_t> head) {
-    return file.size() >= head.size() && std::equal(head.begin(), head.end(), file.begin());
-  };
   auto ends = [&](std::initializer_list<uint8_t> tail) {
     return file.size() >= tail.size() &&
            std::equal(tail.begin(), tail.end(),
                       file.end() - static_cast<std::ptrdiff_t>(tail.size()));
   };
-  if (starts({0x89, 'P', 'N', 'G'})) return !ends({'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
-  if (starts({0xFF, 0xD8})) return !ends({0xFF, 0xD9});
-  if (starts({'G', 'I', 'F', '8'})) return !ends({0x3B});
+  if (StartsWith(file, 0, "\x89PNG")) return !ends({'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+  if (StartsWith(file, 0, "\xFF\xD8")) return !ends({0xFF, 0xD9});
+  if (StartsWith(file, 0, "GIF8")) return !ends({0x3B});
   if (StartsWith(file, 0, "BM")) {
     return file.size() < 6 || core::ReadLe32(file.data() + 2) > file.size();
   }
@@ -107,12 +103,10 @@ bool CutShort(std::span<const uint8_t> file) {
 }
 
 // A picture that cannot be read, and why where that is known: a file cut short.
-core::Error Unreadable(std::span<const uint8_t> file,
-                       core::PictureUnreadableWhy why = core::PictureUnreadableWhy::kNotKnown) {
+core::Error Unreadable(std::span<const uint8_t> file) {
   ClearVipsError();
-  if (why == core::PictureUnreadableWhy::kNotKnown && CutShort(file)) {
-    why = core::PictureUnreadableWhy::kCutShort;
-  }
+  const core::PictureUnreadableWhy why = CutShort(file) ? core::PictureUnreadableWhy::kCutShort
+                                                        : core::PictureUnreadableWhy::kNotKnown;
   return MakeError(ErrorCode::kPictureUnreadable, static_cast<uint64_t>(why));
 }
 

@@ -11,8 +11,14 @@
 namespace bioslogo::core {
 namespace {
 
-// The last byte of the info header's sides, plus one.
-constexpr size_t kSidesEnd = kBiHeightAt + 4;
+// The ways the steps take the sides and the compression, from the fields read.
+void TakeSides(BitmapHeader& h) {
+  h.low_width = static_cast<uint16_t>(h.width & 0xFFFF);
+  h.low_height = static_cast<uint16_t>(h.height & 0xFFFF);
+  h.signed_width = static_cast<int32_t>(h.width);
+  h.signed_height = static_cast<int32_t>(h.height);
+  h.rle8 = h.compression != 0;
+}
 
 BitmapHeader FieldsOf(const uint8_t* p, size_t held) {
   BitmapHeader h;
@@ -31,22 +37,7 @@ BitmapHeader FieldsOf(const uint8_t* p, size_t held) {
   h.y_pels_per_meter = ReadLe32(p + kBiYPelsPerMeterAt);
   h.clr_used = ReadLe32(p + kBiClrUsedAt);
   h.clr_important = ReadLe32(p + kBiClrImportantAt);
-  h.low_width = static_cast<uint16_t>(h.width & 0xFFFF);
-  h.low_height = static_cast<uint16_t>(h.height & 0xFFFF);
-  h.signed_width = static_cast<int32_t>(h.width);
-  h.signed_height = static_cast<int32_t>(h.height);
-  h.rle8 = h.compression != 0;
-  if (h.info_size == kBitmapCoreHeaderBytes) {
-    h.declared_width = ReadLe16(p + kBcWidthAt);
-    h.declared_height = ReadLe16(p + kBcHeightAt);
-  } else {
-    auto side = [](int32_t s) {
-      const int64_t wide = s;
-      return static_cast<uint64_t>(wide < 0 ? -wide : wide);
-    };
-    h.declared_width = side(h.signed_width);
-    h.declared_height = side(h.signed_height);
-  }
+  TakeSides(h);
   return h;
 }
 
@@ -61,10 +52,6 @@ BitmapHeader ReadBitmapHeaderZeroFilled(std::span<const uint8_t> bytes) {
   std::array<uint8_t, kBitmapHeadersBytes> record{};
   std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), record.size()), record.begin());
   return FieldsOf(record.data(), std::min<size_t>(bytes.size(), record.size()));
-}
-
-bool BitmapHeader::HoldsSides() const {
-  return held >= kSidesEnd;
 }
 
 Status WriteBitmapHeader(std::span<uint8_t> bytes, const BitmapHeader& header) {
@@ -107,12 +94,7 @@ Result<BitmapHeader> ParseAnyBitmapHeader(std::span<const uint8_t> bytes) {
     h.colour_table_at = kBitmapFileHeaderBytes + kBitmapCoreHeaderBytes;
     h.colour_entry_bytes = 3;
     h.held = kBitmapFileHeaderBytes + kBitmapCoreHeaderBytes;
-    h.low_width = static_cast<uint16_t>(h.width);
-    h.low_height = static_cast<uint16_t>(h.height);
-    h.signed_width = static_cast<int32_t>(h.width);
-    h.signed_height = static_cast<int32_t>(h.height);
-    h.declared_width = h.width;
-    h.declared_height = h.height;
+    TakeSides(h);
     return h;
   }
   constexpr uint32_t kSizes[] = {kBitmapInfoHeaderBytes, 52, 56, 108, 124};

@@ -3,7 +3,7 @@
 // offsets of core/format.h. Logo data holds the same headers, its first word being the
 // LogoPlacement word instead of bfType. Every step that reads or writes these fields does it
 // through this reader, and the ways the steps take the fields (the low 16 bits of the sides,
-// their sign, the sides of a core header) are worked out here once, as fields of the record.
+// their sign) are worked out here once, as fields of the record.
 #pragma once
 
 #include <cstdint>
@@ -39,17 +39,12 @@ struct BitmapHeader {
   uint32_t colour_entry_bytes = 4;
 
   // How the steps take the fields:
-  size_t held = 0;               // bytes of the 54 the data holds; the others read as 0
-  uint16_t low_width = 0;        // the low 16 bits of biWidth: the columns the BIOS draws
-  uint16_t low_height = 0;       // the low 16 bits of biHeight: the lines the BIOS draws
-  int32_t signed_width = 0;      // biWidth as the signed number it is
-  int32_t signed_height = 0;     // biHeight as the signed number it is (below 0: top-down rows)
-  uint64_t declared_width = 0;   // the picture's sides without their sign, or the 16-bit sides
-  uint64_t declared_height = 0;  // of a 12-byte core header (biSize 12)
-  bool rle8 = false;             // biCompression is not 0: the pixels are RLE8 data
-
-  // Whether the data holds the sides: the 26 bytes up to the end of biHeight.
-  bool HoldsSides() const;
+  size_t held = 0;            // bytes of the 54 the data holds; the others read as 0
+  uint16_t low_width = 0;     // the low 16 bits of biWidth: the columns the BIOS draws
+  uint16_t low_height = 0;    // the low 16 bits of biHeight: the lines the BIOS draws
+  int32_t signed_width = 0;   // biWidth as the signed number it is
+  int32_t signed_height = 0;  // biHeight as the signed number it is (below 0: top-down rows)
+  bool rle8 = false;          // biCompression is not 0: the pixels are RLE8 data
 };
 
 // The headers of bytes that hold them whole; kTruncated when the bytes end before the 54

@@ -28,8 +28,6 @@ using ByteView = std::span<const uint8_t>;
 // ---- placement codes ----
 // A code ("f0" ... "f41", "a2", "a3"), its LogoPlacement word and its description.
 using PlacementChoice = core::Placement;
-// Every code, in the order of the insertion's table.
-std::span<const PlacementChoice> PlacementChoices();
 // The word for a code, compared without regard to case; "a" alone means "a2".
 std::optional<uint16_t> PlacementFromCode(std::string_view code);
 // The first code of the table whose word this is, or nothing for a word no code gives.

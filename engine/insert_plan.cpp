@@ -18,8 +18,8 @@ InsertPlan PlanInsert(ByteView picture, bool convert_always) {
     return plan;
   }
   // The sides as a logo's headers read them: the height may be negative (top line first).
-  const int64_t width = static_cast<int32_t>(header->width);
-  const int64_t height = static_cast<int32_t>(header->height);
+  const int64_t width = header->signed_width;
+  const int64_t height = header->signed_height;
   plan.as_it_is =
       width <= core::kMaxBitmapWidth && (height < 0 ? -height : height) <= core::kMaxBitmapHeight;
   return plan;
@@ -32,18 +32,10 @@ core::Status CheckBoard(const ImageFacts& facts, const InsertOptions& options) {
   return {};
 }
 
-core::Status CheckConvertible(const ImageFacts& facts, const InsertOptions& options) {
-  if (core::Status board = CheckBoard(facts, options); !board) return board;
-  InsertOptions checked = options;
-  checked.bios_check = false;
-  core::Result<FitTarget> target = FitTargetOf(facts, checked);
-  if (!target) return target.error();
-  return {};
-}
-
 namespace {
 
-// The options of the one insertion: the board was answered by the facts.
+// The options once the board is answered by the facts (CheckBoard): the insertion and the
+// room do not look at the BIOS's code again.
 InsertOptions Checked(const InsertOptions& options) {
   InsertOptions once = options;
   once.bios_check = false;
@@ -51,6 +43,13 @@ InsertOptions Checked(const InsertOptions& options) {
 }
 
 }  // namespace
+
+core::Status CheckConvertible(const ImageFacts& facts, const InsertOptions& options) {
+  if (core::Status board = CheckBoard(facts, options); !board) return board;
+  core::Result<FitTarget> target = FitTargetOf(facts, Checked(options));
+  if (!target) return target.error();
+  return {};
+}
 
 core::Result<InsertedLogo> InsertAsItIs(ByteView image, const ImageFacts& facts, ByteView bitmap,
                                         const InsertOptions& options) {
@@ -60,6 +59,12 @@ core::Result<InsertedLogo> InsertAsItIs(ByteView image, const ImageFacts& facts,
   if (!inserted) return inserted.error();
   out.image = std::move(*inserted);
   return out;
+}
+
+core::Error AsItIsRefused(ByteView image, ByteView bitmap, const InsertOptions& options,
+                          core::Error refused) {
+  core::Result<Bytes> tried = InsertLogo(image, bitmap, options);
+  return tried ? std::move(refused) : tried.error();
 }
 
 core::Result<FittedLogo> FitAndInsert(ByteView image, const ImageFacts& facts,

@@ -48,6 +48,12 @@ struct InsertedLogo {
 core::Result<InsertedLogo> InsertAsItIs(ByteView image, const ImageFacts& facts, ByteView bitmap,
                                         const InsertOptions& options);
 
+// Why an 8-bit bitmap cannot go in as it is where InspectImage refused the image with
+// `refused` (no BIOS image of this kind): the bitmap's own fault, which the insertion finds
+// before it looks at the image, or else the image's.
+core::Error AsItIsRefused(ByteView image, ByteView bitmap, const InsertOptions& options,
+                          core::Error refused);
+
 struct FitAndInsertRequest {
   // The picture's size in the plan's box: the largest size a candidate may take.
   uint32_t width = 0;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "bios/bitmap_logo_code.h"
 #include "bios/logo_extraction.h"
 #include "engine/engine.h"
 #include "picture/bitmap_check.h"

@@ -8,10 +8,6 @@
 
 namespace bioslogo::engine {
 
-std::span<const PlacementChoice> PlacementChoices() {
-  return core::kPlacements;
-}
-
 std::optional<uint16_t> PlacementFromCode(std::string_view code) {
   if (core::SamePlacementCode(code, core::kShortCodeWithMessages)) {
     code = core::kDefaultCodeWithMessages;

@@ -57,8 +57,8 @@ core::Result<Layout> ReadLayout(std::span<const uint8_t> file) {
   l.header = *header;
   const core::BitmapHeader& h = l.header;
   if (!DepthGoesWith(h.bit_count, h.compression)) return Damaged();
-  const auto height = static_cast<int32_t>(h.height);
-  const auto width = static_cast<int32_t>(h.width);
+  const int32_t height = h.signed_height;
+  const int32_t width = h.signed_width;
   if (width <= 0 || height == 0 || height == INT32_MIN) return Damaged();
   l.width = static_cast<uint32_t>(width);
   l.top_down = height < 0;
@@ -240,12 +240,6 @@ core::Status DecodeRle(std::span<const uint8_t> file, const Layout& l, DecodedBi
 }
 
 }  // namespace
-
-core::Result<BitmapDimensions> ReadBitmapDimensions(std::span<const uint8_t> file) {
-  core::Result<Layout> l = ReadLayout(file);
-  if (!l) return l.error();
-  return BitmapDimensions{l->width, l->height};
-}
 
 core::Result<DecodedBitmap> DecodeBitmap(std::span<const uint8_t> file, uint64_t max_pixels) {
   core::Result<Layout> l = ReadLayout(file);

@@ -21,14 +21,6 @@ struct DecodedBitmap {
   std::vector<uint8_t> rgba;  // width x height x 4 bytes, top line first; alpha 255 without one
 };
 
-// The sides a bitmap file declares (without their signs) and the pixels they make, from the
-// headers alone; the same errors as DecodeBitmap's before its pixels.
-struct BitmapDimensions {
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-core::Result<BitmapDimensions> ReadBitmapDimensions(std::span<const uint8_t> file);
-
 // The picture of a bitmap file. Pixels of an RLE bitmap that its data leaves out are black,
 // and so is an index past the colour table. Errors: kNotBitmap (no "BM"), kBitmapDamaged (an
 // info header of another size, a depth and compression that do not go together, a colour

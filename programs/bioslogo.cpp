@@ -6,7 +6,6 @@
 
 #include "classic/driver.h"
 #include "classic/run_end.h"
-#include "files/temp_files.h"
 #include "terminal/console.h"
 
 int main(int argc, char** argv) {

@@ -192,13 +192,6 @@ class TerminalSurface final : public ConsoleScreen {
 
 }  // namespace
 
-std::string RenderForTerminal(const std::vector<uint8_t>& rgb, int columns, int rows) {
-  TerminalSize size;
-  size.columns = columns;
-  size.rows = rows;
-  return Render(rgb, size);
-}
-
 std::string RenderForTerminalAtCursor(const std::vector<uint8_t>& rgb, int columns, int rows) {
   TerminalSize size = MeasureTerminal();
   size.columns = columns;

@@ -27,10 +27,6 @@ class ConsoleScreen : public preview::MemorySurface {
   virtual void Pause(int milliseconds) = 0;
 };
 
-// The terminal text that draws `rgb` (640 x 480) in the middle of `columns` x `rows` cells
-// for the terminal that the environment describes; empty when chafa cannot draw it.
-std::string RenderForTerminal(const std::vector<uint8_t>& rgb, int columns, int rows);
-
 // The terminal text that draws `rgb` (640 x 480) where the cursor stands, in at most `columns`
 // x `rows` cells with its aspect kept, and leaves the cursor at the start of the line below
 // it: pictures drawn so stand one below the other. Empty when chafa cannot draw it.

@@ -58,16 +58,11 @@ val BytesResult(const core::Result<engine::Bytes>& result) {
   return out;
 }
 
-// `biostool info` as JSON, or the error as JSON ({"error": ..., "message": ...}).
-std::string Info(const std::string& image, const std::string& file) {
-  core::Result<engine::ImageFacts> facts = engine::InspectImage(View(image));
-  return facts ? engine::ImageFactsJson(file, *facts) : engine::ErrorJson(file, facts.error());
-}
-
 // What the page tells of an image, from one inspection: {info} with `biostool info`'s JSON
-// (or the error's), and for an image the engine reads, `board` (info's board line),
-// `notKnown` (whether the BIOS is not known to show a bitmap logo) and `otherFormat` (the
-// decoded length of an old logo in another format, which a new logo replaces; or null).
+// (or the error as JSON, {"error": ..., "message": ...}), and for an image the engine reads,
+// `board` (info's board line), `notKnown` (whether the BIOS is not known to show a bitmap
+// logo) and `otherFormat` (the decoded length of an old logo in another format, which a new
+// logo replaces; or null).
 val Describe(const std::string& image, const std::string& file) {
   core::Result<engine::ImageFacts> facts = engine::InspectImage(View(image));
   val out = val::object();
@@ -152,9 +147,8 @@ val Insert(const std::string& image, const std::string& bitmap, const std::strin
   const engine::InsertOptions options = InsertOptionsOf(*word, gray, member_name, bios_check);
   core::Result<engine::ImageFacts> facts = engine::InspectImage(View(image));
   if (!facts) {
-    // No image this engine reads: the insertion tells the bitmap's faults first.
-    core::Result<engine::Bytes> tried = engine::InsertLogo(View(image), View(bitmap), options);
-    return Failure(tried ? facts.error() : tried.error());
+    // No image this engine reads: the bitmap's faults are told first.
+    return Failure(engine::AsItIsRefused(View(image), View(bitmap), options, facts.error()));
   }
   core::Result<engine::InsertedLogo> inserted =
       engine::InsertAsItIs(View(image), *facts, View(bitmap), options);
@@ -325,7 +319,6 @@ std::string Message(const std::string& name, double value, double size, double o
 
 EMSCRIPTEN_BINDINGS(bioslogo) {
   using namespace bioslogo::web;
-  emscripten::function("info", &Info);
   emscripten::function("describe", &Describe);
   emscripten::function("asItIs", &AsItIs);
   emscripten::function("notKnownWarning", &NotKnownWarning);

@@ -64,8 +64,6 @@ TEST(BitmapHeader, TheSidesAreAlsoReadAsTheStepsTakeThem) {
   EXPECT_EQ(h->low_height, 0xFFE0);
   EXPECT_EQ(h->signed_width, 0x12340280);
   EXPECT_EQ(h->signed_height, -32);
-  EXPECT_EQ(h->declared_width, 0x12340280u);
-  EXPECT_EQ(h->declared_height, 32u);
 }
 
 TEST(BitmapHeader, ShortDataIsRefusedOrReadAsZeros) {
@@ -109,36 +107,6 @@ TEST(BitmapHeader, WritingGivesTheSameBytesAndLeavesTheReservedWords) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, ErrorCode::kTruncated);
   EXPECT_EQ(too_short, Bytes(53, 0x11));
-}
-
-TEST(BitmapHeader, DeclaredSidesOfBothHeaderKinds) {
-  struct Case {
-    const char* what;
-    Bytes bytes;
-    bool read;
-    uint64_t width, height;
-  };
-  Bytes info(26, 0);
-  info[14] = 40;
-  info[18] = 0x80, info[19] = 0x02;                                    // 640
-  info[22] = 0x20, info[23] = 0xFE, info[24] = 0xFF, info[25] = 0xFF;  // -480
-  Bytes core(26, 0);
-  core[14] = 12;
-  core[18] = 0x40, core[19] = 0x01;  // 320
-  core[20] = 0xF0, core[21] = 0xFF;  // 65520: the core header's sides have no sign
-  const Case cases[] = {
-      {"info header, height negative", info, true, 640, 480},
-      {"core header", core, true, 320, 65520},
-      {"ends before the height", Bytes(info.begin(), info.begin() + 25), false, 0, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const BitmapHeader header = ReadBitmapHeaderZeroFilled(c.bytes);
-    ASSERT_EQ(header.HoldsSides(), c.read);
-    if (!c.read) continue;
-    EXPECT_EQ(header.declared_width, c.width);
-    EXPECT_EQ(header.declared_height, c.height);
-  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of an insertion that every face takes from the engine: which pictures go in as
-// they are, the board's refusal from the one inspection, and the bound that the fit and the
-// insertion hold a member to.
+// they are, a bitmap's fault told before an image's refusal, the board's refusal from the one
+// inspection, and the bound that the fit and the insertion hold a member to.
 #include "engine/insert_plan.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +90,22 @@ Bytes ImageWithRoom(uint32_t room, bool resynced, bool stored_system = false) {
   b.Fill(room, 0xFF);
   b.Fill(16, 0x00);
   return b.bytes;
+}
+
+// An image that the inspection refuses: a bitmap put in as it is tells its own fault first,
+// and a sound one the image's.
+TEST(AsItIsRefused, TheBitmapsFaultComesBeforeTheImages) {
+  const Bytes no_image(4096, 0x00);
+  core::Result<ImageFacts> facts = InspectImage(no_image);
+  ASSERT_FALSE(facts);
+  const core::Error four_bits =
+      AsItIsRefused(no_image, Sized(32, 16, 4).Bytes(), InsertOptions{}, facts.error());
+  EXPECT_EQ(four_bits.code, ErrorCode::kBitmapDepth);
+  EXPECT_EQ(four_bits.subject, core::Subject::kPicture);
+  const core::Error eight_bits =
+      AsItIsRefused(no_image, Sized(32, 16).Bytes(), InsertOptions{}, facts.error());
+  EXPECT_EQ(eight_bits.code, facts.error().code);
+  EXPECT_EQ(eight_bits.subject, core::Subject::kImage);
 }
 
 // An image found by resynchronisation has no size limit: a member is held to its room alone,

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One input of the bitmap decoding fuzz target, shared with the regression replay: any bytes
 // as a Windows bitmap file for the conversion's own bitmap code (picture/bitmap_decode.h).
-// Whatever the bytes, the answer is a picture of the sides the headers declare, or one of
-// the decoding's errors; a bitmap without an alpha mask is opaque. A broken promise stops
+// Whatever the bytes, the answer is a picture whose pixels fill its sides, or one of the
+// decoding's errors (a picture too large beyond the bound it names); a bitmap without an
+// alpha mask is opaque. A broken promise stops
 // the process.
 #pragma once
 
@@ -20,7 +21,6 @@ constexpr uint64_t kBitmapDecodePixels = 4'000'000;
 
 inline void FuzzBitmapDecode(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> file(data, size);
-  core::Result<picture::BitmapDimensions> sides = picture::ReadBitmapDimensions(file);
   core::Result<picture::DecodedBitmap> bitmap = picture::DecodeBitmap(file, kBitmapDecodePixels);
   if (!bitmap) {
     switch (bitmap.error().code) {
@@ -29,19 +29,18 @@ inline void FuzzBitmapDecode(const uint8_t* data, size_t size) {
       case core::ErrorCode::kOutOfMemory:
         break;
       case core::ErrorCode::kPictureTooLarge:
-        if (!sides || bitmap.error().value != uint64_t{sides->width} * sides->height) std::abort();
+        // The declared pixels, beyond the bound the error carries.
+        if (bitmap.error().value <= kBitmapDecodePixels ||
+            bitmap.error().size != kBitmapDecodePixels) {
+          std::abort();
+        }
         break;
       default:
         std::abort();
     }
-    // The headers alone decide the errors before the pixels.
-    if (sides && bitmap.error().code == core::ErrorCode::kNotBitmap) std::abort();
     return;
   }
-  if (!sides || sides->width != bitmap->width || sides->height != bitmap->height ||
-      bitmap->rgba.size() != size_t{bitmap->width} * bitmap->height * 4) {
-    std::abort();
-  }
+  if (bitmap->rgba.size() != size_t{bitmap->width} * bitmap->height * 4) std::abort();
   if (!bitmap->has_alpha) {
     for (size_t i = 3; i < bitmap->rgba.size(); i += 4) {
       if (bitmap->rgba[i] != 255) std::abort();

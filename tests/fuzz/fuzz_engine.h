@@ -65,7 +65,7 @@ inline void FuzzEngine(const uint8_t* data, size_t size) {
     EngineCheck(!after || !after->has_logo);
   }
 
-  const std::span<const engine::PlacementChoice> choices = engine::PlacementChoices();
+  const std::span<const engine::PlacementChoice> choices = core::kPlacements;
   engine::InsertOptions options;
   options.placement = choices[choice % choices.size()].word;
   options.gray = (choice & 0x80) != 0;

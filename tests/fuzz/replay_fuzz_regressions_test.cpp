@@ -96,7 +96,7 @@ TEST(FuzzRegressions, Engine) {
   ReplayFuzzRegressions("fuzz_engine", [&](const Input& data, const ScratchDir&) {
     fuzz::FuzzEngine(data.data(), data.size());
     const uint8_t choice = data.empty() ? 0 : data[0];
-    const std::span<const engine::PlacementChoice> choices = engine::PlacementChoices();
+    const std::span<const engine::PlacementChoice> choices = core::kPlacements;
     engine::InsertOptions options;
     options.placement = choices[choice % choices.size()].word;
     options.gray = (choice & 0x80) != 0;

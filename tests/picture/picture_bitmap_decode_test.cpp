@@ -268,9 +268,6 @@ TEST(BitmapDecodeDamageTest, TooManyPixelsAreRefusedByTheirCount) {
   core::Result<DecodedBitmap> small = DecodeBitmap(Make(eight), 3);
   ASSERT_FALSE(small);
   EXPECT_EQ(small.error().value, 4u);
-  core::Result<BitmapDimensions> sides = ReadBitmapDimensions(huge);
-  ASSERT_TRUE(sides);
-  EXPECT_EQ(sides->width, 60000u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/biostool_fixture.h"
 
+#include "convert/bitmap_writer.h"
 #include "support/bios_image.h"
 
 namespace bioslogo::testing {
@@ -111,6 +112,15 @@ std::vector<std::string> LinesOf(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+Bytes SmallPicture() {
+  convert::IndexedPicture p;
+  p.width = 4;
+  p.height = 2;
+  p.palette = {200, 30, 30, 30, 200, 30, 30, 30, 200, 250, 250, 250};
+  p.indices = {0, 1, 2, 3, 3, 2, 1, 0};
+  return convert::WriteBitmap8(p);
 }
 
 }  // namespace bioslogo::testing

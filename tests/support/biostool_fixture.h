@@ -39,6 +39,8 @@ TestBitmap SmoothBitmap(uint32_t w, uint32_t h);
 TestBitmap NoiseBitmap(uint32_t w, uint32_t h);
 // An RLE8 bitmap of w x h (w at most 255): every line one run of a value of its own.
 TestBitmap Rle8Bitmap(uint32_t w, uint32_t h);
+// A 4 x 2 bitmap of four colours, as the conversion writes it: a picture the decoder takes.
+Bytes SmallPicture();
 
 // The lines of `text`; the last one needs no line end.
 std::vector<std::string> LinesOf(const std::string& text);

@@ -57,9 +57,9 @@ TEST(TerminalSurfaceTest, ViewDrawsOnTheAlternateScreenAndLeavesTheTextBefore) {
 TEST(TerminalSurfaceTest, RendersAFrameForTheTerminalInTheEnvironment) {
   std::vector<uint8_t> rgb(640 * 480 * 3, 0);
   for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200;  // all red
-  std::string text = terminal::RenderForTerminal(rgb, 40, 12);
+  std::string text = terminal::RenderForTerminalAtCursor(rgb, 40, 12);
   EXPECT_FALSE(text.empty());
-  EXPECT_TRUE(terminal::RenderForTerminal({}, 40, 12).empty());
+  EXPECT_TRUE(terminal::RenderForTerminalAtCursor({}, 40, 12).empty());
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include <memory>
 #include <sstream>
 
-#include "convert/bitmap_writer.h"
 #include "convert/decode.h"
 #include "decoder/client.h"
 #include "decoder/protocol.h"
@@ -32,15 +31,6 @@ std::vector<uint8_t> Text(const std::string& text) {
 std::string ReadWhole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<uint8_t> SmallPicture() {
-  convert::IndexedPicture p;
-  p.width = 4;
-  p.height = 2;
-  p.palette = {200, 30, 30, 30, 200, 30, 30, 30, 200, 250, 250, 250};
-  p.indices = {0, 1, 2, 3, 3, 2, 1, 0};
-  return convert::WriteBitmap8(p);
 }
 
 const decoder::DecodeRequest kRequest{convert::Box{}, convert::kMaxSourcePixels};

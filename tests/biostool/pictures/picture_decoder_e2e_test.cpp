@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "convert/bitmap_writer.h"
 #include "convert/decode.h"
 #include "convert/quantise.h"
 #include "decoder/client.h"
@@ -16,16 +15,6 @@
 
 namespace bioslogo::testing {
 namespace {
-
-// A 4 x 2 bitmap of four colours: a picture the decoder takes.
-std::vector<uint8_t> SmallPicture() {
-  convert::IndexedPicture p;
-  p.width = 4;
-  p.height = 2;
-  p.palette = {200, 30, 30, 30, 200, 30, 30, 30, 200, 250, 250, 250};
-  p.indices = {0, 1, 2, 3, 3, 2, 1, 0};
-  return convert::WriteBitmap8(p);
-}
 
 TEST(PictureDecoderTest, BiostoolLinksNoPictureLibrary) {
   const fs::path ldd = "/usr/bin/ldd";

@@ -138,6 +138,19 @@ TEST(ReadFaults, ABiosFileThatCannotBeReadEndsTheRunAsAFailure) {
   }
 }
 
+// Runs bioslogo in `dir` with the preloaded library failing the opening, in `mode`, of the
+// run's temporary files (their names start with "bl").
+ProcessResult RunWithOpenFault(const ScratchDir& dir, const std::vector<std::string>& args,
+                               const std::string& mode) {
+  ProcessOptions o;
+  o.cwd = dir.path();
+  o.argv0 = "bioslogo";
+  o.env = {"LD_PRELOAD=" + std::string(BIOSLOGO_READ_FAULT_SHIM), "BIOSLOGO_OPEN_FAULT_PREFIX=bl",
+           "BIOSLOGO_OPEN_FAULT_MODE=" + mode,
+           "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
+  return testing::RunProcess(testing::BioslogoBinary(), args, o);
+}
+
 // ---------------------------------------------------------------------------------------
 // The logo data that the insertion makes cannot be read back for the packing (the preloaded
 // library fails the opening of the run's temporary files for reading, "rb"): an empty member
@@ -150,12 +163,7 @@ TEST(ReadFaults, LogoDataThatCannotBeReadBackEndsTheInsertionAsAFailure) {
     WriteBytes(dir / kBios, old_logo ? ImageWithLogo() : ImageWithoutLogo());
     WriteBytes(dir / "logo.bmp", SmallBitmap().Bytes());
     const Files before = FilesIn(dir.path());
-    ProcessOptions o;
-    o.cwd = dir.path();
-    o.argv0 = "bioslogo";
-    o.env = {"LD_PRELOAD=" + std::string(BIOSLOGO_READ_FAULT_SHIM), "BIOSLOGO_OPEN_FAULT_PREFIX=bl",
-             "BIOSLOGO_OPEN_FAULT_MODE=rb", "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
-    ProcessResult r = testing::RunProcess(testing::BioslogoBinary(), {kBios, "logo.bmp"}, o);
+    ProcessResult r = RunWithOpenFault(dir, {kBios, "logo.bmp"}, "rb");
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     // Nothing was packed: no "Adding" line and no success.
     EXPECT_EQ(r.out, kBanner + CheckingLine("logo.bmp"));
@@ -204,13 +212,7 @@ TEST(ReadFaults, TemporaryFilesThatCannotBeOpenedEndTheRunAsAFailure) {
     WriteBytes(dir / kBios, c.image);
     WriteBytes(dir / "logo.bmp", SmallBitmap().Bytes());
     const Files before = FilesIn(dir.path());
-    ProcessOptions o;
-    o.cwd = dir.path();
-    o.argv0 = "bioslogo";
-    o.env = {"LD_PRELOAD=" + std::string(BIOSLOGO_READ_FAULT_SHIM), "BIOSLOGO_OPEN_FAULT_PREFIX=bl",
-             std::string("BIOSLOGO_OPEN_FAULT_MODE=") + c.mode,
-             "ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0"};
-    ProcessResult r = testing::RunProcess(testing::BioslogoBinary(), c.args, o);
+    ProcessResult r = RunWithOpenFault(dir, c.args, c.mode);
     EXPECT_EQ(std::regex_replace(r.out, std::regex(R"(\./bl[A-Za-z0-9]{6})"), "TEMP"),
               kBanner + c.out);
     EXPECT_EQ(r.exit_code, 1) << r.err;

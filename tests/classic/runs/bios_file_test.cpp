@@ -19,25 +19,30 @@ using testing::Capture;
 using testing::Captured;
 using namespace bios_file_test;  // NOLINT(google-build-using-namespace)
 
-// A stream whose every read fails.
+// A stream of `length` bytes (the cookie) whose every read fails.
 ssize_t FailingRead(void*, char*, size_t) {
   errno = EIO;
   return -1;
 }
-int NoSeekNeeded(void*, off64_t* offset, int) {
-  *offset = 0;
+int SeekIn(void* cookie, off64_t* offset, int whence) {
+  static off64_t position = 0;
+  const off64_t length = *static_cast<const off64_t*>(cookie);
+  position = whence == SEEK_SET   ? *offset
+             : whence == SEEK_CUR ? position + *offset
+                                  : length + *offset;
+  *offset = position;
   return 0;
 }
 
 TEST(LoadBiosImage, AReadThatFailsEndsTheRun) {
-  for (bool whole : {false, true}) {
-    SCOPED_TRACE(whole ? "whole" : "read mode");
-    FILE* f = fopencookie(nullptr, "rb", {FailingRead, nullptr, NoSeekNeeded, nullptr});
+  for (off64_t length : {off64_t{0}, off64_t{100}}) {
+    SCOPED_TRACE(length);
+    FILE* f = fopencookie(&length, "rb", {FailingRead, nullptr, SeekIn, nullptr});
     ASSERT_NE(f, nullptr);
-    Captured c = Capture([&] { OrEndRun(classic::ReadBiosImage(f, kBios, whole)); });
+    Captured c = Capture([&] { OrEndRun(classic::ReadBiosImage(f, kBios)); });
     std::fclose(f);
-    // In read mode the length the stream gave (0) leaves nothing to read.
-    if (whole) {
+    // The length the stream gives when opened is what is read: 0 leaves nothing to read.
+    if (length > 0) {
       EXPECT_EQ(c.exit_code, 1);
       EXPECT_EQ(c.out, std::string("Could not read ") + kBios + ": Input/output error\n");
     } else {
