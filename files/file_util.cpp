@@ -120,14 +120,6 @@ FilePtr OpenExisting(const std::string& name, const char* mode) {
   return f;
 }
 
-FilePtr CreateNewFile(const std::string& name) {
-  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return FilePtr();
-  FILE* f = fdopen(fd, "wb");
-  if (f == nullptr) close(fd);
-  return FilePtr(f);
-}
-
 OverwritePreparation PrepareOverwrite(const std::string& name) {
   std::string actual = ResolveExistingName(name);
   if (actual.empty() || !IsRegularFile(actual)) return kNothingToOverwrite;

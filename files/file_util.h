@@ -42,10 +42,6 @@ std::string ResolveExistingName(const std::string& name);
 // EISDIR, a device or a FIFO with EINVAL, and a FIFO without a writer never hangs the run.
 FilePtr OpenExisting(const std::string& name, const char* mode);
 
-// A new file of that name, opened for writing ("wb"), made only while nothing has the name
-// (O_EXCL: a file, a FIFO, a device or a link of that name makes it fail with EEXIST).
-FilePtr CreateNewFile(const std::string& name);
-
 // What PrepareOverwrite found; the values are those the overwrite question has always used.
 enum OverwritePreparation : int {
   kNothingToOverwrite = 0,  // no such file (or a directory)
