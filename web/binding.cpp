@@ -128,6 +128,9 @@ engine::InsertOptions InsertOptionsOf(uint16_t word, bool gray, const std::strin
   options.placement = word;
   options.gray = gray;
   options.bios_check = bios_check;
+  // As biostool insert: a bitmap whose info header is not the 40-byte one it is read with
+  // would go in and then be unreadable to every reader of logos.
+  options.exact_info_header = true;
   if (!member_name.empty()) options.member_name = member_name;
   return options;
 }

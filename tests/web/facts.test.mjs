@@ -168,6 +168,24 @@ describe('the page and biostool tell the same', () => {
     assert.equal(pictureText, 'sample.bin is a BIOS image, not a picture: the image comes first. Choose it as the image, and a picture as the picture.');
   });
 
+  test('a bitmap whose info header is not the 40-byte one is refused, as biostool insert refuses it', async () => {
+    const { page } = p;
+    const odd = dir.path('odd.bmp');
+    const bitmap = Buffer.from(readFileSync(files.bitmap));
+    bitmap.writeUInt32LE(124, 14);  // biSize 124 over the 40-byte layout
+    writeFileSync(odd, bitmap);
+    const image = dir.path('for-odd.bin');
+    writeFileSync(image, readFileSync(files.image));
+    const native = run(BIOSTOOL, ['insert', image, odd, '--output', dir.path('odd-out.bin')], dir.dir);
+    assert.equal(native.code, 1);
+    assert.equal(native.err, `${odd}: the bitmap file is damaged\n`);
+    assert.equal((await pick(page, 'image', image))[0], 'ok');
+    await pick(page, 'picture', odd);
+    const [state, text] = await press(page, 'insert');
+    assert.equal(state, 'error', text);
+    assert.equal(text, 'odd.bmp cannot go in: the bitmap file is damaged.');
+  });
+
   test('an 8-bit bitmap larger than the screen is converted, as biostool insert converts it', async () => {
     const { page } = p;
     const big = dir.path('big.bmp');
