@@ -89,6 +89,12 @@ struct Rule {
   scmp_arg_cmp args[2];
 };
 
+// One comparison of a call's argument: libseccomp's SCMP_A0 ... SCMP_A5 without their C
+// compound literals.
+constexpr scmp_arg_cmp Arg(unsigned int arg, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0) {
+  return scmp_arg_cmp{arg, op, a, b};
+}
+
 }  // namespace
 
 const char* EnterNamespaces() {
@@ -128,7 +134,7 @@ const char* CloseBox() {
   // that a library makes and may fail (opening /proc/stat for the processors' number) fails.
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
   if (filter == nullptr) return "its system calls cannot be filtered";
-  const scmp_arg_cmp no_exec = SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0);
+  const scmp_arg_cmp no_exec = Arg(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0);
   const Rule rules[] = {
       // the protocol's descriptors, and the descriptors libraries close after themselves
       {SCMP_SYS(read), 0, {}},
@@ -144,7 +150,7 @@ const char* CloseBox() {
       {SCMP_SYS(brk), 0, {}},
       {SCMP_SYS(madvise), 0, {}},
       // threads: clone only for a thread of this process
-      {SCMP_SYS(clone), 1, {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)}},
+      {SCMP_SYS(clone), 1, {Arg(0, SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)}},
       {SCMP_SYS(futex), 0, {}},
       {SCMP_SYS(set_robust_list), 0, {}},
       {SCMP_SYS(rseq), 0, {}},
@@ -153,7 +159,7 @@ const char* CloseBox() {
       {SCMP_SYS(sched_yield), 0, {}},
       {SCMP_SYS(sched_getaffinity), 0, {}},
       {SCMP_SYS(sysinfo), 0, {}},
-      {SCMP_SYS(prctl), 1, {SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME)}},
+      {SCMP_SYS(prctl), 1, {Arg(0, SCMP_CMP_EQ, PR_SET_NAME)}},
       // clocks and random bytes
       {SCMP_SYS(clock_gettime), 0, {}},
       {SCMP_SYS(clock_getres), 0, {}},
@@ -167,7 +173,7 @@ const char* CloseBox() {
       {SCMP_SYS(rt_sigreturn), 0, {}},
       {SCMP_SYS(sigaltstack), 0, {}},
       // its own limits, read only
-      {SCMP_SYS(prlimit64), 2, {SCMP_A0(SCMP_CMP_EQ, 0), SCMP_A2(SCMP_CMP_EQ, 0)}},
+      {SCMP_SYS(prlimit64), 2, {Arg(0, SCMP_CMP_EQ, 0), Arg(2, SCMP_CMP_EQ, 0)}},
       {SCMP_SYS(getrlimit), 0, {}},
       // the end
       {SCMP_SYS(exit), 0, {}},
